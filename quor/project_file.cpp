@@ -1,4 +1,4 @@
-#include "quor/project_file.hpp"
+#include "quor/project_file.h"
 
 #include <cerrno>
 #include <cstdio>

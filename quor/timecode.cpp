@@ -1,4 +1,4 @@
-#include "quor/timecode.hpp"
+#include "quor/timecode.h"
 
 #include <cerrno>
 #include <cmath>

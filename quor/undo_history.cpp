@@ -1,4 +1,4 @@
-#include "quor/undo_history.hpp"
+#include "quor/undo_history.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "quor/timecode.hpp"
+#include "quor/timecode.h"
 
 #include <gtest/gtest.h>
 
