@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "dravkit/sequence/records.h"
+
 namespace quor {
 
 namespace {
@@ -113,6 +115,15 @@ bool parseTimecodeText(const std::string& text, std::int64_t num, std::int64_t d
         return false;
     out = v;
     return true;
+}
+
+std::string formatTimecode(std::int64_t frames, const dravkit::sequence::Rate& rate) {
+    return formatTimecode(frames, rate.num, rate.den);
+}
+
+bool parseTimecodeText(const std::string& text, const dravkit::sequence::Rate& rate,
+                       std::int64_t base, std::int64_t& out) {
+    return parseTimecodeText(text, rate.num, rate.den, base, out);
 }
 
 }  // namespace quor

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace dravkit::sequence {
+struct Rate;
+}
+
 namespace quor {
 
 // Whole frames per second used when showing timecode: the rate rounded half up
@@ -21,6 +25,10 @@ std::string formatTimecode(std::int64_t frames, std::int64_t num, std::int64_t d
 // 10 s) or a relative "+N" / "-N" frame count from base. out is written only on
 // success.
 bool parseTimecodeText(const std::string& text, std::int64_t num, std::int64_t den,
+                       std::int64_t base, std::int64_t& out);
+
+std::string formatTimecode(std::int64_t frames, const dravkit::sequence::Rate& rate);
+bool parseTimecodeText(const std::string& text, const dravkit::sequence::Rate& rate,
                        std::int64_t base, std::int64_t& out);
 
 }  // namespace quor

@@ -1,7 +1,6 @@
 #include "quor/undo_history.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "quor/log_bridge.h"
 
 namespace quor {
 
@@ -10,15 +9,6 @@ namespace {
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 }  // namespace
-
-void logEditLine(const char* format, ...) {
-    char buf[4096];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    std::printf("[edit] %s\n", buf);
-}
 
 void UndoHistory::countChange() {
     generation = ++changeCounter;
@@ -50,7 +40,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     if (key != 0 && !undoSteps.empty() && undoSteps.back().scrubKey == key && redoSteps.empty()) {
         apply();
         countChange();
-        logEditLine("%s (%s)", label.c_str(), "the scrub's step");
+        logMessage("edit", "%s (%s)", label.c_str(), "the scrub's step");
         return;
     }
     Step step = stepOfNow(label);
@@ -58,7 +48,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     apply();  // an exception here leaves lists and counters as they were
     countChange();
     recordStep(std::move(step));
-    logEditLine("%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
+    logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
                 megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }
@@ -67,14 +57,14 @@ void UndoHistory::noteChangeWith(const std::string& label, const std::function<v
                                  const std::string& note) {
     apply();
     countChange();
-    logEditLine("%s (%s)", label.c_str(), note.c_str());
+    logMessage("edit", "%s (%s)", label.c_str(), note.c_str());
 }
 
 void UndoHistory::pushStep(Step&& step, const std::string& note) {
     std::string label = step.label;
     countChange();
     recordStep(std::move(step));
-    logEditLine("%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
+    logMessage("edit", "%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
                 undoSteps.size(), megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }

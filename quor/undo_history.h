@@ -64,7 +64,4 @@ protected:
     Step stepOfNow(const std::string& label) const;
 };
 
-// Lines about undo steps go to the log under "edit".
-void logEditLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace quor
