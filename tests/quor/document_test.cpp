@@ -215,6 +215,32 @@ TEST(Document, BookmarkWithoutChangeNeverMarksUnsaved) {
     EXPECT_TRUE(doc.undoSteps.empty());
 }
 
+TEST(Document, EditHooksRunAroundEachEdit) {
+    Document doc;
+    doc.live.tracks[0].items.push_back(clip("i1", 0, 10));
+    std::vector<std::string> calls;
+    bool wants = true;
+    doc.beforeEdit = [&](const Sequence& s) { calls.push_back("before " + std::to_string(s.endFrame())); };
+    doc.wantsFollowers = [&](const Sequence&) { return wants; };
+    doc.afterEdit = [&](const quor::edit::ItemPlaces& places, Sequence& s) {
+        calls.push_back("after " + std::to_string(places.at("i1").start) + " " +
+                        std::to_string(s.findItem("i1")->start));
+    };
+    auto move = [](Sequence& s) { moveItem(s, "i1", 5); };
+    doc.commitStep("Move", move);  // places from before the edit
+    wants = false;
+    doc.commitStep("Move", move);  // no followers wanted before or after
+    doc.wantsFollowers = [&](const Sequence& s) { return s.findItem("i1")->start > 10; };
+    doc.commitStep("Move", move);  // wanted only after: places of the edited sequence
+    EXPECT_EQ(calls, (std::vector<std::string>{"before 10", "after 0 5", "before 15", "before 20",
+                                               "after 15 15"}));
+    calls.clear();
+    const auto steps = doc.undoSteps.size();
+    EXPECT_THROW(doc.commitStep("Nothing", nullptr), std::invalid_argument);
+    EXPECT_EQ(calls, (std::vector<std::string>{"before 25"}));
+    EXPECT_EQ(doc.undoSteps.size(), steps);
+}
+
 TEST(DocumentFiles, WriteAndOpen) {
     TempFolder tmp;
     Document doc;
