@@ -1,7 +1,7 @@
 // Filling a document from a file and writing it back.
 #include <exception>
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 #include "dravkit/sequence/json.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
@@ -139,7 +139,7 @@ double songSeconds(const std::string& song, std::string& why) {
         SongFacts facts = describe(song);
         if (facts.sampleRate > 0 && facts.frames > 0) {
             double seconds = static_cast<double>(facts.frames) / facts.sampleRate;
-            logMessage("sequence", "song %s: %s, %lld frames at %.0f Hz = %.6f s",
+            dravkit::logMessage("sequence", "song %s: %s, %lld frames at %.0f Hz = %.6f s",
                                 song.c_str(), facts.description.c_str(),
                                 static_cast<long long>(facts.frames), facts.sampleRate, seconds);
             return seconds;

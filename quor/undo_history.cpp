@@ -1,6 +1,6 @@
 #include "quor/undo_history.h"
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 
 namespace quor {
 
@@ -40,7 +40,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     if (key != 0 && !undoSteps.empty() && undoSteps.back().scrubKey == key && redoSteps.empty()) {
         apply();
         countChange();
-        logMessage("edit", "%s (%s)", label.c_str(), "the scrub's step");
+        dravkit::logMessage("edit", "%s (%s)", label.c_str(), "the scrub's step");
         return;
     }
     Step step = stepOfNow(label);
@@ -48,7 +48,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     apply();  // an exception here leaves lists and counters as they were
     countChange();
     recordStep(std::move(step));
-    logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
+    dravkit::logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
                 megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }
@@ -57,14 +57,14 @@ void UndoHistory::noteChangeWith(const std::string& label, const std::function<v
                                  const std::string& note) {
     apply();
     countChange();
-    logMessage("edit", "%s (%s)", label.c_str(), note.c_str());
+    dravkit::logMessage("edit", "%s (%s)", label.c_str(), note.c_str());
 }
 
 void UndoHistory::pushStep(Step&& step, const std::string& note) {
     std::string label = step.label;
     countChange();
     recordStep(std::move(step));
-    logMessage("edit", "%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
+    dravkit::logMessage("edit", "%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
                 undoSteps.size(), megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }

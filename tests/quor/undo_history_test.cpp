@@ -95,7 +95,7 @@ TEST(UndoHistory, NoteChangeKeepsRedoAndCommitDropsIt) {
 
 TEST(UndoHistory, LimitsDropTheOldestSteps) {
     TextHistory h;
-    for (int i = 1; i <= 501; ++i) h.commit("S" + std::to_string(i), std::to_string(i));
+    for (int i = 1; i <= 501; ++i) h.commit(std::string("S") += std::to_string(i), std::to_string(i));
     EXPECT_EQ(h.undoSteps.size(), 500u);
     EXPECT_EQ(h.undoSteps.front().label, "S2");
     EXPECT_EQ(h.snapshotBytes, bytesOfLists(h));
