@@ -27,9 +27,12 @@ void Document::takeSingleTimeline(Sequence&& sequence) {
 
 bool Document::openFile(const std::string& path, std::string& why) {
     std::string p = absolutePathOf(path);
-    std::string ext = lowerExtension(p);
+    // A bundle is a folder, and folder paths often come with a closing slash.
+    std::string bare = p;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    std::string ext = lowerExtension(bare);
     if (ext == ".fcpxml" || ext == ".fcpxmld") {
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        p = bare;
         const auto& import = openServices().importFcpxml;
         if (!import) {
             why = "cannot open " + p + ": FCPXML import is not part of this build yet";
