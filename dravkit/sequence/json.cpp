@@ -496,7 +496,13 @@ Json* Json::find(std::string_view key) {
 }
 
 Json& Json::set(std::string_view key, Json value) {
-    if (kind != Object) *this = makeObject();
+    if (kind != Object) {
+        // The key may point into what is about to be dropped.
+        std::string owned(key);
+        *this = makeObject();
+        members.emplace_back(std::move(owned), std::move(value));
+        return members.back().second;
+    }
     if (Json* existing = find(key)) {
         *existing = std::move(value);
         return *existing;

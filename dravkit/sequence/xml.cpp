@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 namespace dravkit::sequence {
 
@@ -299,6 +300,11 @@ bool XmlParser::parseStartTag(XmlElement& element, bool& emptyElement) {
         return failHere("a tag's name expected after '<' (a stray '<' in the text? write &lt;)");
     element.line = lineAt(lt);
     const std::string& name = element.name;
+    // Attribute names are slices of the text; past a few, a set keeps the
+    // check for repeats linear on elements with very many attributes.
+    std::string_view names[16];
+    std::size_t count = 0;
+    std::unordered_set<std::string_view> nameSet;
     while (true) {
         bool spaced = skipSpace();
         if (pos_ >= length_) return fail(lt, "<" + name + "> never closed: the file ends inside it");
@@ -323,8 +329,16 @@ bool XmlParser::parseStartTag(XmlElement& element, bool& emptyElement) {
         skipSpace();
         std::string value;
         if (!parseAttributeValue(attribute, name, value)) return false;
-        if (element.hasAttribute(attribute))
-            return fail(attributeStart, attribute + " given twice in <" + name + ">");
+        const std::string_view slice(text_ + attributeStart, attribute.size());
+        bool repeated;
+        if (count < 16) {
+            repeated = std::find(names, names + count, slice) != names + count;
+            names[count++] = slice;
+            if (count == 16) nameSet.insert(names, names + 16);
+        } else {
+            repeated = !nameSet.insert(slice).second;
+        }
+        if (repeated) return fail(attributeStart, attribute + " given twice in <" + name + ">");
         element.attributes.emplace_back(std::move(attribute), std::move(value));
     }
 }

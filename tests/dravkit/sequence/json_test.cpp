@@ -279,6 +279,11 @@ TEST(Json, MembersAndElements) {
     EXPECT_TRUE(object.members.empty());
     EXPECT_EQ(object.compact(), R"(["s"])");
 
+    // The key may live in the value being replaced.
+    Json named = Json::makeString("a fairly long key that is not inline");
+    named.set(named.string(), Json::makeInt(1));
+    EXPECT_EQ(named.compact(), R"({"a fairly long key that is not inline":1})");
+
     Json number = parsed("1.5");
     number.push(Json());
     EXPECT_TRUE(number.text.empty());

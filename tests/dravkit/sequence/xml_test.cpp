@@ -181,6 +181,19 @@ TEST(Xml, Messages) {
     for (const Case& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
 }
 
+TEST(Xml, RepeatedAttributeAmongMany) {
+    std::string text = "<a";
+    for (int i = 0; i < 40; ++i) text += " n" + std::to_string(i) + "='v'";
+    XmlElement many = read(text + "/>");
+    EXPECT_EQ(many.attributes.size(), 40u);
+    EXPECT_EQ(many.attributeOr("n39", ""), "v");
+    for (int repeat : {3, 20}) {
+        std::string twice = text + " n" + std::to_string(repeat) + "='w'/>";
+        EXPECT_EQ(readError(twice), "line 1, column " + std::to_string(text.size() + 2) + ": n" +
+                                        std::to_string(repeat) + " given twice in <a>");
+    }
+}
+
 TEST(Xml, NestingLimit) {
     EXPECT_EQ(read(nestedElements(2000, "")).name, "e");
     EXPECT_EQ(read(nestedElements(2000, "<leaf/>")).name, "e");
