@@ -1,9 +1,9 @@
 #include "dravkit/sequence/xml.h"
 
+#include "mutation.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <random>
 
 using dravkit::sequence::parseXml;
@@ -209,27 +209,13 @@ TEST(Xml, ReaderSurvivesMutatedInput) {
         "<x a=\"1 &amp; 2\" b='&#x41;'>\r\n <y>t&lt;<![CDATA[c]]></y><z/><!-- k --><?p?></x>\n",
         "<a><b><c d='e'>\xC3\xA9</c></b></a>",
     };
-    const char alphabet[] = "<>/!?-[]&;#x'\"= \n\r\tabcAZ09:_.\xC3\xA9\xFF";
+    const std::string_view alphabet = "<>/!?-[]&;#x'\"= \n\r\tabcAZ09:_.\xC3\xA9\xFF";
     std::mt19937 random(99);
     for (int round = 0; round < 20000; ++round) {
-        std::string text = seeds[random() % 2];
-        int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            std::size_t at = random() % (text.size() + 1);
-            char c = alphabet[random() % (sizeof alphabet - 1)];
-            switch (random() % 4) {
-                case 0: text.insert(at, 1, c); break;
-                case 1: if (at < text.size()) text.erase(at, 1); break;
-                case 2: if (at < text.size()) text[at] = c; break;
-                case 3: text.resize(at); break;
-            }
-        }
-        std::unique_ptr<char[]> exact(new char[text.size() + 1]);
-        std::memcpy(exact.get(), text.data(), text.size());
-        exact[text.size()] = '>';
+        std::string text = mutation::mutate(seeds[random() % 2], random, alphabet);
         XmlElement root;
         std::string error;
-        if (!parseXml(std::string_view(exact.get(), text.size()), root, error)) {
+        if (!parseXml(mutation::ExactCopy(text).view(), root, error)) {
             ASSERT_EQ(error.rfind("line ", 0), 0u) << error;
         }
     }
