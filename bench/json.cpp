@@ -138,6 +138,7 @@ const std::string& projectText() {
 
 void setBytes(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(projectText().size()));
+    state.counters["text_MB"] = double(projectText().size()) / 1e6;
 }
 
 void BM_ParseOurs(benchmark::State& state) {

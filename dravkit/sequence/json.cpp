@@ -1,12 +1,12 @@
 #include "dravkit/sequence/json.h"
 #include "dravkit/sequence/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace dravkit::sequence {
 
