@@ -3,9 +3,39 @@
 #include "dravkit/translation.h"
 
 #include <cstdlib>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace dravkit {
 namespace {
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// An XDG base folder: the variable when it holds an absolute path (a
+// relative one is invalid and ignored, as the base-folder rules say), else
+// the fallback below the home folder.
+std::string xdgFolder(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home = homeFolder();
+    if (home.empty()) return {};
+    if (home.back() == '/') home.pop_back();
+    return home + "/" + underHome;
+}
+
+std::string dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return {};
@@ -13,21 +43,11 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else the
-// fallback below the home folder.
-std::string xdgFolder(const char* variable, const char* underHome) {
-    const char* v = std::getenv(variable);
-    if (v && v[0] == '/') return v;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return join(home, underHome);
-    return {};
-}
-
-} // namespace
+}  // namespace
 
 const std::string& localAppDataFolder() {
-    static const std::string folder = xdgFolder("XDG_DATA_HOME", ".local/share");
-    return folder;
+    static const std::string* folder = new std::string(dataHome());  // never destroyed
+    return *folder;
 }
 
 std::string localAppDataSubfolder(const std::string& name) { return join(localAppDataFolder(), name); }
@@ -37,9 +57,9 @@ std::string appFolderName(bool automation) {
 }
 
 std::string cachesFolder() {
-    static const std::string base = xdgFolder("XDG_CACHE_HOME", ".cache");
-    if (base.empty()) return {};
-    return join(join(base, "CadrellQuor"), "Caches");
+    static const std::string* base = new std::string(xdgFolder("XDG_CACHE_HOME", ".cache"));
+    if (base->empty()) return {};
+    return join(join(*base, "CadrellQuor"), "Caches");
 }
 
 std::u16string uiFontFamily(bool semibold) {
@@ -61,4 +81,4 @@ double textWidthFactor() {
 
 int lockPixelBufferBase(void*, unsigned long long) { return -6660; }
 
-} // namespace dravkit
+}  // namespace dravkit

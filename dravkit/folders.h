@@ -5,8 +5,8 @@
 
 namespace dravkit {
 
-// The user's data folder ($XDG_DATA_HOME, else ~/.local/share), read once;
-// empty when neither is known.
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share), read once
+// per process; empty when neither can be found.
 const std::string& localAppDataFolder();
 std::string localAppDataSubfolder(const std::string& name);
 // "CadrellQuor", or "CadrellQuor.automation" for a scripted run.

@@ -1,5 +1,7 @@
 #include "dravkit/translation.h"
 
+#include "dravkit/sys/shims.h"
+
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -93,67 +95,6 @@ std::string tagOfLocaleName(std::string name) {
     if (name == "C" || name == "POSIX") return {};
     std::replace(name.begin(), name.end(), '_', '-');
     return name;
-}
-
-std::string toUtf8(const std::u16string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = s[i];
-        char32_t c;
-        int more;
-        if (b < 0x80) { c = b; more = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; more = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; more = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; more = 3; }
-        else { out += u'\xFFFD'; ++i; continue; }
-        bool ok = true;
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        if (!ok) { out += u'\xFFFD'; ++i; continue; }
-        i += more + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
 }
 
 const char* currentEntry(int keyIndex) {
@@ -352,10 +293,10 @@ std::u16string translateWide(const std::u16string& text) {
     TranslationCache& cache = tCache;
     cache.sync();
     if (auto hit = cache.wide.find(text); hit != cache.wide.end()) return hit->second;
-    std::string narrow = toUtf8(text);
+    std::string narrow = toUtf8(text.c_str());
     std::string buffer;
     const std::string& translated = translateInto(narrow, buffer);
-    std::u16string result = &translated == &buffer ? toUtf16(buffer) : text;
+    std::u16string result = &translated == &buffer ? toWide(buffer.c_str()) : text;
     if (cache.wide.size() >= kCacheLimit) cache.wide.clear();
     cache.wide.emplace(text, result);
     return result;

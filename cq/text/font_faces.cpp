@@ -1,6 +1,7 @@
 #include "cq/text/font_faces.h"
 
 #include "cq/text/font_paths.h"
+#include "dravkit/sys/shims.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,34 +37,13 @@ private:
     std::ifstream in_;
 };
 
+// A name string of the Windows platform: UTF-16, most significant byte
+// first; an odd last byte is ignored.
 std::string utf16beToUtf8(const std::string& b) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-        char32_t c = char32_t(static_cast<unsigned char>(b[i]) << 8 | static_cast<unsigned char>(b[i + 1]));
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < b.size()) {
-            char32_t lo = char32_t(static_cast<unsigned char>(b[i + 2]) << 8 | static_cast<unsigned char>(b[i + 3]));
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+        text += char16_t(static_cast<unsigned char>(b[i]) << 8 | static_cast<unsigned char>(b[i + 1]));
+    return dravkit::toUtf8(text.c_str());
 }
 
 FontFace readFace(Reader& r, int index, std::uint64_t at) {

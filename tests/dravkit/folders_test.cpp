@@ -18,24 +18,18 @@ TEST(Folders, DataAndCacheFolders) {
     EXPECT_EQ(cachesFolder(), cache + "/CadrellQuor/Caches");
 }
 
-TEST(Folders, NoDataFolderGivesEmptyTexts) {
-    // The folder is read once per process: look in freshly started copies.
+TEST(Folders, FallBackBelowTheHomeFolder) {
+    // The folders are read once per process: look in freshly started copies.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             unsetenv("XDG_DATA_HOME");
-            unsetenv("XDG_CACHE_HOME");
-            unsetenv("HOME");
-            bool empty = appFolderName(false).empty() && appFolderName(true).empty() && cachesFolder().empty() &&
-                         localAppDataSubfolder("x").empty();
-            std::exit(empty ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            unsetenv("XDG_DATA_HOME");
+            setenv("XDG_CACHE_HOME", "relative/ignored", 1);
             setenv("HOME", "/home/u", 1);
-            std::exit(localAppDataFolder() == "/home/u/.local/share" ? 0 : 1);
+            bool ok = localAppDataFolder() == "/home/u/.local/share" &&
+                      appFolderName(true) == "/home/u/.local/share/CadrellQuor.automation" &&
+                      cachesFolder() == "/home/u/.cache/CadrellQuor/Caches";
+            std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
