@@ -339,6 +339,7 @@ TEST(Shims, ResolvePathIntoABufferStopsAt4096Bytes) {
         deep.append(length, 'd');
         ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
     }
+    char* home = ::getcwd(nullptr, 0);
     ASSERT_EQ(::chdir(deep.c_str()), 0);  // name the files relative to stay short
     auto fileOfLength = [&](std::size_t total) {
         std::string name(total - deep.size() - 1, 'f');
@@ -353,7 +354,8 @@ TEST(Shims, ResolvePathIntoABufferStopsAt4096Bytes) {
     char* r = resolvePath(tooLong.c_str(), buffer.data());
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(errno, ENAMETOOLONG);
-    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_EQ(::chdir(home), 0);
+    std::free(home);
 }
 
 TEST(Shims, EnvironmentCallsRefuseBadNamesAndKeepValuesUnlessAsked) {
