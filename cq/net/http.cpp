@@ -85,6 +85,17 @@ bool moveIntoPlace(const std::string& from, const std::string& to) {
     return !ec;
 }
 
+// Makes the destination's folders (failures ignored; the open reports them)
+// and opens the part file for writing.
+std::FILE* openPartFile(const std::string& destination, const std::string& part, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(destination).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) error = "cannot write " + part;
+    return file;
+}
+
 } // namespace
 
 bool get(const std::string& url, std::string& body, std::string& error, std::uint64_t limit) {
@@ -120,14 +131,8 @@ DownloadProgress downloadWithProgress(const std::string& url, const std::string&
                                       long receiveTimeoutMs, const ProgressCallback& progress) {
     DownloadProgress r;
     const std::string part = destination + ".part";
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(destination).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) {
-        r.error = "cannot write " + part;
-        return r;
-    }
+    std::FILE* file = openPartFile(destination, part, r.error);
+    if (!file) return r;
     std::int64_t expected = 0;
     bool partial = false;
     bool streamed = streamFile(url, file, receiveTimeoutMs, &progress, r.received, r.cancelled, expected, partial,
@@ -163,14 +168,8 @@ DownloadProgress downloadWithProgress(const std::string& url, const std::string&
 bool download(const std::string& url, const std::string& destination, std::string& error) {
     error.clear();
     const std::string part = destination + ".part";
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(destination).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + part;
-        return false;
-    }
+    std::FILE* file = openPartFile(destination, part, error);
+    if (!file) return false;
     std::int64_t received = 0, expected = 0;
     bool cancelled = false, partial = false;
     bool streamed = streamFile(url, file, 0, nullptr, received, cancelled, expected, partial, error);
