@@ -27,6 +27,13 @@ std::string errorText(const cq::net::detail::Transfer& t) {
     return cq::net::detail::errorText(t.message, t.code, kErrorBuffer);
 }
 
+// "cannot move the download to PATH (reason)", cut as every error text is.
+std::string moveError(const std::string& path, const std::string& reason) {
+    std::string e = "cannot move the download to " + path + " (" + reason + ")";
+    if (e.size() > kErrorBuffer - 1) e.resize(kErrorBuffer - 1);
+    return e;
+}
+
 void getInto(Result& r, const std::string& url) {
     cq::net::detail::Transfer t;
     t.url = url;
@@ -82,7 +89,7 @@ void run(Job& job) {
                 std::error_code ec;
                 std::filesystem::rename(part, job.path, ec);
                 if (!ec) r.bytes = written;
-                else r.error = cq::net::detail::errorText("cannot move the download to " + job.path, ec.value(), kErrorBuffer);
+                else r.error = moveError(job.path, ec.message());
             } else if (r.error.empty()) {
                 r.error = "the download failed";
             }

@@ -131,6 +131,18 @@ TEST_F(Http, FetchDownloads) {
     r = wait(quor::fetch::start(server->url("/status/404/10"), dest.string()));
     EXPECT_EQ(r->error, "HTTP 404");
 
+    // a destination that cannot be replaced (a folder) keeps no part file
+    const fs::path folder = dir / "taken";
+    fs::create_directories(folder / "inside");
+    r = wait(quor::fetch::start(server->url("/bytes/10"), folder.string()));
+    EXPECT_EQ(r->error.rfind("cannot move the download to " + folder.string() + " (", 0), 0u) << r->error;
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_FALSE(fs::exists(folder.string() + ".part"));
+    std::string error;
+    EXPECT_FALSE(cq::net::download(server->url("/bytes/10"), folder.string(), error));
+    EXPECT_EQ(error, "cannot move the download to " + folder.string());
+    EXPECT_FALSE(fs::exists(folder.string() + ".part"));
+
     const fs::path missing = dir / "no" / "such" / "folder" / "a.mp3";
     r = wait(quor::fetch::start(server->url("/bytes/10"), missing.string()));
     EXPECT_EQ(r->error, "cannot write " + missing.string() + ".part");
