@@ -164,6 +164,8 @@ public:
     void editOpenTimeline(const Edit& edit);
 
 private:
+    // A default sequence with that name and the two tracks "t1" and "t2".
+    static Sequence twoTrackSequence(std::string name);
     void fitPlayers(double oldSeconds);
     void takeSingleTimeline(Sequence&& sequence);
     std::uint64_t contentKeyOf(const std::string& id, std::vector<std::string>& inProgress);
