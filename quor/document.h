@@ -44,7 +44,6 @@ struct OpenServices {
         importFcpxml;
     // Throws a standard exception with a readable text when the file cannot be decoded.
     std::function<SongFacts(const std::string& path)> describeSong;
-    std::function<std::string(const std::string& engineProjectText)> songPathOf;
     std::function<bool(const std::string& text, const std::string& path, double songSeconds,
                        Sequence& out, std::string& why, std::vector<std::string>* notes)>
         importCadrellProject;

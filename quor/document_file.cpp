@@ -69,11 +69,11 @@ bool Document::openFile(const std::string& path, std::string& why) {
     }
     if (isCadrellProjectPath(p)) {
         const auto& services = openServices();
-        if (!services.songPathOf || !services.importCadrellProject) {
+        if (!services.importCadrellProject) {
             why = "cannot open " + p + ": cadrell projects are not part of this build yet";
             return false;
         }
-        std::string song = services.songPathOf(text);
+        std::string song = ds::audioPathOf(text);
         if (song.empty()) {
             why = p + " names no song";
             return false;
@@ -157,9 +157,8 @@ double songSeconds(const std::string& song, std::string& why) {
 
 std::string songPathOfProjectFile(const std::string& path) {
     std::string text;
-    const auto& songPathOf = openServices().songPathOf;
-    if (!songPathOf || !readFileText(absolutePathOf(path), text)) return {};
-    return songPathOf(text);
+    if (!readFileText(absolutePathOf(path), text)) return {};
+    return ds::audioPathOf(text);
 }
 
 }  // namespace quor

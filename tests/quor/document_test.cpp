@@ -331,20 +331,21 @@ TEST(DocumentFiles, SourceFilesOpenUnsavedAsOneTimeline) {
         report.sourceFormat = "FCPXML 1.11";
         return true;
     };
-    services.songPathOf = [](const std::string& text) { return text; };
     services.describeSong = [](const std::string& path) {
         if (path == "silent.wav") return quor::SongFacts{48000, 0, "silence"};
+        if (path == "song.wav") return quor::SongFacts{48000, 480000, "pcm"};
         throw std::runtime_error("no audio stream");
     };
-    services.importCadrellProject = [](const std::string&, const std::string&, double, Sequence&,
-                                       std::string& why, std::vector<std::string>*) {
-        why = "not reached";
-        return false;
+    services.importCadrellProject = [](const std::string&, const std::string&, double seconds,
+                                       Sequence& out, std::string&, std::vector<std::string>* notes) {
+        out = sequenceOf("Song", {{clip("i1", 0, static_cast<std::int64_t>(seconds * 25))}});
+        notes->push_back("one item over the song");
+        return true;
     };
     std::string why;
-    for (const char* song : {"silent.wav", "broken.wav", ""})
-        ASSERT_TRUE(quor::replaceFileWithText((tmp.dir / (std::string("p") + song + ".cadrell")).string(),
-                                              song, why));
+    for (std::string song : {"silent.wav", "broken.wav", "", "song.wav"})
+        ASSERT_TRUE(quor::replaceFileWithText((tmp.dir / ("p" + song + ".cadrell")).string(),
+                                              "{\"audio\": {\"path\": \"" + song + "\"}}", why));
 
     Document doc;
     doc.commitStep("Add", [](Sequence& s) { s.name = "Before"; });
@@ -359,6 +360,7 @@ TEST(DocumentFiles, SourceFilesOpenUnsavedAsOneTimeline) {
         EXPECT_EQ(why, r.why);
     }
     EXPECT_EQ(doc.snapshot(), before);
+    EXPECT_EQ(quor::songPathOfProjectFile((tmp.dir / "psilent.wav.cadrell").string()), "silent.wav");
 
     Document opened;
     ASSERT_TRUE(opened.openFile((tmp.dir / "Cut.fcpxmld").string() + "//", why)) << why;
@@ -372,6 +374,13 @@ TEST(DocumentFiles, SourceFilesOpenUnsavedAsOneTimeline) {
     ASSERT_TRUE(opened.write((tmp.dir / "Final.cquor").string(), why)) << why;
     EXPECT_EQ(opened.displayName(), "Final");
     EXPECT_FALSE(opened.unsaved());
+
+    Document engine;
+    ASSERT_TRUE(engine.openFile((tmp.dir / "psong.wav.cadrell").string(), why)) << why;
+    EXPECT_EQ(engine.live.endFrame(), 250);
+    EXPECT_EQ(engine.migrationNotes, (std::vector<std::string>{"one item over the song"}));
+    EXPECT_EQ(engine.sourceDescription(), "a cadrell project");
+    EXPECT_TRUE(engine.unsaved());
 
     services.importFcpxml = nullptr;
     EXPECT_FALSE(doc.openFile((tmp.dir / "Cut.fcpxml").string(), why));
