@@ -96,6 +96,9 @@ struct AppServices {
     // last call, per channel, taken in one exchange.
     std::function<float(int channel)> takePeak;
     std::function<bool()> otherSoundActive;  // the clip view's playback and the like
+    std::function<bool()> scrubSound;        // the process's sound while scrubbing (on when empty)
+    std::function<double()> zoomFraction;    // the timeline's zoom, 0 to 1
+    std::function<double()> verticalZoom;    // the tracks' height scale
 
     // Frame pacing.
     std::function<bool()> generatorWorking;

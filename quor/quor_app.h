@@ -15,6 +15,7 @@
 #include "quor/args.h"
 #include "quor/background_work.h"
 #include "quor/document.h"
+#include "quor/level_meter.h"
 
 struct NVGcontext;
 
@@ -166,6 +167,12 @@ public:
     float placeStatus(float barX, float barY, float barW, float barH, float left, float right,
                       const std::function<float(const std::string&)>& width11);
     void statusJson(dravkit::sequence::Json& object) const;
+
+    // The toolbar's record and its level meter.
+    LevelMeter meter;
+    bool monitorOn = true;
+    double monitorVolume = 1.0;
+    ToolbarFrame toolbarFrame();
 
     // Commands by name.
     std::string command(const std::string& name, const std::string& via, double value = 0, float x = 0,
