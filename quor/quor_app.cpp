@@ -61,6 +61,7 @@ const std::vector<QuorApp*>& liveApps() { return appList(); }
 QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
     documentOpened = options.file.empty();
+    layout.state.scripted = options.scripted() || !options.actions.empty();
 
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };

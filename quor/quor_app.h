@@ -15,6 +15,7 @@
 #include "quor/args.h"
 #include "quor/background_work.h"
 #include "quor/document.h"
+#include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
 
 struct NVGcontext;
@@ -167,6 +168,9 @@ public:
     float placeStatus(float barX, float barY, float barW, float barH, float left, float right,
                       const std::function<float(const std::string&)>& width11);
     void statusJson(dravkit::sequence::Json& object) const;
+
+    // The sizes the user drags: library, inspector, timeline.
+    Layout layout;
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
