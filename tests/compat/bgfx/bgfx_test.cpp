@@ -146,6 +146,32 @@ TEST(CompatBgfx, ClearAndReadBackKeepRowZeroAtTheTop) {
   bgfx::setViewClear(2, 0);
 }
 
+TEST(CompatBgfx, ReadBacksTakeThePixelsAtTheirBlitsPlaceInTheFrame) {
+  Target t(2, 2);
+  bgfx::TextureHandle whole =
+      bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, BGFX_TEXTURE_READ_BACK | BGFX_TEXTURE_BLIT_DST);
+  bgfx::TextureHandle part =
+      bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, BGFX_TEXTURE_READ_BACK | BGFX_TEXTURE_BLIT_DST);
+  const uint8_t grey[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+  bgfx::updateTexture2D(part, 0, 0, 0, 0, 2, 2, bgfx::copy(grey, sizeof grey));
+  openView(1, t, 2, 2, BGFX_CLEAR_COLOR, 0xff0000ff);
+  bgfx::blit(2, whole, 0, 0, t.color);
+  bgfx::blit(2, part, 1, 1, t.color, 0, 0, 1, 1);
+  bgfx::touch(2);
+  openView(3, t, 2, 2, BGFX_CLEAR_COLOR, 0x0000ffff);  // drawn after the blits
+  std::vector<uint8_t> a(16), b(16);
+  uint32_t ready = bgfx::readTexture(whole, a.data());
+  bgfx::readTexture(part, b.data());
+  EXPECT_GE(bgfx::frame(), ready);
+  EXPECT_EQ(rgbaAt(a, 2, 1, 1), 0xff0000ffu);
+  EXPECT_EQ(rgbaAt(b, 2, 1, 1), 0xff0000ffu);
+  EXPECT_EQ(rgbaAt(b, 2, 0, 0), 0x09090909u);
+  bgfx::setViewClear(1, 0);
+  bgfx::setViewClear(3, 0);
+  bgfx::destroy(whole);
+  bgfx::destroy(part);
+}
+
 TEST(CompatBgfx, SubmitDrawsAProgramWithATransientBufferAndUniforms) {
   bgfx::ProgramHandle prog = makeProgram(kSolid);
   ASSERT_TRUE(bgfx::isValid(prog));
