@@ -1130,8 +1130,8 @@ uint32_t frame(bool) {
   Context& c = ctx();
   if (!c.running) return 0;
   makeCurrent();
-  uploadTransients();
   glBindVertexArray(c.vao);
+  uploadTransients();
   planReadBacks();
   for (int id = 0; id < kMaxViews; ++id) renderView(id);
   runReadBacks();

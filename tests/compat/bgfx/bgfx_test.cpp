@@ -190,11 +190,27 @@ TEST(CompatBgfx, SubmitDrawsAProgramWithATransientBufferAndUniforms) {
   bgfx::setUniform(color, red);
   bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
   bgfx::submit(1, prog);
+  // An indexed draw: four vertices after two padding ones, indices counted from the buffer's start.
+  bgfx::VertexLayout l = quadLayout();
+  bgfx::TransientVertexBuffer tvb;
+  bgfx::TransientIndexBuffer tib;
+  bgfx::allocTransientVertexBuffer(&tvb, 6, l);
+  bgfx::allocTransientIndexBuffer(&tib, 6);
+  const float v[] = {9, 9, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, -1, 0, 0, 0, -1, 0, 0};
+  std::memcpy(tvb.data, v, sizeof v);
+  const uint16_t idx[] = {2, 3, 4, 2, 4, 5};
+  std::memcpy(tib.data, idx, sizeof idx);
+  const float blue[4] = {0, 0, 1, 1};
+  bgfx::setUniform(color, blue);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::setIndexBuffer(&tib, 0, 6);
+  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
+  bgfx::submit(1, prog);
   auto px = readBack<uint8_t>(t.color, 8, 8, bgfx::TextureFormat::RGBA8);
+  EXPECT_EQ(rgbaAt(px, 8, 6, 6), 0x0000ffffu);
   EXPECT_EQ(rgbaAt(px, 8, 1, 1), 0x00ff00ffu);
   EXPECT_EQ(rgbaAt(px, 8, 6, 3), 0x00ff00ffu);
   EXPECT_EQ(rgbaAt(px, 8, 1, 6), 0xff0000ffu);
-  EXPECT_EQ(rgbaAt(px, 8, 6, 6), 0x000000ffu);
   bgfx::setViewClear(1, 0);
   bgfx::destroy(prog);
 }
