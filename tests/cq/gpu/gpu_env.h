@@ -18,6 +18,7 @@ struct StartRecord {
 };
 
 const StartRecord& startRecord();
+void ownLogFolder();
 // Log lines under "gpu" and error lines, in order, since the run began.
 std::vector<std::string> gpuLines();
 

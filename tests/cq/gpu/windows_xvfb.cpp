@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -40,6 +42,9 @@ void drawFrame(cq::gpu::Target* t, int w, int h, int32_t texture) {
 }
 
 TEST(GpuWindows, TwoWindowsShareOneTextureAndPresentUpright) {
+  // Test binaries run side by side under one scratch home: this one logs into a folder of its own.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    setenv("XDG_DATA_HOME", (std::string(data) + "/gpu-windows-test").c_str(), 1);
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
   cq::gpu::setNativeDisplay(dpy);
