@@ -102,6 +102,13 @@ std::vector<T> readBack(bgfx::TextureHandle tex, uint16_t w, uint16_t h, bgfx::T
   return out;
 }
 
+// A draw of the solid program over the vertices set before it.
+void drawSolid(bgfx::ViewId view, bgfx::ProgramHandle prog, bgfx::UniformHandle color, const float rgba[4]) {
+  bgfx::setUniform(color, rgba);
+  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
+  bgfx::submit(view, prog);
+}
+
 uint32_t rgbaAt(const std::vector<uint8_t>& px, int w, int x, int y) {
   const uint8_t* p = &px[(size_t(y) * w + x) * 4];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -181,15 +188,11 @@ TEST(CompatBgfx, SubmitDrawsAProgramWithATransientBufferAndUniforms) {
   // Clip y = +1 is the top of the target: the upper half is drawn.
   ASSERT_TRUE(setRect(-1, 0, 1, 1));
   const float green[4] = {0, 1, 0, 1};
-  bgfx::setUniform(color, green);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, green);
   // A second draw into the lower left quarter with a new uniform value; each draw keeps its own.
   ASSERT_TRUE(setRect(-1, -1, 0, 0));
   const float red[4] = {1, 0, 0, 1};
-  bgfx::setUniform(color, red);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, red);
   // An indexed draw: four vertices after two padding ones, indices counted from the buffer's start.
   bgfx::VertexLayout l = quadLayout();
   bgfx::TransientVertexBuffer tvb;
@@ -225,14 +228,10 @@ TEST(CompatBgfx, ViewsReplayInViewOrderAndDrawsInSubmissionOrder) {
   bgfx::setViewClear(3, 0);
   const float blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
   setRect(-1, -1, 1, 1);
-  bgfx::setUniform(color, blue);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(3, prog);
+  drawSolid(3, prog, color, blue);
   openView(1, t, 2, 2, BGFX_CLEAR_COLOR, 0xff0000ff);
   setRect(-1, -1, 1, 1);
-  bgfx::setUniform(color, white);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, white);
   auto px = readBack<uint8_t>(t.color, 2, 2, bgfx::TextureFormat::RGBA8);
   EXPECT_EQ(rgbaAt(px, 2, 0, 0), 0x0000ffffu);
   bgfx::setViewClear(1, 0);
@@ -308,9 +307,7 @@ TEST(CompatBgfx, HalfFloatTargetsKeepValuesOutsideZeroToOne) {
   openView(1, t, 2, 1, BGFX_CLEAR_COLOR, 0);
   setRect(-1, -1, 1, 1);
   const float hdr[4] = {1.5f, -0.25f, 4.0f, 1.0f};
-  bgfx::setUniform(color, hdr);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, hdr);
   auto px = readBack<uint16_t>(t.color, 2, 1, bgfx::TextureFormat::RGBA16F);
   EXPECT_EQ(px[0], 0x3e00);  // 1.5
   EXPECT_EQ(px[1], 0xb400);  // -0.25

@@ -21,20 +21,9 @@ StartRecord record;
 std::mutex linesMutex;
 std::vector<std::string> lines;
 
-}  // namespace
-
-// Test binaries run side by side under one scratch home: these write their
-// log file in a folder of their own, before the first line is logged.
-void ownLogFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data) setenv("XDG_DATA_HOME", (std::string(data) + "/gpu-tests").c_str(), 1);
-}
-
-namespace {
-
 struct GpuEnvironment : ::testing::Environment {
   void SetUp() override {
-    ownLogFolder();
+    ownLogFolder("gpu-tests");
     dravkit::setLogListener([](const char* tag, const std::string& text, bool error) {
       if (error || std::string(tag) == "gpu") {
         std::lock_guard<std::mutex> lock(linesMutex);

@@ -1,6 +1,7 @@
 // Two native windows presenting through window surfaces of the one device,
 // drawing the same texture (run under a virtual X server).
 #include "cq/gpu/gpu.h"
+#include "tests/cq/gpu/gpu_env.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool, ...) that its headers use as names.
@@ -8,8 +9,6 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
 #include <thread>
 
 namespace {
@@ -42,9 +41,7 @@ void drawFrame(cq::gpu::Target* t, int w, int h, int32_t texture) {
 }
 
 TEST(GpuWindows, TwoWindowsShareOneTextureAndPresentUpright) {
-  // Test binaries run side by side under one scratch home: this one logs into a folder of its own.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-    setenv("XDG_DATA_HOME", (std::string(data) + "/gpu-windows-test").c_str(), 1);
+  gputest::ownLogFolder("gpu-windows-test");
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
   cq::gpu::setNativeDisplay(dpy);
