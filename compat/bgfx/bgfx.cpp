@@ -1161,7 +1161,12 @@ uint32_t frame(bool) {
 }
 
 const Caps* getCaps() { return &ctx().caps; }
-const InternalData* getInternalData() { return ctx().running ? &ctx().internal : nullptr; }
+// Whoever asks for the context uses GL directly next: it is made current.
+const InternalData* getInternalData() {
+  if (!ctx().running) return nullptr;
+  makeCurrent();
+  return &ctx().internal;
+}
 RendererType::Enum getRendererType() { return ctx().running ? ctx().caps.rendererType : RendererType::Noop; }
 
 const char* getRendererName(RendererType::Enum type) {

@@ -95,6 +95,23 @@ TEST(GpuWindows, TwoWindowsShareOneTextureAndPresentUpright) {
   EXPECT_EQ(shown(dpy, w1, 93, 61), 0xffffffu);
   EXPECT_EQ(shown(dpy, w1, 2, 61), 0x0000ffu);
 
+  // Same size, new scale: a panel's swap chain takes it, a window's ignores it.
+  Window w3 = openWindow(dpy, 600, 32, 32);
+  cq::gpu::Target* panel = cq::gpu::panelSwapChain(reinterpret_cast<void*>(w3), 32, 32, 2);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->panel.scale, 2.0f);
+  cq::gpu::resizeTarget(panel, 32, 32, 1.5f);
+  EXPECT_EQ(panel->scale, 1.5f);
+  EXPECT_EQ(panel->panel.scale, 1.5f);
+  cq::gpu::resizeTarget(t2, 80, 40, 3);
+  EXPECT_EQ(t2->scale, 1.0f);
+  drawFrame(panel, 32, 32, texture);
+  cq::gpu::present();
+  XSync(dpy, False);
+  EXPECT_EQ(shown(dpy, w3, 30, 30), 0xffffffu);
+  cq::gpu::releaseTarget(panel);
+  XDestroyWindow(dpy, w3);
+
   cq::gpu::releaseTexture(texture);
   cq::gpu::releaseTarget(t1);
   cq::gpu::releaseTarget(t2);
