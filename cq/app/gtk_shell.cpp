@@ -6,7 +6,8 @@
 #include <gtk/gtk.h>
 
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/window_records.h"
@@ -89,9 +90,9 @@ public:
         gtk_widget_get_allocation(w->area, &a);
         const PixelSize size = graphicsStartSize(a.width > 1 ? a.width * scale : 0, a.height > 1 ? a.height * scale : 0, 0);
         const bool started = startGraphics(
-            window, [xid](int pw, int ph) { return gfx::windowTarget(xid, pw, ph); }, size.width, size.height,
+            window, [xid, scale](int pw, int ph) { return cq::gpu::panelSwapChain(reinterpret_cast<void*>(xid), pw, ph, float(scale)); }, size.width, size.height,
             float(scale));
-        gfx::releaseContext();
+        releaseDeviceContext();
         if (!started) return failed();
         if (!hidden) {
             gtk_window_present(GTK_WINDOW(w->window));
@@ -108,7 +109,7 @@ public:
         GtkWin* w = win(r);
         // The surface goes before its X window does.
         window.releaseSwapChain();
-        gfx::releaseContext();
+        releaseDeviceContext();
         records.remove(window);
         if (w) {
             if (w->im) {
@@ -213,7 +214,7 @@ private:
         g_signal_connect(w.area, "size-allocate", G_CALLBACK(+[](GtkWidget* area, GdkRectangle* a, gpointer data) {
                              if (ShellRecords* r = recs())
                                  r->resized(idOf(data), a->width, a->height, float(gtk_widget_get_scale_factor(area)));
-                             gfx::releaseContext();
+                             releaseDeviceContext();
                          }),
                          d);
         g_signal_connect(w.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
@@ -227,7 +228,7 @@ private:
                          d);
         g_signal_connect(w.area, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              if (ShellRecord* r = record(data)) r->docWindow->releaseSwapChain();
-                             gfx::releaseContext();
+                             releaseDeviceContext();
                          }),
                          d);
         g_signal_connect(w.area, "button-press-event",
@@ -333,7 +334,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Shell> makeGtkShell(std::string& error) {
+std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         error = "no display to open the editor's window on (DISPLAY is not set); scripted runs and --hide-window "
@@ -341,7 +342,7 @@ std::unique_ptr<Shell> makeGtkShell(std::string& error) {
         return nullptr;
     }
     // Mesa reads this when the device starts; no other thread runs yet.
-    if (gfx::softwareWanted()) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         error = std::string("cannot open the display ") + display + "; scripted runs and --hide-window need none";
@@ -352,12 +353,13 @@ std::unique_ptr<Shell> makeGtkShell(std::string& error) {
         error = "the display is not an X11 display";
         return nullptr;
     }
-    if (!gfx::start(gdk_x11_display_get_xdisplay(gd))) {
+    cq::gpu::setNativeDisplay(gdk_x11_display_get_xdisplay(gd));
+    if (!cq::gpu::ensureRunning()) {
         error = "OpenGL 3.3 could not start on the display " + std::string(display);
         return nullptr;
     }
-    const unsigned long visual = gfx::windowVisualId();
-    gfx::releaseContext();
+    const unsigned long visual = deviceVisualId();
+    releaseDeviceContext();
     gint clickTime = 400, clickDistance = 5;
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &clickTime, "gtk-double-click-distance",
                  &clickDistance, nullptr);

@@ -14,7 +14,8 @@ class ShellRecords;
 
 // Opens the display and starts the device on it; null with the reason when
 // there is no display or the device cannot run there.
-std::unique_ptr<Shell> makeGtkShell(std::string& error);
+// `software` asks for the CPU's rasterizer (Mesa's llvmpipe).
+std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error);
 
 // The records of a GTK shell's windows (null for another shell).
 ShellRecords* gtkShellRecords(Shell& shell);

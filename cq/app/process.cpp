@@ -9,7 +9,8 @@
 #include "cq/app/app_host.h"
 #include "cq/app/blank_app.h"
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
@@ -103,14 +104,15 @@ int runProcess(int argc, char** argv) {
     setLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
     const std::string dataFolder = dravkit::localAppDataFolder() + "/CadrellQuor";
-    gfx::setRendererPreference(gfx::rendererPreference(graphicsEngineSetting(dataFolder)));
+    cq::gpu::setRendererPreference(rendererPreference(graphicsEngineSetting(dataFolder)));
 
+    const bool software = softwareWanted(rendererPreference(graphicsEngineSetting(dataFolder)));
     std::unique_ptr<Shell> s;
     if (automationRun()) {
         s = std::make_unique<HeadlessShell>();
     } else {
         std::string error;
-        s = makeGtkShell(error);
+        s = makeGtkShell(software, error);
         if (!s) {
             std::fprintf(stderr, "cadrell-quor: %s\n", error.c_str());
             return 1;
@@ -120,7 +122,6 @@ int runProcess(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const int code = runWithShell(*s);
     s.reset();
-    gfx::shutdown();
     return code;
 }
 

@@ -82,7 +82,7 @@ gboolean drive(gpointer data) {
 
 TEST(GtkShell, WindowOpensDrawsResizesAndCloses) {
     std::string error;
-    std::unique_ptr<Shell> s = makeGtkShell(error);
+    std::unique_ptr<Shell> s = makeGtkShell(false, error);
     ASSERT_TRUE(s) << error;
     Driver d;
     d.behaviour.colour = 0x3366CCFFu;

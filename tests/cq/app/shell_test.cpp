@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
@@ -62,14 +63,12 @@ TEST(InputTranslation, ModifiersWheelAndStartSize) {
 }
 
 TEST(InputTranslation, RendererChoice) {
-    EXPECT_EQ(gfx::rendererPreference("d3d11"), 1);
-    EXPECT_EQ(gfx::rendererPreference("d3d12"), 2);
-    EXPECT_EQ(gfx::rendererPreference("warp"), 3);
-    EXPECT_EQ(gfx::rendererPreference("D3D11"), 0);
-    EXPECT_EQ(gfx::rendererPreference("auto"), 0);
-    for (const char* on : {"1", "10", "1234567"}) EXPECT_TRUE(gfx::warpForcedBy(on)) << on;
-    for (const char* off : {"", "0", "12345678", "yes"}) EXPECT_FALSE(gfx::warpForcedBy(off)) << off;
-    EXPECT_FALSE(gfx::warpForcedBy(nullptr));
+    EXPECT_EQ(rendererPreference("d3d11"), 1);
+    EXPECT_EQ(rendererPreference("d3d12"), 2);
+    EXPECT_EQ(rendererPreference("warp"), 3);
+    EXPECT_EQ(rendererPreference("D3D11"), 0);
+    EXPECT_EQ(rendererPreference("auto"), 0);
+    EXPECT_TRUE(softwareWanted(3));
 
     const std::filesystem::path dir = std::filesystem::path(std::getenv("HOME")) / "settings_case";
     std::filesystem::create_directories(dir);
@@ -156,7 +155,7 @@ TEST_F(HeadlessWindows, NoWindowIdlesAndDialogsStopDrawing) {
 
 TEST_F(HeadlessWindows, HiddenWindowDrawsIntoItsOffscreenTarget) {
     DocWindow* w = openWindow("", true);
-    ASSERT_NE(w, nullptr) << gfx::lastError();
+    ASSERT_NE(w, nullptr) << cq::gpu::lastError();
     EXPECT_EQ(w->pixelWidth, 1280);
     EXPECT_EQ(w->pixelHeight, 800);
     const int wait = tick();
@@ -164,11 +163,10 @@ TEST_F(HeadlessWindows, HiddenWindowDrawsIntoItsOffscreenTarget) {
     EXPECT_LE(wait, 250);
     EXPECT_EQ(log.events.front(), "firstFrame");
     EXPECT_EQ(log.lastPixelWidth, 1280);
-    std::vector<std::uint8_t> rgba;
-    int width = 0, height = 0;
-    ASSERT_TRUE(gfx::readTarget(w->graphics->swapChain, rgba, width, height));
-    ASSERT_EQ(width, 1280);
-    ASSERT_EQ(height, 800);
+    std::vector<std::uint8_t> rgba(1280 * 800 * 4);
+    ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(w->graphics->swapChain), 0, 0, 1280, 800,
+                                           cq::gpu::ReadRGBA8, rgba.data(), 1280 * 4))
+        << cq::gpu::pixelsError();
     for (std::size_t at : {std::size_t(0), rgba.size() / 2, rgba.size() - 4}) {
         EXPECT_EQ(rgba[at], 0x33);
         EXPECT_EQ(rgba[at + 1], 0x66);
