@@ -209,6 +209,29 @@ private:
     static ShellRecords* recs() { return activeShell ? &activeShell->records : nullptr; }
     static float pixels(GtkWidget* widget, double v) { return float(v * gtk_widget_get_scale_factor(widget)); }
 
+    // Keys reach the window before its menu bar's own handling (F10 too)
+    // while the drawing area has the focus; their text comes through the
+    // input method.
+    static gboolean keyEvent(GtkWidget* top, GdkEventKey* e, gpointer data) {
+        GtkWin* gw = win(record(data));
+        if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
+        const bool press = e->type == GDK_KEY_PRESS;
+        const bool taken = press ? recs()->keyDown(idOf(data), e->keyval, e->hardware_keycode, e->state)
+                                 : recs()->keyUp(idOf(data), e->keyval, e->hardware_keycode, e->state);
+        const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
+        return taken || typed;
+    }
+
+    static gboolean focusEvent(GtkWidget*, GdkEventFocus* e, gpointer data) {
+        const bool in = e->in != 0;
+        if (GtkWin* gw = win(record(data)); gw && gw->im) {
+            if (in) gtk_im_context_focus_in(gw->im);
+            else gtk_im_context_focus_out(gw->im);
+        }
+        if (ShellRecords* r = recs()) r->focus(idOf(data), in);
+        return FALSE;
+    }
+
     static void wire(GtkWin& w, int id) {
         gpointer d = idData(id);
         g_signal_connect(w.area, "size-allocate", G_CALLBACK(+[](GtkWidget* area, GdkRectangle* a, gpointer data) {
@@ -280,49 +303,16 @@ private:
                              return TRUE;
                          }),
                          d);
-        // Keys reach the window before its menu bar's own handling (F10 too)
-        // while the drawing area has the focus.
-        g_signal_connect(w.window, "key-press-event",
-                         G_CALLBACK(+[](GtkWidget* top, GdkEventKey* e, gpointer data) -> gboolean {
-                             ShellRecord* r = record(data);
-                             GtkWin* gw = win(r);
-                             if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
-                             const bool taken = recs()->keyDown(idOf(data), e->keyval, e->hardware_keycode, e->state);
-                             // The key's text comes through the input method.
-                             const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
-                             return taken || typed;
-                         }),
-                         d);
-        g_signal_connect(w.window, "key-release-event",
-                         G_CALLBACK(+[](GtkWidget* top, GdkEventKey* e, gpointer data) -> gboolean {
-                             ShellRecord* r = record(data);
-                             GtkWin* gw = win(r);
-                             if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
-                             const bool taken = recs()->keyUp(idOf(data), e->keyval, e->hardware_keycode, e->state);
-                             const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
-                             return taken || typed;
-                         }),
-                         d);
+        g_signal_connect(w.window, "key-press-event", G_CALLBACK(keyEvent), d);
+        g_signal_connect(w.window, "key-release-event", G_CALLBACK(keyEvent), d);
         g_signal_connect(w.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) {
                              GdkModifierType state = GdkModifierType(0);
                              gtk_get_current_event_state(&state);
                              if (ShellRecords* r = recs()) r->typed(idOf(data), text ? text : "", unsigned(state));
                          }),
                          d);
-        g_signal_connect(w.window, "focus-in-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) -> gboolean {
-                             if (GtkWin* gw = win(record(data)); gw && gw->im) gtk_im_context_focus_in(gw->im);
-                             if (ShellRecords* r = recs()) r->focus(idOf(data), true);
-                             return FALSE;
-                         }),
-                         d);
-        g_signal_connect(w.window, "focus-out-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) -> gboolean {
-                             if (GtkWin* gw = win(record(data)); gw && gw->im) gtk_im_context_focus_out(gw->im);
-                             if (ShellRecords* r = recs()) r->focus(idOf(data), false);
-                             return FALSE;
-                         }),
-                         d);
+        g_signal_connect(w.window, "focus-in-event", G_CALLBACK(focusEvent), d);
+        g_signal_connect(w.window, "focus-out-event", G_CALLBACK(focusEvent), d);
         // The close button leaves the window to the shell core's close command.
         g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                              if (ShellRecords* r = recs()) r->closeRequested(idOf(data));
