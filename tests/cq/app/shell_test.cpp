@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -104,6 +106,27 @@ TEST(TickScheduling, LastArmingWins) {
     EXPECT_EQ(loop.pendingDelay(), 1u);
 }
 
+TEST(TickScheduling, WakeFromAnotherThread) {
+    std::atomic<int> calls{0};
+    MainLoop loop([&] {
+        if (++calls == 2) mainLoop()->quit();
+        return 600000;  // only a wake brings the next tick
+    });
+    const guint guard = g_timeout_add_seconds(20, [](gpointer) -> gboolean {
+        mainLoop()->quit();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    loop.scheduleTick(1);
+    std::thread waker([&] {
+        while (calls.load() == 0) std::this_thread::yield();
+        loop.wake();
+    });
+    loop.run();
+    waker.join();
+    g_source_remove(guard);
+    EXPECT_EQ(calls.load(), 2);
+}
+
 TEST(TickScheduling, WindowWaitRoundsUp) {
     EXPECT_EQ(windowWait(false, 0.25, 0.1), 150);
     EXPECT_EQ(windowWait(false, 0.25, 0.2499), 1);
@@ -172,6 +195,33 @@ TEST_F(HeadlessWindows, HiddenWindowDrawsIntoItsOffscreenTarget) {
         EXPECT_EQ(rgba[at + 1], 0x66);
         EXPECT_EQ(rgba[at + 2], 0xCC);
     }
+}
+
+TEST_F(HeadlessWindows, GraphicsStartSizesAndLaterWindowsOptions) {
+    DocWindow* w = openWindow("", true);  // any earlier window makes this one a later one
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> files;
+    setAppFactory([&](const quor::QuorOptions& o) -> std::unique_ptr<AppHost> {
+        files.push_back(o.file);
+        return std::make_unique<cq::app::testing::FakeApp>(log, behaviour);
+    });
+    int asked = -1;
+    cq::gpu::Target* first = w->graphics->swapChain;
+    nextWindowOptions().file = "b.cquor";
+    EXPECT_TRUE(startGraphics(
+        *w,
+        [&](int pw, int ph) {
+            asked = pw * 10 + ph;
+            return cq::gpu::offscreenFrameBuffer(pw, ph);
+        },
+        0, 0, 0.0f));
+    EXPECT_EQ(asked, 11);  // a 0 x 0 panel starts at 1 x 1
+    EXPECT_EQ(w->scale, 1.0f);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], "");  // a later window never reopens a FILE
+    EXPECT_EQ(nextWindowOptions().file, "");
+    cq::gpu::releaseTarget(w->graphics->swapChain);
+    w->graphics->swapChain = first;
 }
 
 TEST_F(HeadlessWindows, IdsAreNeverReused) {
