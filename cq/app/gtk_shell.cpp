@@ -357,6 +357,19 @@ std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error) {
     return std::make_unique<GtkShell>(visual);
 }
 
+double gtkRefreshRate(Shell& shell, DocWindow* window) {
+    if (!dynamic_cast<GtkShell*>(&shell)) return 0;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 0;
+    GdkMonitor* monitor = nullptr;
+    if (window)
+        if (GtkWin* w = GtkShell::win(ShellRecords::of(*window)))
+            if (GdkWindow* gw = gtk_widget_get_window(w->window)) monitor = gdk_display_get_monitor_at_window(display, gw);
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? gdk_monitor_get_refresh_rate(monitor) / 1000.0 : 0;
+}
+
 ShellRecords* gtkShellRecords(Shell& shell) {
     auto* g = dynamic_cast<GtkShell*>(&shell);
     return g ? &g->records : nullptr;

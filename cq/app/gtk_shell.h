@@ -17,6 +17,10 @@ class ShellRecords;
 // `software` asks for the CPU's rasterizer (Mesa's llvmpipe).
 std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error);
 
+// The refresh rate in hertz of the monitor that shows the window (the
+// primary one without a window); 0 when unknown or not a GTK shell.
+double gtkRefreshRate(Shell& shell, DocWindow* window);
+
 // The records of a GTK shell's windows (null for another shell).
 ShellRecords* gtkShellRecords(Shell& shell);
 

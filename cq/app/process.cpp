@@ -39,6 +39,10 @@ void installHost() {
         w->cursor = cursor;
         shell()->setCursor(*w, cursor);
     };
+    hooks.refreshRate = [] {
+        const double rate = shell() ? gtkRefreshRate(*shell(), currentWindow()) : 0;
+        return rate > 1 ? rate : 60.0;
+    };
     dravkit::setPlatformHooks(std::move(hooks));
 }
 

@@ -7,6 +7,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
+#include "dravkit/host.h"
 #include "quor/args.h"
 #include "tests/cq/app/fake_app.h"
 
@@ -49,6 +50,8 @@ struct Driver {
     Pixel first, resized, outside;
     int resizedWidth = 0;
     std::string keys;
+    double refresh = 0;
+    std::string title;
 };
 
 gboolean drive(gpointer data) {
@@ -63,6 +66,9 @@ gboolean drive(gpointer data) {
     case 0:
         if (d.log.frames < 1 || !gtk_widget_get_mapped(top)) return G_SOURCE_CONTINUE;
         d.first = screenPixel(640, 400);
+        d.refresh = dravkit::displayRefreshRate();
+        dravkit::setWindowTitle("demo.cquor - Cadrell Quor");  // through the host hooks
+        d.title = gtk_window_get_title(GTK_WINDOW(top));
         std::system("xdotool mousemove 600 300 key a");
         gtk_window_resize(GTK_WINDOW(top), 900, 600);
         d.step = 1;
@@ -97,6 +103,8 @@ TEST(GtkShell, WindowOpensDrawsResizesAndCloses) {
     EXPECT_EQ(d.resizedWidth, 900);
     EXPECT_EQ(d.resized.b, 0xCC);
     EXPECT_NE(d.outside.b, 0xCC);  // the window shrank
+    EXPECT_GT(d.refresh, 1.0);
+    EXPECT_EQ(d.title, "demo.cquor - Cadrell Quor");
     EXPECT_EQ(d.keys, "a");  // typed through the input method
     ASSERT_FALSE(d.log.keys.empty());
     EXPECT_EQ(d.log.keys.front().key, 'A');
