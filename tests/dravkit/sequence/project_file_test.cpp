@@ -216,7 +216,8 @@ TEST(ProjectFile, RelativePathsFollowTheSavedFile) {
     t.items.push_back(cad);
     s.tracks.push_back(t);
 
-    const Sequence& back = read(sequenceDocument(s, "/work/proj/cut.cquor")).timelines[0].sequence;
+    const Project saved = read(sequenceDocument(s, "/work/proj/cut.cquor"));
+    const Sequence& back = saved.timelines[0].sequence;
     EXPECT_EQ(back.findItem("i1")->clip.source.relative, "clips/a.mov");
     const Json& settings = back.findItem("i2")->cadrell.settings;
     EXPECT_EQ(settings.find("audio")->find("relative")->string(), "song.wav");
@@ -224,7 +225,8 @@ TEST(ProjectFile, RelativePathsFollowTheSavedFile) {
     EXPECT_FALSE(settings.find("plain")->find("relative"));
 
     // Undo snapshots are written with no path and keep what was read.
-    const Sequence& same = read(sequenceDocument(s, "")).timelines[0].sequence;
+    const Project snapshot = read(sequenceDocument(s, ""));
+    const Sequence& same = snapshot.timelines[0].sequence;
     EXPECT_EQ(same.findItem("i1")->clip.source.relative, "old/a.mov");
     EXPECT_EQ(same.findItem("i2")->cadrell.settings.find("audio")->find("relative")->string(), "x");
 }

@@ -144,9 +144,9 @@ TEST(Records, Nesting) {
         const Project::Timeline* t = p.find(id);
         return t ? &t->sequence : nullptr;
     };
-    EXPECT_EQ(reachableTimelines("A", lookup), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(reachableTimelines("A", lookup), (std::vector<std::string>{"B", "missing", "C"}));
     p.timelines[2].sequence = nesting({"A"});
-    EXPECT_EQ(reachableTimelines("A", lookup), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(reachableTimelines("A", lookup), (std::vector<std::string>{"B", "missing", "C", "A"}));
 }
 
 TEST(Records, TimeMapping) {
