@@ -87,6 +87,29 @@ TEST(ProjectFile, CompleteProjectSavesBackByteForByte) {
     EXPECT_EQ(writeSequence(main, "").pretty(0), writeSequence(main, "").pretty(0));
 }
 
+TEST(ProjectFile, SavedTextIsLaidOutAsThePrettyWriterDoes) {
+    Project project = read(fixture("complete.cquor"));
+    Sequence& main = project.timelines[0].sequence;
+    main.findItem("i5")->lottie.animation.reset();  // kept verbatim, not laid out
+    main.tracks.push_back(Track());
+    main.tracks.back().id = "t9";
+    main.tracks.back().extra = parsed(R"({"items": 1, "x": 2, "x": 3})");
+    main.tracks[0].extra = parsed(R"({"name": "dup", "items": 1, "y": [1, [2]]})");
+    main.extra = parsed(R"({"media": [], "id": "no", "tracks": 1, "state": 2, "z": {}, "z": 1})");
+    project.timelines.push_back({"tl3", Sequence()});
+    const std::string text = writeProject(project, "");
+    EXPECT_EQ(parsed(text).pretty(0) + "\n", text);
+    Json doc = parsed(text);
+    const Json& first = doc.find("timelines")->elements[0];
+    EXPECT_EQ(first.find("id")->string(), "tl1");
+    EXPECT_EQ(first.members.back().first, "z");
+    EXPECT_EQ(first.members.back().second.compact(), "{}");
+    EXPECT_FALSE(first.find("media"));
+    EXPECT_EQ(first.find("tracks")->elements[3].compact(), R"({"id":"t9","items":[],"x":2})");
+    EXPECT_EQ(first.find("tracks")->elements[0].members.back().first, "y");
+    EXPECT_EQ(writeProject(read(text), ""), text);
+}
+
 TEST(ProjectFile, RefusesWithItsMessages) {
     const std::string older =
         "made by an older build (sequence version 3, this build reads 4): open it there";
