@@ -107,6 +107,7 @@ std::vector<Keyframe> readKeys(const Json& value) {
 Json writeAnimKeys(const AnimChannels& channels) {
     if (noAnimKeys(channels)) return Json();
     Json out = Json::makeObject();
+    out.members.reserve(size_t(std::count_if(channels.begin(), channels.end(), [](auto& c) { return !c.empty(); })));
     for (int i = 0; i < 6; ++i)
         if (!channels[i].empty()) out.members.emplace_back(kParamKeys[i], writeKeys(channels[i]));
     return out;
@@ -124,6 +125,7 @@ void readAnimKeys(const Json& value, AnimChannels& channels) {
 
 Json writeKeyframeMap(const KeyframeMap& map) {
     Json out = Json::makeObject();
+    out.members.reserve(map.size());
     for (const auto& [key, channel] : map)
         if (!channel.empty()) out.members.emplace_back(key, writeKeys(channel));
     if (out.members.empty()) return Json();
@@ -151,8 +153,10 @@ Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
         if (!fx.enabled) o.members.emplace_back("enabled", Json::makeBool(false));
         if (!fx.values.empty()) {
             Json values = Json::makeObject();
+            values.members.reserve(fx.values.size());
             for (const auto& [key, numbers] : fx.values) {
                 Json list = Json::makeArray();
+                list.elements.reserve(numbers.size());
                 for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
                 values.members.emplace_back(key, std::move(list));
             }

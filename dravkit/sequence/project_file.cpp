@@ -829,6 +829,7 @@ MediaRef readPath(const Json& value) {
 
 Json writePath(const MediaRef& ref, const std::string& base) {
     Json o = Json::makeObject();
+    o.members.reserve(2);
     addPathMembers(o, ref, base);
     return o;
 }
@@ -846,6 +847,7 @@ void readTransform(const Json& value, Transform& t) {
 
 Json writeTransform(const Transform& t) {
     Json o = Json::makeObject();
+    o.members.reserve(6);
     addNumber(o, "scale", t.scale);
     addNumber(o, "x", t.x);
     addNumber(o, "y", t.y);
