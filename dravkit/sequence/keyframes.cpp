@@ -38,7 +38,9 @@ const char* animParamName(AnimParam param) { return kParamNames[paramIndex(param
 
 double valueAt(const std::vector<Keyframe>& channel, double t, double fallback) {
     if (channel.empty()) return fallback;
-    if (t <= static_cast<double>(channel.front().frame)) return channel.front().value;
+    // A NaN position compares false everywhere and would make the search run
+    // off the end: it reads as before the first key.
+    if (t <= static_cast<double>(channel.front().frame) || std::isnan(t)) return channel.front().value;
     if (t >= static_cast<double>(channel.back().frame)) return channel.back().value;
     auto next = std::upper_bound(channel.begin(), channel.end(), t,
                                  [](double f, const Keyframe& k) { return f < static_cast<double>(k.frame); });
