@@ -143,6 +143,18 @@ void readKeyframeMap(const Json& value, KeyframeMap& map) {
     }
 }
 
+Json writeValues(const ValueMap& values) {
+    Json out = Json::makeObject();
+    out.members.reserve(values.size());
+    for (const auto& [key, numbers] : values) {
+        Json list = Json::makeArray();
+        list.elements.reserve(numbers.size());
+        for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
+        out.members.emplace_back(key, std::move(list));
+    }
+    return out;
+}
+
 Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
     if (effects.empty()) return Json();
     Json out = Json::makeArray();
@@ -153,17 +165,7 @@ Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
         o.members.emplace_back("uid", Json::makeString(fx.uid));
         o.members.emplace_back("effect", Json::makeString(fx.effect));
         if (!fx.enabled) o.members.emplace_back("enabled", Json::makeBool(false));
-        if (!fx.values.empty()) {
-            Json values = Json::makeObject();
-            values.members.reserve(fx.values.size());
-            for (const auto& [key, numbers] : fx.values) {
-                Json list = Json::makeArray();
-                list.elements.reserve(numbers.size());
-                for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
-                values.members.emplace_back(key, std::move(list));
-            }
-            o.members.emplace_back("values", std::move(values));
-        }
+        if (!fx.values.empty()) o.members.emplace_back("values", writeValues(fx.values));
         Json keys = writeKeyframeMap(fx.keyframes);
         if (keys.kind != Json::Kind::Null) o.members.emplace_back("keyframes", std::move(keys));
         out.elements.push_back(std::move(o));

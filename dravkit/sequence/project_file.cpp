@@ -425,15 +425,7 @@ Json writeFxPreset(const FxPreset& p) {
     addString(o, "id", p.id);
     addString(o, "name", p.name);
     addString(o, "effect", p.effect);
-    if (!p.values.empty()) {
-        Json values = Json::makeObject();
-        for (const auto& [key, numbers] : p.values) {
-            Json list = Json::makeArray();
-            for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
-            add(values, key, std::move(list));
-        }
-        add(o, "values", std::move(values));
-    }
+    if (!p.values.empty()) add(o, "values", writeValues(p.values));
     Json keys = Json::makeObject();
     for (const auto& [key, pairs] : p.keyframes) {
         if (pairs.empty()) continue;
