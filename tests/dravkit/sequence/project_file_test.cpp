@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace dravkit::sequence;
@@ -384,4 +385,50 @@ TEST(ProjectFile, EngineProjectAudioPath) {
     EXPECT_EQ(audioPathOf(R"({"audio": {"path": 3}})"), "");
     EXPECT_EQ(audioPathOf(R"({"audio": "x"})"), "");
     EXPECT_EQ(audioPathOf("not json"), "");
+}
+
+namespace {
+
+void collect(Json& v, std::vector<Json*>& out) {
+    out.push_back(&v);
+    for (Json& e : v.elements) collect(e, out);
+    for (auto& m : v.members) collect(m.second, out);
+}
+
+}  // namespace
+
+// Values of every kind put in random places: the reader refuses with a
+// message or opens a project whose saved text reads back to itself.
+TEST(ProjectFile, ReaderSurvivesMistypedMembers) {
+    const Json seed = parsed(fixture("complete.cquor"));
+    const char* replacements[] = {"null", "0", "-1", "2.5", "1e999", "9223372036854775808", "\"\"", "\"x\"",
+                                  "[]", "{}", "[1, 2]", "[[1, 2]]", "true", "{\"id\": \"z\"}"};
+    std::mt19937 random(7);
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        Json doc = seed;
+        for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+            std::vector<Json*> nodes;
+            collect(doc, nodes);
+            *nodes[1 + random() % (nodes.size() - 1)] = parsed(replacements[random() % std::size(replacements)]);
+        }
+        Project project;
+        std::string error;
+        if (!readProject(doc.compact(), project, error)) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ++opened;
+        // A number beyond the double range is saved as 0 once (as every
+        // non-finite number is); from the second save on the text is stable.
+        std::string saved = writeProject(project, "");
+        for (int pass = 0; pass < 2; ++pass) {
+            Project again;
+            ASSERT_TRUE(readProject(saved, again, error)) << error;
+            std::string next = writeProject(again, "");
+            if (pass == 1) EXPECT_TRUE(next == saved) << doc.compact();
+            saved = std::move(next);
+        }
+    }
+    EXPECT_GT(opened, 100);
 }
