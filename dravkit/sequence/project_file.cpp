@@ -1287,6 +1287,12 @@ std::string writeProject(const Project& project, const std::string& path) {
         text += '\n';
         return text;
     }
+    // Room for the whole text up front: growing a text of megabytes step by
+    // step copies it again at every step. Pages not written cost nothing.
+    size_t items = 0;
+    for (const Project::Timeline& t : project.timelines)
+        for (const Track& track : t.sequence.tracks) items += track.items.size();
+    text.reserve(65536 + 1024 * items);
     // With a timeline the document never fits on one line.
     Lines doc(text, 0, '{');
     doc.member("format", Json::makeString(kProjectFormat));
