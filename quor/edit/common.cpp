@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace quor::edit {
 
@@ -46,9 +45,26 @@ std::string lockedText(const Sequence& sequence, const Track& track) {
     return sequence.trackLabel(track) + " is locked";
 }
 
+namespace {
+bool startsBefore(const Item& a, const Item& b) { return a.start < b.start; }
+}  // namespace
+
 void sortItems(Track& track) {
-    std::stable_sort(track.items.begin(), track.items.end(),
-                     [](const Item& a, const Item& b) { return a.start < b.start; });
+    // Items are large; most edits leave a track in order, so look before moving any.
+    if (std::is_sorted(track.items.begin(), track.items.end(), startsBefore)) return;
+    std::stable_sort(track.items.begin(), track.items.end(), startsBefore);
+}
+
+void appendSorted(Track& track, Item&& item) {
+    auto& items = track.items;
+    if (!std::is_sorted(items.begin(), items.end(), startsBefore)) {
+        items.push_back(std::move(item));
+        sortItems(track);
+        return;
+    }
+    // After every item with an equal start, as a stable sort would leave it.
+    auto at = std::upper_bound(items.begin(), items.end(), item, startsBefore);
+    items.insert(at, std::move(item));
 }
 
 RippleSet collectRipple(Sequence& sequence, Track& edited, std::int64_t frame, const IdSet& exclude) {
@@ -77,13 +93,20 @@ void shiftRipple(const RippleSet& set, std::int64_t frames) {
     std::size_t i = 0;
     while (i < set.items.size()) {
         Track* track = set.items[i].first;
-        // One index per track keeps the shift linear in its items.
-        std::unordered_map<std::string, std::size_t> firstOf;
-        firstOf.reserve(track->items.size());
-        for (std::size_t k = 0; k < track->items.size(); ++k) firstOf.emplace(track->items[k].id, k);
+        auto& items = track->items;
+        // The pairs of a track come in its order, so one forward walk finds
+        // them; an item missed by the walk is looked up from the start.
+        std::size_t cursor = 0;
         for (; i < set.items.size() && set.items[i].first == track; ++i) {
-            auto it = firstOf.find(set.items[i].second);
-            if (it != firstOf.end()) track->items[it->second].start += frames;
+            const std::string& id = set.items[i].second;
+            std::size_t k = cursor;
+            while (k < items.size() && items[k].id != id) ++k;
+            if (k == items.size()) {
+                if (Item* item = itemOnTrack(*track, id)) item->start += frames;
+                continue;
+            }
+            items[k].start += frames;
+            cursor = k + 1;
         }
         sortItems(*track);
     }

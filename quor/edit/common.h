@@ -44,6 +44,9 @@ struct RippleSet {
 };
 
 void sortItems(Track& track);
+// Appends the item and sorts the track: the same order as push_back and
+// sortItems, without moving every item of a track that was in order.
+void appendSorted(Track& track, Item&& item);
 RippleSet collectRipple(Sequence& sequence, Track& edited, std::int64_t frame, const IdSet& exclude);
 void shiftRipple(const RippleSet& set, std::int64_t frames);
 

@@ -81,8 +81,7 @@ std::string moveItems(Sequence& sequence, const IdSet& ids, std::int64_t frames,
         Track& destination = sequence.tracks[note.destination];
         note.copy.start += frames;
         detail::clearRange(sequence, destination, note.copy.start, endOf(note.copy), ids, taken);
-        destination.items.push_back(std::move(note.copy));
-        sortItems(destination);
+        appendSorted(destination, std::move(note.copy));
     }
     return "";
 }
@@ -111,8 +110,7 @@ std::string swapItem(Sequence& sequence, const std::string& id, std::int64_t new
             item.start += n;
     }
     x.start = newStart;
-    track->items.push_back(std::move(x));
-    sortItems(*track);
+    appendSorted(*track, std::move(x));
     return "";
 }
 

@@ -5,6 +5,7 @@
 
 #include "dravkit/sequence/records.h"
 
+#include <algorithm>
 #include <map>
 
 namespace quor::edit {
@@ -60,6 +61,8 @@ std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64
                                     const IdSet& leave, IdSet& taken) {
     std::vector<std::string> removed;
     if (from >= to || track.compound) return removed;
+    auto overlaps = [&](const Item& item) { return endOf(item) > from && item.start < to && !leave.count(item.id); };
+    if (std::none_of(track.items.begin(), track.items.end(), overlaps)) return removed;
     IdSet protectedLinks;
     for (const auto& other : sequence.tracks)
         if (other.compound)
@@ -67,16 +70,12 @@ std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64
                 if (!item.link.empty()) protectedLinks.insert(item.link);
 
     const double fps = fpsOf(sequence);
-    std::vector<Item> kept;
     std::vector<Item> pieces;
-    kept.reserve(track.items.size());
-    for (auto& item : track.items) {
+    std::vector<bool> gone(track.items.size(), false);
+    for (std::size_t i = 0; i < track.items.size(); ++i) {
+        Item& item = track.items[i];
+        if (!overlaps(item) || (!item.link.empty() && protectedLinks.count(item.link))) continue;
         const std::int64_t end = endOf(item);
-        if (leave.count(item.id) || (!item.link.empty() && protectedLinks.count(item.link)) || end <= from ||
-            item.start >= to) {
-            kept.push_back(std::move(item));
-            continue;
-        }
         if (item.start < from && end > to) {
             Item piece = item;
             const std::int64_t m = to - item.start;
@@ -97,12 +96,19 @@ std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64
             advanceMedia(item, m, fps);
         } else {
             removed.push_back(item.id);
-            continue;
+            gone[i] = true;
         }
-        kept.push_back(std::move(item));
     }
-    for (auto& piece : pieces) kept.push_back(std::move(piece));
-    track.items = std::move(kept);
+    if (!removed.empty()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < track.items.size(); ++i)
+            if (!gone[i]) {
+                if (kept != i) track.items[kept] = std::move(track.items[i]);
+                ++kept;
+            }
+        track.items.resize(kept);
+    }
+    for (auto& piece : pieces) track.items.push_back(std::move(piece));
     sortItems(track);
     return removed;
 }
@@ -186,8 +192,7 @@ std::string placeItem(Sequence& sequence, const std::string& trackId, Item&& ite
     clearRange(sequence, *track, placed.start, endOf(placed), IdSet{});
     if (placed.id.empty() || sequence.findItem(placed.id)) placed.id = sequence.newItemId();
     if (newId) *newId = placed.id;
-    track->items.push_back(std::move(placed));
-    sortItems(*track);
+    appendSorted(*track, std::move(placed));
     return "";
 }
 
