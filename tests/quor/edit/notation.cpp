@@ -24,7 +24,7 @@ ds::Item parseItem(std::string word) {
     if (auto colon = word.find(':'); colon != std::string::npos) {
         const std::string kind = word.substr(0, colon);
         word = word.substr(colon + 1);
-        bool known = kind == "clip";
+        bool known = kind == "clip" || kind == "snd";
         for (const auto& k : kKinds)
             if (kind == k.word) {
                 item.kind = k.kind;
@@ -32,6 +32,7 @@ ds::Item parseItem(std::string word) {
             }
         if (!known) throw std::invalid_argument("kind " + kind);
         if (kind == "tr") item.fx.transition = "cross";
+        if (kind == "snd") item.clip.picture = false;
     }
     if (auto tilde = word.find('~'); tilde != std::string::npos) {
         item.link = word.substr(tilde + 1);
@@ -79,7 +80,7 @@ ds::Sequence parse(const std::string& text) {
 std::string dump(const ds::Sequence& sequence) {
     std::string out;
     for (const auto& track : sequence.tracks) {
-        if (!out.empty()) out += " | ";
+        if (&track != &sequence.tracks.front()) out += " | ";
         std::string words;
         auto add = [&words](const std::string& w) {
             if (!words.empty()) words += ' ';
@@ -92,6 +93,8 @@ std::string dump(const ds::Sequence& sequence) {
             std::string w;
             if (item.kind == ds::ItemKind::fxregion)
                 w = item.fx.transition.empty() ? "fx:" : "tr:";
+            else if (item.kind == ds::ItemKind::clip && !item.clip.picture)
+                w = "snd:";
             else
                 for (const auto& k : kKinds)
                     if (k.kind == item.kind) w = std::string(k.word) + ":";

@@ -4,7 +4,8 @@
 // Tracks from the top down, split by "|", get the ids t1, t2, ...; a track's
 // words are the flags "locked", "nofollow" and "compound", then items written
 // [kind:]id@start+duration with optional /in and ~link, kind one of clip
-// (the default), cad, title, sub, fx and tr (a transition "cross").
+// (the default), snd (a clip without picture), cad, title, sub, fx and tr
+// (a transition "cross").
 // dump() writes the same text back, so an expected state is a string.
 
 #include "dravkit/sequence/records.h"
