@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
 #include "quor/timecode.h"
@@ -37,7 +37,13 @@ void moveProjectLists(Sequence& from, Sequence& to) {
 
 namespace {
 
-Sequence withTwoTracks(std::string name) {
+std::string stemOf(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+}  // namespace
+
+Sequence Document::twoTrackSequence(std::string name) {
     Sequence s;
     s.name = std::move(name);
     for (const char* id : {"t1", "t2"}) {
@@ -48,14 +54,8 @@ Sequence withTwoTracks(std::string name) {
     return s;
 }
 
-std::string stemOf(const std::string& path) {
-    return std::filesystem::path(path).stem().string();
-}
-
-}  // namespace
-
 Document::Document() {
-    live = withTwoTracks("Untitled Timeline");
+    live = twoTrackSequence("Untitled Timeline");
     live.workingSpace = "dwg";
     live.outputSpace = "rec709";
     timelines.push_back({"tl1", Sequence()});
@@ -120,7 +120,7 @@ std::string Document::describeTimeline() const {
         std::size_t place = 0;
         for (std::size_t i = 0; i < timelines.size(); ++i)
             if (timelines[i].id == openId) place = i + 1;
-        where = formatString(" (timeline %s, %zu of %zu)", openId.c_str(), place,
+        where = dravkit::formatString(" (timeline %s, %zu of %zu)", openId.c_str(), place,
                                       timelines.size());
     }
     std::string trackSummary;
@@ -134,7 +134,7 @@ std::string Document::describeTimeline() const {
                      ? static_cast<double>(live.rate.num) / static_cast<double>(live.rate.den)
                      : 25.0;
     std::int64_t length = live.endFrame();
-    return formatString(
+    return dravkit::formatString(
         "\"%s\"%s %dx%d at %lld/%lld (%.3f fps), %zu tracks (%s), %zu items, %lld frames (%s)",
         live.name.c_str(), where.c_str(), live.width, live.height,
         static_cast<long long>(live.rate.num), static_cast<long long>(live.rate.den), fps,

@@ -1,7 +1,7 @@
 // Filling a document from a file and writing it back.
 #include <exception>
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 #include "dravkit/sequence/json.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
@@ -27,9 +27,12 @@ void Document::takeSingleTimeline(Sequence&& sequence) {
 
 bool Document::openFile(const std::string& path, std::string& why) {
     std::string p = absolutePathOf(path);
-    std::string ext = lowerExtension(p);
+    // A bundle is a folder, and folder paths often come with a closing slash.
+    std::string bare = p;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    std::string ext = lowerExtension(bare);
     if (ext == ".fcpxml" || ext == ".fcpxmld") {
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        p = bare;
         const auto& import = openServices().importFcpxml;
         if (!import) {
             why = "cannot open " + p + ": FCPXML import is not part of this build yet";
@@ -66,11 +69,11 @@ bool Document::openFile(const std::string& path, std::string& why) {
     }
     if (isCadrellProjectPath(p)) {
         const auto& services = openServices();
-        if (!services.songPathOf || !services.importCadrellProject) {
+        if (!services.importCadrellProject) {
             why = "cannot open " + p + ": cadrell projects are not part of this build yet";
             return false;
         }
-        std::string song = services.songPathOf(text);
+        std::string song = ds::audioPathOf(text);
         if (song.empty()) {
             why = p + " names no song";
             return false;
@@ -139,7 +142,7 @@ double songSeconds(const std::string& song, std::string& why) {
         SongFacts facts = describe(song);
         if (facts.sampleRate > 0 && facts.frames > 0) {
             double seconds = static_cast<double>(facts.frames) / facts.sampleRate;
-            logMessage("sequence", "song %s: %s, %lld frames at %.0f Hz = %.6f s",
+            dravkit::logMessage("sequence", "song %s: %s, %lld frames at %.0f Hz = %.6f s",
                                 song.c_str(), facts.description.c_str(),
                                 static_cast<long long>(facts.frames), facts.sampleRate, seconds);
             return seconds;
@@ -154,9 +157,8 @@ double songSeconds(const std::string& song, std::string& why) {
 
 std::string songPathOfProjectFile(const std::string& path) {
     std::string text;
-    const auto& songPathOf = openServices().songPathOf;
-    if (!songPathOf || !readFileText(absolutePathOf(path), text)) return {};
-    return songPathOf(text);
+    if (!readFileText(absolutePathOf(path), text)) return {};
+    return ds::audioPathOf(text);
 }
 
 }  // namespace quor

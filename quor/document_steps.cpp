@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
 #include "quor/document.h"
@@ -57,7 +57,7 @@ void Document::readBack(const std::string& text) {
     ds::Project p;
     std::string why;
     if (!ds::readProject(text, p, why)) {
-        logError("undo: the project kept cannot be read back: %s", why.c_str());
+        dravkit::logError("undo: the project kept cannot be read back: %s", why.c_str());
         return;
     }
     std::string keptCloudId = cloudId;
@@ -166,7 +166,7 @@ std::string Document::nestingRefusal(const std::string& what, const std::string&
     if (count >= 1) {
         std::string joined;
         for (const auto& l : labels) joined += (joined.empty() ? "" : ", ") + l;
-        text += formatString(" (%d clip%s on %s%s)", count, count == 1 ? "" : "s",
+        text += dravkit::formatString(" (%d clip%s on %s%s)", count, count == 1 ? "" : "s",
                                       joined.c_str(),
                                       noted ? (", through " + intermediary).c_str() : "");
     }
@@ -238,13 +238,13 @@ void Document::fitPlayers(double oldSeconds) {
                             double x = static_cast<double>(limit - item.clip.in) / item.clip.speed;
                             std::int64_t n = x > 0 ? static_cast<std::int64_t>(std::floor(x + 0.000001)) : 0;
                             if (x > 0 && n >= 1) {
-                                messages.push_back(formatString(
+                                messages.push_back(dravkit::formatString(
                                     "%s on %s %lld -> %lld frames", item.id.c_str(), label.c_str(),
                                     static_cast<long long>(item.duration), static_cast<long long>(n)));
                                 item.duration = n;
                                 ++i;
                             } else {
-                                messages.push_back(formatString(
+                                messages.push_back(dravkit::formatString(
                                     "%s on %s taken out (%lld frames from its in-point %lld: nothing of "
                                     "it left there)",
                                     item.id.c_str(), label.c_str(),
@@ -258,7 +258,7 @@ void Document::fitPlayers(double oldSeconds) {
             }
             std::string joined;
             for (const auto& m : messages) joined += (joined.empty() ? "" : ", ") + m;
-            logMessage(
+            dravkit::logMessage(
                 "edit",
                 "\"%s\" (%s) %lld frames now: the clips playing it in \"%s\" (%s) no longer than it "
                 "(%lld frames there): %s",

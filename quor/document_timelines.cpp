@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
 #include "quor/document.h"
@@ -14,6 +14,13 @@ namespace ds = dravkit::sequence;
 namespace {
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+// prefix followed by n in decimal ("tl3", "i41").
+std::string numbered(const char* prefix, long long n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
 
 bool has(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -33,7 +40,7 @@ std::map<std::string, std::string> renumberItems(Sequence& s, std::int64_t& coun
     std::map<std::string, std::string> ids;
     for (auto& track : s.tracks)
         for (auto& item : track.items) {
-            std::string fresh = "i" + std::to_string(++counter);
+            std::string fresh = numbered("i", ++counter);
             ids[item.id] = fresh;
             item.id = fresh;
         }
@@ -97,7 +104,7 @@ std::int64_t Document::highestItemNumberOfProject() const {
 
 std::string Document::newTimelineId() const {
     for (long long n = 1;; ++n) {
-        std::string id = "tl" + std::to_string(n);
+        std::string id = numbered("tl", n);
         bool taken = false;
         for (const auto& e : timelines) taken = taken || e.id == id;
         if (!taken) return id;
@@ -109,14 +116,13 @@ std::string Document::newTimeline() {
     for (const auto& info : timelineList()) names.push_back(info.name);
     std::string name;
     for (long long n = 2;; ++n) {
-        name = "Untitled Timeline " + std::to_string(n);
+        name = numbered("Untitled Timeline ", n);
         if (!has(names, name)) break;
     }
     std::string id = newTimelineId();
     Step step = stepOfNow("New Timeline");
 
-    Sequence s;
-    s.name = name;
+    Sequence s = twoTrackSequence(name);
     s.width = live.width;
     s.height = live.height;
     s.rate = live.rate;
@@ -124,17 +130,12 @@ std::string Document::newTimeline() {
     s.workingSpace = live.workingSpace;
     s.outputSpace = live.outputSpace;
     s.toneMap = live.toneMap;
-    for (const char* tid : {"t1", "t2"}) {
-        ds::Track t;
-        t.id = tid;
-        s.tracks.push_back(std::move(t));
-    }
     timelines.push_back({id, std::move(s)});
     openTimeline(id);
 
     generation = ++changeCounter;
     recordStep(std::move(step));
-    logMessage("edit", "New Timeline \"%s\" (%s; undo: %zu step(s), %.1f MB)",
+    dravkit::logMessage("edit", "New Timeline \"%s\" (%s; undo: %zu step(s), %.1f MB)",
                         name.c_str(), id.c_str(), undoSteps.size(), megabytes(snapshotBytes));
     if (onStep) onStep("New Timeline");
     return id;
@@ -169,7 +170,7 @@ bool Document::renameTimeline(const std::string& id, const std::string& name) {
     generation = ++changeCounter;
     recordStep(std::move(step));
     ++revision;
-    logMessage("edit", "Rename Timeline \"%s\" (%s; undo: %zu step(s))", name.c_str(),
+    dravkit::logMessage("edit", "Rename Timeline \"%s\" (%s; undo: %zu step(s))", name.c_str(),
                         id.c_str(), undoSteps.size());
     if (onStep) onStep("Rename Timeline");
     return true;
@@ -270,7 +271,7 @@ std::vector<std::pair<std::string, std::string>> Document::addTimelinesFrom(
     for (const auto& e : other.timelines) {
         std::string fresh;
         for (long long n = 1;; ++n) {
-            fresh = "tl" + std::to_string(n);
+            fresh = numbered("tl", n);
             if (!has(ids, fresh)) break;
         }
         ids.push_back(fresh);
@@ -290,7 +291,7 @@ std::vector<std::pair<std::string, std::string>> Document::addTimelinesFrom(
             continue;
         }
         ds::SourceGroup copy = g;
-        copy.id = "sg" + std::to_string(++sg);
+        copy.id = numbered("sg", ++sg);
         groupIds[g.id] = copy.id;
         groupsAdded.push_back(std::move(copy));
     }
@@ -322,7 +323,7 @@ std::vector<std::pair<std::string, std::string>> Document::addTimelinesFrom(
         });
         if (same) continue;
         ds::FxPreset copy = preset;
-        copy.id = "pr" + std::to_string(++pr);
+        copy.id = numbered("pr", ++pr);
         presetsAdded.push_back(std::move(copy));
     }
 
@@ -378,13 +379,13 @@ std::vector<std::pair<std::string, std::string>> Document::addTimelinesFrom(
 
     countChange();
     recordStep(std::move(step));
-    note = formatString(
+    note = dravkit::formatString(
         "%zu timeline(s), %d item(s); the library: %zu file(s) added (%zu of its kept as this "
         "project has them), %zu group(s) added (%zu of its the same as this project's), %zu "
         "stabilized source(s), %zu range(s)",
         added, static_cast<int>(itemsRenumbered), mediaCount, incomingMedia - mediaCount,
         groupsCount, incomingGroups - groupsCount, stabCount, rangeCount);
-    logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
+    dravkit::logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
                         megabytes(snapshotBytes));
     if (onStep) onStep(label);
     return result;

@@ -1,12 +1,29 @@
 #include "quor/undo_history.h"
 
-#include "quor/log_bridge.h"
+#include "dravkit/log.h"
 
 namespace quor {
 
 namespace {
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+// Undo and redo alike: the last step of one list is read back, and the state
+// it replaces goes to the other list under the same label.
+template <class From, class To>
+bool stepAcross(UndoHistory& h, From& from, To& to) {
+    if (from.empty()) return false;
+    UndoHistory::Step now{from.back().label, h.snapshot(), h.generation, 0};
+    UndoHistory::Step kept = std::move(from.back());
+    from.pop_back();
+    h.snapshotBytes += now.snapshot.size();
+    h.snapshotBytes -= kept.snapshot.size();
+    h.readBack(kept.snapshot);
+    h.generation = kept.generation;
+    ++h.revision;
+    to.push_back(std::move(now));
+    return true;
+}
 
 }  // namespace
 
@@ -40,7 +57,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     if (key != 0 && !undoSteps.empty() && undoSteps.back().scrubKey == key && redoSteps.empty()) {
         apply();
         countChange();
-        logMessage("edit", "%s (%s)", label.c_str(), "the scrub's step");
+        dravkit::logMessage("edit", "%s (%s)", label.c_str(), "the scrub's step");
         return;
     }
     Step step = stepOfNow(label);
@@ -48,7 +65,7 @@ void UndoHistory::commitWith(const std::string& label, const std::function<void(
     apply();  // an exception here leaves lists and counters as they were
     countChange();
     recordStep(std::move(step));
-    logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
+    dravkit::logMessage("edit", "%s (undo: %zu step(s), %.1f MB)", label.c_str(), undoSteps.size(),
                 megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }
@@ -57,14 +74,14 @@ void UndoHistory::noteChangeWith(const std::string& label, const std::function<v
                                  const std::string& note) {
     apply();
     countChange();
-    logMessage("edit", "%s (%s)", label.c_str(), note.c_str());
+    dravkit::logMessage("edit", "%s (%s)", label.c_str(), note.c_str());
 }
 
 void UndoHistory::pushStep(Step&& step, const std::string& note) {
     std::string label = step.label;
     countChange();
     recordStep(std::move(step));
-    logMessage("edit", "%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
+    dravkit::logMessage("edit", "%s (%s; undo: %zu step(s), %.1f MB)", label.c_str(), note.c_str(),
                 undoSteps.size(), megabytes(snapshotBytes));
     if (onStep) onStep(label);
 }
@@ -77,33 +94,9 @@ void UndoHistory::trimUndo() {
     }
 }
 
-bool UndoHistory::undo() {
-    if (undoSteps.empty()) return false;
-    Step r = stepOfNow(undoSteps.back().label);
-    Step s = std::move(undoSteps.back());
-    undoSteps.pop_back();
-    snapshotBytes += r.snapshot.size();
-    snapshotBytes -= s.snapshot.size();
-    readBack(s.snapshot);
-    generation = s.generation;
-    ++revision;
-    redoSteps.push_back(std::move(r));
-    return true;
-}
+bool UndoHistory::undo() { return stepAcross(*this, undoSteps, redoSteps); }
 
-bool UndoHistory::redo() {
-    if (redoSteps.empty()) return false;
-    Step u = stepOfNow(redoSteps.back().label);
-    Step s = std::move(redoSteps.back());
-    redoSteps.pop_back();
-    snapshotBytes += u.snapshot.size();
-    snapshotBytes -= s.snapshot.size();
-    readBack(s.snapshot);
-    generation = s.generation;
-    ++revision;
-    undoSteps.push_back(std::move(u));
-    return true;
-}
+bool UndoHistory::redo() { return stepAcross(*this, redoSteps, undoSteps); }
 
 std::string UndoHistory::lastStepLabel() const {
     return undoSteps.empty() ? std::string() : undoSteps.back().label;

@@ -23,6 +23,11 @@ public:
     static constexpr std::size_t kMaxUndoSteps = 500;
     static constexpr std::uint64_t kMaxSnapshotBytes = 268435456;
 
+    UndoHistory() = default;
+    UndoHistory(const UndoHistory&) = default;
+    UndoHistory(UndoHistory&&) = default;
+    UndoHistory& operator=(const UndoHistory&) = default;
+    UndoHistory& operator=(UndoHistory&&) = default;
     virtual ~UndoHistory() = default;
 
     std::function<void(const std::string& label)> onStep;

@@ -95,17 +95,17 @@ TEST(UndoHistory, NoteChangeKeepsRedoAndCommitDropsIt) {
 
 TEST(UndoHistory, LimitsDropTheOldestSteps) {
     TextHistory h;
-    for (int i = 1; i <= 501; ++i) h.commit("S" + std::to_string(i), std::to_string(i));
+    for (int i = 1; i <= 501; ++i) h.commit(std::string("S") += std::to_string(i), std::to_string(i));
     EXPECT_EQ(h.undoSteps.size(), 500u);
     EXPECT_EQ(h.undoSteps.front().label, "S2");
     EXPECT_EQ(h.snapshotBytes, bytesOfLists(h));
 
+    // One snapshot over the size limit goes at once; the change stays.
     TextHistory big;
-    big.state = std::string(quor::UndoHistory::kMaxSnapshotBytes + 1, 'x');
-    big.commit("Huge", "small");
+    big.pushStep({"Huge", std::string(quor::UndoHistory::kMaxSnapshotBytes + 1, 'x'), 0, 0}, "");
     EXPECT_TRUE(big.undoSteps.empty());
     EXPECT_EQ(big.snapshotBytes, 0u);
-    EXPECT_EQ(big.state, "small");
+    EXPECT_TRUE(big.unsaved());
 }
 
 TEST(UndoHistory, FailedEditMakesNoStep) {
