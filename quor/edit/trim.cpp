@@ -46,6 +46,22 @@ std::string mediaStartsText(std::int64_t before) {
     return dravkit::formatString("its media starts %lld frame(s) before it", static_cast<ll>(before));
 }
 
+// Moving one edge by d: the item keeps a frame, and its media reaches.
+std::string edgeRefusal(const Item& x, bool atEnd, std::int64_t d, const MediaRoom& m) {
+    if ((atEnd ? x.duration + d : x.duration - d) <= 0) return "the item would have no frame";
+    if (atEnd && m.after < d) return mediaEndsText(m.after);
+    if (!atEnd && m.before < -d) return mediaStartsText(m.before);
+    return "";
+}
+
+// The item whose edge moves by d, or the refusal.
+Found findForEdge(Sequence& sequence, const std::string& id, bool atEnd, std::int64_t d, const MediaRoomFn& room) {
+    Found f = findUnlocked(sequence, id);
+    if (f.item) f.refusal = edgeRefusal(*f.item, atEnd, d, room(*f.item));
+    if (!f.refusal.empty()) f.item = nullptr;
+    return f;
+}
+
 // Timeline frames of room as frames of the clip's media.
 std::int64_t asMediaFrames(std::int64_t frames, double speed) {
     if (frames >= kUnlimited) return kUnlimited;
@@ -56,20 +72,15 @@ std::int64_t asMediaFrames(std::int64_t frames, double speed) {
 
 std::string resizeOverwrite(Sequence& sequence, const std::string& id, bool atEnd, std::int64_t d,
                             const MediaRoomFn& room) {
-    Found f = findUnlocked(sequence, id);
+    Found f = findForEdge(sequence, id, atEnd, d, room);
     if (!f.item) return f.refusal;
     Item& x = *f.item;
     const std::int64_t s = x.start, n = x.duration;
-    const MediaRoom m = room(x);
     const IdSet leave{x.id};
     if (atEnd) {
-        if (d + n <= 0) return "the item would have no frame";
-        if (m.after < d) return mediaEndsText(m.after);
         x.duration = n + d;
         if (d > 0) clearRange(sequence, *f.track, s + n, s + n + d, leave);
     } else {
-        if (n - d <= 0) return "the item would have no frame";
-        if (m.before < -d) return mediaStartsText(m.before);
         if (s + d < 0) return "before the sequence's start";
         x.start = s + d;
         x.duration = n - d;
@@ -82,14 +93,10 @@ std::string resizeOverwrite(Sequence& sequence, const std::string& id, bool atEn
 
 std::string resizeItem(Sequence& sequence, const std::string& id, bool atEnd, std::int64_t d,
                        const MediaRoomFn& room) {
-    Found f = findUnlocked(sequence, id);
+    Found f = findForEdge(sequence, id, atEnd, d, room);
     if (!f.item) return f.refusal;
     Item& x = *f.item;
     const std::int64_t s = x.start, n = x.duration;
-    if ((atEnd ? d + n : n - d) <= 0) return "the item would have no frame";
-    const MediaRoom m = room(x);
-    if (!atEnd && m.before < -d) return mediaStartsText(m.before);
-    if (atEnd && m.after < d) return mediaEndsText(m.after);
     const RippleSet ripple = collectRipple(sequence, *f.track, s + n, IdSet{x.id});
     const std::int64_t c = atEnd ? d : -d;
     if (c < 0 && ripple.room < -c)

@@ -330,28 +330,33 @@ TEST(FollowerHooks, RunInsideTheDocumentsEdits) {
     };
     host.keepPairs = [] { return false; };
 
-    quor::Document plain;
-    installFollowers(plain, host);
-    plain.live = parse("i1@0+10 | i2@0+10");
-    plain.commitStep("Move", [](Sequence& s) { ASSERT_EQ(moveItems(s, {"i1"}, 5, 0), ""); });
-    EXPECT_EQ(keyframeRuns, 0);  // nothing in it needs following
-
     LogCapture log;
-    quor::Document compound;
-    installFollowers(compound, host);
-    compound.live = parse("compound i1@0+50 i2@50+30");
-    compound.commitStep("Add", [](Sequence& s) { s.tracks[0].items.push_back(made("i3@60+10")); });
-    EXPECT_EQ(keyframeRuns, 1);
-    EXPECT_EQ(dump(compound.live), "compound i1@0+50 i3@50+10 i2@60+30");
+    struct Case {
+        const char* before;
+        Edit edit;
+        const char* after;
+        int keyframeRuns;  // after the edit: did the followers run
+    };
+    const Case cases[] = {
+        // Nothing in it needs following.
+        {"i1@0+10 | i2@0+10", [](Sequence& s) { ASSERT_EQ(moveItems(s, {"i1"}, 5, 0), ""); }, "i1@5+10 | i2@0+10",
+         0},
+        {"compound i1@0+50 i2@50+30", [](Sequence& s) { s.tracks[0].items.push_back(made("i3@60+10")); },
+         "compound i1@0+50 i3@50+10 i2@60+30", 1},
+        // The first transition an edit adds finds no cut captured before it.
+        {" | i1@0+100 i2@100+100", [](Sequence& s) { s.tracks[0].items.push_back(made("tr:i9@90+20")); },
+         "tr:i9@90+20 | i1@0+100 i2@100+100", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        quor::Document document;
+        installFollowers(document, host);
+        document.live = parse(c.before);
+        document.commitStep("Edit", c.edit);
+        EXPECT_EQ(dump(document.live), c.after);
+        EXPECT_EQ(keyframeRuns, c.keyframeRuns);
+    }
     EXPECT_TRUE(log.has("edit: the compound track(s) closed up"));
-
-    // The first transition an edit adds finds no cut captured before it.
-    quor::Document first;
-    installFollowers(first, host);
-    first.live = parse(" | i1@0+100 i2@100+100");
-    first.commitStep("Add Transition", [](Sequence& s) { s.tracks[0].items.push_back(made("tr:i9@90+20")); });
-    EXPECT_EQ(keyframeRuns, 2);
-    EXPECT_EQ(dump(first.live), "tr:i9@90+20 | i1@0+100 i2@100+100");
 }
 
 }  // namespace
