@@ -227,7 +227,7 @@ struct Context {
 
   std::vector<ReadBack> readBacks;
   std::vector<ScreenShot> screenShots;
-  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms, deadShaders;
+  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms;
 };
 
 Context& ctx() {
@@ -1149,14 +1149,14 @@ uint32_t frame(bool) {
   for (uint16_t fb : c.deadFrameBuffers) freeFrameBufferNow(fb);
   for (uint16_t t : c.deadTextures) freeTextureNow(t);
   for (uint16_t p : c.deadPrograms) {
-    if (Program* pr = c.programs.get(p)) glDeleteProgram(pr->id);
-    c.programs.giveBack(p);
+    if (Program* pr = c.programs.get(p)) {  // a handle destroyed twice goes back once
+      glDeleteProgram(pr->id);
+      c.programs.giveBack(p);
+    }
   }
-  for (uint16_t s : c.deadShaders) c.shaders.giveBack(s);
   c.deadFrameBuffers.clear();
   c.deadTextures.clear();
   c.deadPrograms.clear();
-  c.deadShaders.clear();
   return ++c.frameNumber;
 }
 
