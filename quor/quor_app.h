@@ -17,6 +17,7 @@
 #include "quor/document.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
+#include "quor/window_frame.h"
 
 struct NVGcontext;
 
@@ -171,6 +172,18 @@ public:
 
     // The sizes the user drags: library, inspector, timeline.
     Layout layout;
+
+    // The window's frame: its regions, the status bar's left text, the
+    // keyboard's owner and the cursor.
+    FrameState frame;
+    WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
+                               const DividerInput& inspector, const DividerInput& timeline);
+    StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
+    // The status bar's right end: left of the feedback bubble, else 12 pt
+    // in from the bar's right edge.
+    float statusBarRight(const Rect& bar) const;
+    void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
+    void chooseCursor(const CursorSources& sources);
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
