@@ -52,6 +52,13 @@ struct AppServices {
     std::function<void()> cancelExport;
     std::function<bool()> movieExportRunning;
 
+    // Where the sound is at a time of the steady clock (seconds of the
+    // sequence), and whether a seek still waits in the output.
+    std::function<double(double steadySeconds)> audioPositionAt;
+    std::function<bool()> audioSeekPending;
+    std::function<bool()> clipViewPlaying;
+    std::function<void(std::int64_t frame)> revealFrame;  // the timeline shows the frame
+
     // Caches and decoding.
     std::function<void()> clearCompositorCaches;
     std::function<void(bool low)> setFrameCacheLowMemory;

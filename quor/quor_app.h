@@ -176,6 +176,10 @@ public:
     // The window's frame: its regions, the status bar's left text, the
     // keyboard's owner and the cursor.
     FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
     WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
                                const DividerInput& inspector, const DividerInput& timeline);
     StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;

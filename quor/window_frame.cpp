@@ -3,6 +3,7 @@
 #include "quor/window_frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
@@ -42,6 +43,29 @@ WindowRegions QuorApp::layoutWindow(float width, float height, float topBarAsked
     r.viewer = rest;
     layout.placeDividers(r.library, r.inspector);
     return r;
+}
+
+void DrawStats::add(double ms, bool framesCounted) {
+    if (!framesCounted) {
+        firstMs = ms;
+        return;
+    }
+    ++count;
+    sumMs += ms;
+    maxMs = std::max(maxMs, ms);
+}
+
+void QuorApp::followPlayback() {
+    const auto on = [](const std::function<bool()>& f) { return f && f(); };
+    if (!on(services.audioPlaying) || on(services.clipViewPlaying) || on(services.audioSeekPending) ||
+        !services.audioPositionAt)
+        return;
+    const double refresh = std::max(dravkit::displayRefreshRate(), 30.0);
+    const double t = services.audioPositionAt(now() + 1.0 / refresh);
+    const Sequence& seq = document.live;
+    const double fps = seq.rate.den > 0 ? double(seq.rate.num) / double(seq.rate.den) : 25.0;
+    frame.playhead = std::clamp<std::int64_t>(std::llround(t * fps), 0, seq.endFrame());
+    if (services.revealFrame) services.revealFrame(frame.playhead);
 }
 
 StatusBarLeft QuorApp::statusBarLeft(const StatusBarSources& s) const {
