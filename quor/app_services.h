@@ -123,6 +123,13 @@ struct AppServices {
     std::function<WorkTexts(const BackgroundWork&)> workTexts;
 };
 
+// A slot's answer, or `fallback` when the slot is empty.
+template <typename T>
+T askSlot(const std::function<T()>& slot, T fallback = T()) {
+    return slot ? slot() : fallback;
+}
+inline bool slotOn(const std::function<bool()>& slot) { return slot && slot(); }
+
 // Services of the whole process that a window's start calls; filled at app
 // start by the subsystems that own them.
 struct ProcessServices {

@@ -160,9 +160,8 @@ void QuorApp::holdRenders() {
 
 bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
-    const auto on = [](const std::function<bool()>& f) { return f && f(); };
-    if (on(services.audioPlaying) || play.pending || on(services.exportWorking) || deferredPanel != 0) return true;
-    if (on(services.keepFramesComing) || mcpCallRunning) return true;
+    if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
+    if (slotOn(services.keepFramesComing) || mcpCallRunning) return true;
     return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
 }
 

@@ -56,8 +56,7 @@ void DrawStats::add(double ms, bool framesCounted) {
 }
 
 void QuorApp::followPlayback() {
-    const auto on = [](const std::function<bool()>& f) { return f && f(); };
-    if (!on(services.audioPlaying) || on(services.clipViewPlaying) || on(services.audioSeekPending) ||
+    if (!slotOn(services.audioPlaying) || slotOn(services.clipViewPlaying) || slotOn(services.audioSeekPending) ||
         !services.audioPositionAt)
         return;
     const double refresh = std::max(dravkit::displayRefreshRate(), 30.0);
