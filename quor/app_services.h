@@ -112,6 +112,16 @@ struct AppServices {
     std::function<double()> lastGeneratingPlaceholder;  // seconds; -1 never
     std::function<bool()> keepFramesComing;  // any service animating or working
 
+    // Texts of the end-of-run summary (each empty when its service is missing).
+    std::function<std::string()> soundStoreSummary;
+    std::function<std::string()> cadrellItemStatuses;  // "; Cadrell item %s: %s" for each
+    std::function<std::string()> viewerStatus;
+    std::function<std::string()> timelinePictureStatus;
+    std::function<std::string()> stabilizationSummary;
+    std::function<std::string()> scopePalettesText;
+    std::function<std::string()> effectPalettesText;
+    std::function<std::string()> trackMetersSummary;  // the loudest each track was while playing
+
     // The scrub key of a drag: the active control's id, 0 when none.
     std::function<std::uint64_t()> activeControl;
 

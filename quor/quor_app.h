@@ -147,6 +147,11 @@ public:
     bool scriptedRunFinished() const;
     void updateTitle();
     bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
 
     // Memory.
     MemoryState memory;
