@@ -122,6 +122,14 @@ struct AppServices {
     std::function<std::string()> effectPalettesText;
     std::function<std::string()> trackMetersSummary;  // the loudest each track was while playing
 
+    // Descriptions for the layout lines.
+    std::function<std::string()> toolbarDescription;
+    std::function<std::string()> timelineLayoutDescription;
+    std::function<std::string()> topBarDescription;
+    std::function<std::string()> browserSegmentName;  // the library column's browser segment
+    std::function<std::string()> toolbarTooltips;
+    std::function<std::string()> topBarTooltips;
+
     // The scrub key of a drag: the active control's id, 0 when none.
     std::function<std::uint64_t()> activeControl;
 

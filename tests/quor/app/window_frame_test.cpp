@@ -195,3 +195,32 @@ TEST(DrawStats, FirstFrameApartFromTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
+    quor::libraryWidthPref = quor::inspectorWidthPref = 300;
+    quor::rememberedTileSize = {};
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    app->services.toolbarDescription = [] { return std::string("tools"); };
+    apptest::LogTap tap("layout");
+    app->beginFrame(1000, 700, 2, 1.0);
+    quor::WindowRegions r = app->layoutWindow(1000, 700, 20, {}, {}, {});
+    app->logLayout(r, false);
+    app->logLayout(r, true);
+    app->logLayout(r, true);
+    app->layout.state.inspectorShown = false;
+    app->layout.state.layoutLogged = false;
+    r = app->layoutWindow(1000, 700, 20, {}, {}, {});
+    app->logLayout(r, true);
+    const auto lines = tap.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "window 1000x700 pt; library x 0-300; toolbar x 0-700 y 382-416 (tools); inspector x 700-1000 y 34-416; "
+              "; top bar: ; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
+              "y 416 x 0-700");
+    EXPECT_EQ(lines[1].rfind("window 1000x700 pt; library x 0-300; toolbar x 0-1000 y 382-416 (tools); inspector hidden", 0), 0u);
+}
+
+}  // namespace
