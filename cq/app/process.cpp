@@ -98,7 +98,8 @@ int runProcess(int argc, char** argv) {
         // A refused command line ends the run before anything else happens.
         options = quor::parseArgs(argc, argv, usageOnly);
     } catch (const quor::UsageError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "cadrellquor: %s\n", e.what());
+        quor::printUsage(stderr);
         return 2;
     }
     if (usageOnly) {
