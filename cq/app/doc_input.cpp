@@ -9,9 +9,12 @@ bool isAltKey(int vk) { return vk == 18 || vk == 164 || vk == 165; }
 
 }  // namespace
 
+bool continuesClick(double sinceLast, float dx, float dy, double seconds, float distance) {
+    return sinceLast < seconds && std::fabs(dx) < distance && std::fabs(dy) < distance;
+}
+
 int ClickCounter::press(double now, float x, float y, double seconds, float distance) {
-    const bool again = now - lastTime < seconds && std::fabs(x - lastX) < distance && std::fabs(y - lastY) < distance;
-    count = again ? count + 1 : 1;
+    count = continuesClick(now - lastTime, x - lastX, y - lastY, seconds, distance) ? count + 1 : 1;
     lastTime = now;
     lastX = x;
     lastY = y;
@@ -21,6 +24,11 @@ int ClickCounter::press(double now, float x, float y, double seconds, float dist
 DoubleClick& doubleClick() {
     static DoubleClick value;
     return value;
+}
+
+std::function<bool(char)>& menuAccessKeyCheck() {
+    static std::function<bool(char)> check;
+    return check;
 }
 
 std::vector<Shortcut>& menuAccelerators() {

@@ -16,6 +16,8 @@ namespace cq::app {
 // Presses of the left button: a press continues the last click when it comes
 // sooner than the double-click time and moved less than the double-click
 // distance on both axes.
+bool continuesClick(double sinceLast, float dx, float dy, double doubleClickSeconds, float doubleClickDistance);
+
 struct ClickCounter {
     double lastTime = -std::numeric_limits<double>::infinity();
     float lastX = 0;
@@ -55,6 +57,10 @@ struct KeyDecision {
     int keyCode = -1;
     bool altUsed = false;  // the press was an Alt chord
 };
+
+// Whether a menu of the bar opens with Alt and that capital letter; set by
+// the menu bar (empty: no menu does).
+std::function<bool(char letter)>& menuAccessKeyCheck();
 
 // What a key press does. `isMenuAccessKey` answers whether a menu of the bar
 // opens with Alt and that capital letter.

@@ -117,7 +117,22 @@ constexpr ExtendedKey kExtended[] = {{96, 13, 28},   {97, 17, 29},   {98, 111, 5
                                      {109, 34, 81},  {110, 45, 82},  {111, 46, 83},  {125, 91, 91},
                                      {126, 92, 92},  {127, 93, 93}};
 
+LayoutLookup layoutLookup = nullptr;
+
 }  // namespace
+
+KeyState keyStateOf(unsigned x) {
+    KeyState s;
+    s.shift = (x & 1u) != 0;
+    s.ctrl = (x & 4u) != 0;
+    s.alt = (x & 8u) != 0;
+    s.altGr = (x & 128u) != 0;
+    return s;
+}
+
+void setLayoutLookup(LayoutLookup lookup) { layoutLookup = lookup; }
+
+unsigned layoutKeySymbol(unsigned code, unsigned sym) { return layoutLookup ? layoutLookup(code, sym) : sym; }
 
 bool KeyChord::matches(int vk, const KeyState& state) const {
     if (virtualKey == 0 || virtualKey != vk) return false;

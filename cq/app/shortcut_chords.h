@@ -20,6 +20,10 @@ struct KeyState {
     bool altGr = false;
 };
 
+// From X modifier state bits: Shift 1, Control 4, Mod1 (Alt) 8, Mod5
+// (ISO_Level3_Shift, AltGr) 128.
+KeyState keyStateOf(unsigned xState);
+
 struct KeyChord {
     std::int32_t virtualKey = 0;  // 0: no key, never matches
     bool ctrl = false;
@@ -56,5 +60,12 @@ int keyCodeOf(int virtualKey, int scan, bool extended);
 // case; 0 when it types none or a control character. `layoutKeySymbol` is
 // the key's symbol in the active layout at level 1 (no modifiers).
 std::uint32_t keyCharacter(unsigned layoutKeySymbol, int scan);
+
+// The key symbol a hardware key gives in the active layout without
+// modifiers; a shell with a keymap installs the lookup, else the event's own
+// symbol stands.
+using LayoutLookup = unsigned (*)(unsigned hardwareKeyCode, unsigned eventKeySymbol);
+void setLayoutLookup(LayoutLookup lookup);
+unsigned layoutKeySymbol(unsigned hardwareKeyCode, unsigned eventKeySymbol);
 
 }  // namespace cq::app
