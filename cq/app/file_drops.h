@@ -34,6 +34,7 @@ public:
 
     const std::vector<std::string>& paths() const { return paths_; }
     std::vector<std::string> takePaths();
+    bool dropping() const { return dropping_; }
     float x() const { return x_; }
     float y() const { return y_; }
 

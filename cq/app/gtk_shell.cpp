@@ -7,6 +7,7 @@
 
 #include "cq/app/doc_window.h"
 #include "cq/app/gfx.h"
+#include "cq/app/gtk_window_parts.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/window_records.h"
@@ -32,6 +33,7 @@ class GtkShell final : public Shell {
 public:
     explicit GtkShell(unsigned long visual) : visual_(visual) { activeShell = this; }
     ~GtkShell() override {
+        uninstallGtkParts();
         if (activeShell == this) activeShell = nullptr;
     }
 
@@ -152,8 +154,15 @@ public:
         }
     }
 
-    // Context menus are not shown by this build yet: nothing is chosen.
-    void showContextMenu(DocWindow&, const ContextMenu&, float, float) override {}
+    void showContextMenu(DocWindow& window, const ContextMenu& menu, float x, float y) override {
+        GtkWin* w = win(ShellRecords::of(window));
+        if (!w) {
+            // No window to show it in: the app hears at once that nothing was chosen.
+            window.contextChosen(0);
+            return;
+        }
+        showGtkContextMenu(w->area, window.id, menu, x, y);
+    }
 
     void toggleFullScreen(DocWindow& window) override {
         ShellRecord* r = ShellRecords::of(window);
@@ -210,6 +219,7 @@ private:
 
     static void wire(GtkWin& w, int id) {
         gpointer d = idData(id);
+        wireFileDrops(w.area, id);
         g_signal_connect(w.area, "size-allocate", G_CALLBACK(+[](GtkWidget* area, GdkRectangle* a, gpointer data) {
                              if (ShellRecords* r = recs())
                                  r->resized(idOf(data), a->width, a->height, float(gtk_widget_get_scale_factor(area)));
@@ -362,6 +372,7 @@ std::unique_ptr<Shell> makeGtkShell(std::string& error) {
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &clickTime, "gtk-double-click-distance",
                  &clickDistance, nullptr);
     setDoubleClick(clickTime / 1000.0, float(clickDistance));
+    installGtkParts();
     return std::make_unique<GtkShell>(visual);
 }
 
