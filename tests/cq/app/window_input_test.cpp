@@ -9,19 +9,16 @@
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/window_records.h"
-#include "tests/cq/app/fake_app.h"
+#include "tests/cq/app/headless_windows.h"
 
 using namespace cq::app;
 
 namespace {
 
-class WindowInput : public ::testing::Test {
+class WindowInput : public cq::app::testing::HeadlessWindows {
 protected:
     void SetUp() override {
-        setShell(&shell);
-        setAppFactory(cq::app::testing::fakeFactory(log, behaviour));
-        exitCode() = 0;
-        quitting() = false;
+        HeadlessWindows::SetUp();
         menuAccelerators() = {
             {parseShortcut("Ctrl+S"), "file.save"},
             {parseShortcut("Ctrl+C"), "key:cmd+c"},
@@ -30,14 +27,12 @@ protected:
         };
         window = openWindow("", true);
         ASSERT_NE(window, nullptr);
-        id = ShellRecords::of(*window)->id;
+        id = recordId(window);
         log.events.clear();
     }
     void TearDown() override {
         menuAccelerators().clear();
-        shutdownWindows();
-        setShell(nullptr);
-        setAppFactory(nullptr);
+        HeadlessWindows::TearDown();
     }
     std::vector<std::string> commands() const {
         std::vector<std::string> out;
@@ -46,9 +41,6 @@ protected:
         return out;
     }
 
-    HeadlessShell shell;
-    cq::app::testing::FakeLog log;
-    cq::app::testing::FakeBehaviour behaviour;
     DocWindow* window = nullptr;
     int id = 0;
 };
