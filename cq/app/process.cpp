@@ -1,5 +1,7 @@
 #include "cq/app/process.h"
 
+#include "cq/app/settings_file.h"
+
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -102,8 +104,8 @@ int runProcess(int argc, char** argv) {
     }
     setLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
-    const std::string dataFolder = dravkit::localAppDataFolder() + "/CadrellQuor";
-    gfx::setRendererPreference(gfx::rendererPreference(graphicsEngineSetting(dataFolder)));
+    readSettings();
+    gfx::setRendererPreference(gfx::rendererPreference(settings().graphicsEngine));
 
     std::unique_ptr<Shell> s;
     if (automationRun()) {
