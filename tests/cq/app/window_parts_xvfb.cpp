@@ -19,8 +19,27 @@ namespace {
 
 // xdotool in the background, so that it acts while a dialog or menu runs.
 void keysLater(const std::string& keys) {
-    std::string command = "(sleep 0.6; xdotool key --delay 150 " + keys + ") >/dev/null 2>&1 &";
+    std::string command = "(sleep 0.4; xdotool key --delay 150 " + keys + ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Keys for a dialog: sent once the dialog's own loop runs, and a dialog
+// still open after 20 s is closed with no answer, so a lost key fails the
+// test instead of hanging it. Answers the watchdog's source to remove.
+guint keysForDialog(const std::string& keys) {
+    static std::string pending;
+    pending = keys;
+    g_timeout_add(100, +[](gpointer) -> gboolean {
+        keysLater(pending);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    return g_timeout_add_seconds(20, +[](gpointer) -> gboolean {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+            if (GTK_IS_MESSAGE_DIALOG(l->data)) gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_NONE);
+        g_list_free(all);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
 }
 
 class GtkWindowParts : public ::testing::Test {
@@ -115,8 +134,9 @@ TEST_F(GtkWindowParts, AlertAnswers) {
         {{"Remove", "Keep", "Other"}, 1, "Escape Return", 1},
     };
     for (const auto& c : cases) {
-        keysLater(c.keys);
+        const guint watchdog = keysForDialog(c.keys);
         EXPECT_EQ(cq::platform::showAlert("Question", "Details", c.buttons, c.defaultButton, -1), c.answer) << c.keys;
+        g_source_remove(watchdog);
         EXPECT_EQ(modalDepth(), 0);
         pump(0.2);
     }
