@@ -70,6 +70,14 @@ struct ShownMenu {
     int windowId = 0;
 };
 
+void dropMenu(ShownMenu& shown) {
+    GtkWidget* m = shown.menu;
+    if (!m) return;
+    shown.menu = nullptr;
+    gtk_widget_destroy(m);
+    g_object_unref(m);
+}
+
 // --- alerts --------------------------------------------------------------------------
 
 // Button labels are mnemonic texts in GTK: keep underscores literal.
@@ -192,11 +200,7 @@ void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, 
             queueLater([s] {
                 int id = 0;
                 if (s->choice->take(id)) deliverContextChoice(s->windowId, id);
-                if (s->menu) {
-                    gtk_widget_destroy(s->menu);
-                    g_object_unref(s->menu);
-                    s->menu = nullptr;
-                }
+                dropMenu(*s);
             });
         }),
         holder, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ShownMenu>*>(data); },
@@ -206,6 +210,7 @@ void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, 
     if (!where) {
         int id = 0;
         if (shown->choice->take(id)) deliverContextChoice(windowId, id);
+        dropMenu(*shown);
         return;
     }
     // The menu opens after the frame, outside any input event: give it a
@@ -221,6 +226,7 @@ void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, 
         // It could not be shown (no pointer grab): nothing is chosen.
         int id = 0;
         if (shown->choice->take(id)) queueLater([windowId] { deliverContextChoice(windowId, 0); });
+        dropMenu(*shown);
     }
 }
 
