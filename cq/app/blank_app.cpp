@@ -1,6 +1,6 @@
 #include "cq/app/blank_app.h"
 
-#include "cq/app/gfx.h"
+#include "cq/gpu/gpu.h"
 #include "dravkit/log.h"
 #include "quor/args.h"
 
@@ -17,8 +17,9 @@ public:
         if (scripted_) dravkit::logMessage("app", "%s", "this build cannot run scripted work yet");
     }
     void frame(const FrameSizes& sizes, bool, const std::function<void()>& present) override {
-        gfx::beginFrame(sizes.pixelWidth, sizes.pixelHeight, kBlankBackground);
-        gfx::endFrame();
+        cq::gpu::beginFrame(sizes.pixelWidth, sizes.pixelHeight, kBlankGrey / 255.0f, kBlankGrey / 255.0f,
+                            kBlankGrey / 255.0f);
+        cq::gpu::endFrame();
         if (present) present();
     }
     bool wantsClose() override { return scripted_; }

@@ -9,7 +9,7 @@
 
 namespace cq::app {
 
-constexpr unsigned kBlankBackground = 0x1E1E1EFFu;  // 0xRRGGBBAA
+constexpr int kBlankGrey = 30;  // the window background, red, green and blue alike
 
 std::unique_ptr<AppHost> makeBlankApp(const quor::QuorOptions& options);
 

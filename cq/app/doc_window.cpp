@@ -5,7 +5,8 @@
 
 #include "cq/app/app_host.h"
 #include "cq/app/doc_input.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "dravkit/log.h"
@@ -143,7 +144,7 @@ void DocWindow::resize(int width, int height, float newScale) {
     pixelWidth = w;
     pixelHeight = h;
     scale = s;
-    gfx::resizeTarget(graphics->swapChain, w, h);
+    cq::gpu::resizeTarget(graphics->swapChain, w, h, s);
     dirty = true;
 }
 
@@ -233,14 +234,14 @@ void DocWindow::render(bool update) {
         g->firstFrameDone = true;
         g->host->firstFrame();
     }
-    if (gfx::useTarget(g->swapChain)) {
+    if (cq::gpu::useTarget(g->swapChain)) {
         FrameSizes sizes;
         sizes.pixelWidth = pixelWidth;
         sizes.pixelHeight = pixelHeight;
         sizes.pointWidth = roundedPoints(pixelWidth, scale);
         sizes.pointHeight = roundedPoints(pixelHeight, scale);
         sizes.now = quor::nowSeconds();
-        g->host->frame(sizes, update, [] { gfx::present(); });
+        g->host->frame(sizes, update, [] { cq::gpu::present(); });
     }
     g->lastDraw = quor::nowSeconds();
     dirty = false;
@@ -260,7 +261,7 @@ void DocWindow::render(bool update) {
 
 void DocWindow::releaseSwapChain() {
     if (!graphics) return;
-    gfx::releaseTarget(graphics->swapChain);
+    cq::gpu::releaseTarget(graphics->swapChain);
     graphics->swapChain = nullptr;
 }
 
@@ -320,7 +321,7 @@ int tick() {
             wait = windowWait(g.host->wantsFrames(), g.host->frameInterval(), quor::nowSeconds() - g.lastDraw);
         result = std::min(result, wait);
     }
-    gfx::releaseContext();
+    releaseDeviceContext();
     return result;
 }
 
@@ -347,13 +348,13 @@ DocWindow* openWindow(const std::string&, bool hidden) {
     return w;
 }
 
-bool startGraphics(DocWindow& w, const std::function<gfx::Target*(int, int)>& makeTarget, int pixelWidth,
+bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& makeTarget, int pixelWidth,
                    int pixelHeight, float scale) {
     w.pixelWidth = pixelWidth < 2 ? 1 : pixelWidth;
     w.pixelHeight = pixelHeight < 2 ? 1 : pixelHeight;
     w.scale = scale > 0 ? scale : 1.0f;
-    if (!gfx::isRunning()) {
-        dravkit::logMessage("app", "no GPU device: %s", gfx::lastError().c_str());
+    if (!cq::gpu::ensureRunning()) {
+        dravkit::logMessage("app", "no GPU device: %s", cq::gpu::lastError().c_str());
         return false;
     }
     w.graphics->swapChain = makeTarget ? makeTarget(w.pixelWidth, w.pixelHeight) : nullptr;

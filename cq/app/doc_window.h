@@ -19,16 +19,17 @@ namespace quor {
 struct QuorOptions;
 }
 
-namespace cq::app {
-
-namespace gfx {
+namespace cq::gpu {
 struct Target;
 }
+
+namespace cq::app {
+
 class AppHost;
 
 struct WindowGraphics {
     std::unique_ptr<AppHost> host;
-    gfx::Target* swapChain = nullptr;
+    gpu::Target* swapChain = nullptr;
     bool rendering = false;
     bool closing = false;
     double lastDraw = 0;
@@ -137,7 +138,7 @@ int tick();
 DocWindow* openWindow(const std::string& path, bool hidden);
 // A new window's graphics: its size, the device, a target from `makeTarget`
 // at that size, then its app with the launch options.
-bool startGraphics(DocWindow& window, const std::function<gfx::Target*(int, int)>& makeTarget, int pixelWidth,
+bool startGraphics(DocWindow& window, const std::function<gpu::Target*(int, int)>& makeTarget, int pixelWidth,
                    int pixelHeight, float scale);
 // Runs an "app:" command in the shell core, any other through the window's app.
 void runCommand(DocWindow* window, const std::string& command);

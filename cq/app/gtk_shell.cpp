@@ -6,8 +6,9 @@
 #include <gtk/gtk.h>
 
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
 #include "cq/app/gtk_window_parts.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/window_records.h"
@@ -91,9 +92,9 @@ public:
         gtk_widget_get_allocation(w->area, &a);
         const PixelSize size = graphicsStartSize(a.width > 1 ? a.width * scale : 0, a.height > 1 ? a.height * scale : 0, 0);
         const bool started = startGraphics(
-            window, [xid](int pw, int ph) { return gfx::windowTarget(xid, pw, ph); }, size.width, size.height,
+            window, [xid, scale](int pw, int ph) { return cq::gpu::panelSwapChain(reinterpret_cast<void*>(xid), pw, ph, float(scale)); }, size.width, size.height,
             float(scale));
-        gfx::releaseContext();
+        releaseDeviceContext();
         if (!started) return failed();
         if (!hidden) {
             gtk_window_present(GTK_WINDOW(w->window));
@@ -110,7 +111,7 @@ public:
         GtkWin* w = win(r);
         // The surface goes before its X window does.
         window.releaseSwapChain();
-        gfx::releaseContext();
+        releaseDeviceContext();
         records.remove(window);
         if (w) {
             if (w->im) {
@@ -217,13 +218,36 @@ private:
     static ShellRecords* recs() { return activeShell ? &activeShell->records : nullptr; }
     static float pixels(GtkWidget* widget, double v) { return float(v * gtk_widget_get_scale_factor(widget)); }
 
+    // Keys reach the window before its menu bar's own handling (F10 too)
+    // while the drawing area has the focus; their text comes through the
+    // input method.
+    static gboolean keyEvent(GtkWidget* top, GdkEventKey* e, gpointer data) {
+        GtkWin* gw = win(record(data));
+        if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
+        const bool press = e->type == GDK_KEY_PRESS;
+        const bool taken = press ? recs()->keyDown(idOf(data), e->keyval, e->hardware_keycode, e->state)
+                                 : recs()->keyUp(idOf(data), e->keyval, e->hardware_keycode, e->state);
+        const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
+        return taken || typed;
+    }
+
+    static gboolean focusEvent(GtkWidget*, GdkEventFocus* e, gpointer data) {
+        const bool in = e->in != 0;
+        if (GtkWin* gw = win(record(data)); gw && gw->im) {
+            if (in) gtk_im_context_focus_in(gw->im);
+            else gtk_im_context_focus_out(gw->im);
+        }
+        if (ShellRecords* r = recs()) r->focus(idOf(data), in);
+        return FALSE;
+    }
+
     static void wire(GtkWin& w, int id) {
         gpointer d = idData(id);
         wireFileDrops(w.area, id);
         g_signal_connect(w.area, "size-allocate", G_CALLBACK(+[](GtkWidget* area, GdkRectangle* a, gpointer data) {
                              if (ShellRecords* r = recs())
                                  r->resized(idOf(data), a->width, a->height, float(gtk_widget_get_scale_factor(area)));
-                             gfx::releaseContext();
+                             releaseDeviceContext();
                          }),
                          d);
         g_signal_connect(w.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
@@ -237,7 +261,7 @@ private:
                          d);
         g_signal_connect(w.area, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              if (ShellRecord* r = record(data)) r->docWindow->releaseSwapChain();
-                             gfx::releaseContext();
+                             releaseDeviceContext();
                          }),
                          d);
         g_signal_connect(w.area, "button-press-event",
@@ -289,49 +313,16 @@ private:
                              return TRUE;
                          }),
                          d);
-        // Keys reach the window before its menu bar's own handling (F10 too)
-        // while the drawing area has the focus.
-        g_signal_connect(w.window, "key-press-event",
-                         G_CALLBACK(+[](GtkWidget* top, GdkEventKey* e, gpointer data) -> gboolean {
-                             ShellRecord* r = record(data);
-                             GtkWin* gw = win(r);
-                             if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
-                             const bool taken = recs()->keyDown(idOf(data), e->keyval, e->hardware_keycode, e->state);
-                             // The key's text comes through the input method.
-                             const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
-                             return taken || typed;
-                         }),
-                         d);
-        g_signal_connect(w.window, "key-release-event",
-                         G_CALLBACK(+[](GtkWidget* top, GdkEventKey* e, gpointer data) -> gboolean {
-                             ShellRecord* r = record(data);
-                             GtkWin* gw = win(r);
-                             if (!gw || gtk_window_get_focus(GTK_WINDOW(top)) != gw->area) return FALSE;
-                             const bool taken = recs()->keyUp(idOf(data), e->keyval, e->hardware_keycode, e->state);
-                             const bool typed = gw->im && gtk_im_context_filter_keypress(gw->im, e);
-                             return taken || typed;
-                         }),
-                         d);
+        g_signal_connect(w.window, "key-press-event", G_CALLBACK(keyEvent), d);
+        g_signal_connect(w.window, "key-release-event", G_CALLBACK(keyEvent), d);
         g_signal_connect(w.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) {
                              GdkModifierType state = GdkModifierType(0);
                              gtk_get_current_event_state(&state);
                              if (ShellRecords* r = recs()) r->typed(idOf(data), text ? text : "", unsigned(state));
                          }),
                          d);
-        g_signal_connect(w.window, "focus-in-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) -> gboolean {
-                             if (GtkWin* gw = win(record(data)); gw && gw->im) gtk_im_context_focus_in(gw->im);
-                             if (ShellRecords* r = recs()) r->focus(idOf(data), true);
-                             return FALSE;
-                         }),
-                         d);
-        g_signal_connect(w.window, "focus-out-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) -> gboolean {
-                             if (GtkWin* gw = win(record(data)); gw && gw->im) gtk_im_context_focus_out(gw->im);
-                             if (ShellRecords* r = recs()) r->focus(idOf(data), false);
-                             return FALSE;
-                         }),
-                         d);
+        g_signal_connect(w.window, "focus-in-event", G_CALLBACK(focusEvent), d);
+        g_signal_connect(w.window, "focus-out-event", G_CALLBACK(focusEvent), d);
         // The close button leaves the window to the shell core's close command.
         g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                              if (ShellRecords* r = recs()) r->closeRequested(idOf(data));
@@ -343,7 +334,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Shell> makeGtkShell(std::string& error) {
+std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         error = "no display to open the editor's window on (DISPLAY is not set); scripted runs and --hide-window "
@@ -351,7 +342,7 @@ std::unique_ptr<Shell> makeGtkShell(std::string& error) {
         return nullptr;
     }
     // Mesa reads this when the device starts; no other thread runs yet.
-    if (gfx::softwareWanted()) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         error = std::string("cannot open the display ") + display + "; scripted runs and --hide-window need none";
@@ -362,18 +353,32 @@ std::unique_ptr<Shell> makeGtkShell(std::string& error) {
         error = "the display is not an X11 display";
         return nullptr;
     }
-    if (!gfx::start(gdk_x11_display_get_xdisplay(gd))) {
+    cq::gpu::setNativeDisplay(gdk_x11_display_get_xdisplay(gd));
+    if (!cq::gpu::ensureRunning()) {
         error = "OpenGL 3.3 could not start on the display " + std::string(display);
         return nullptr;
     }
-    const unsigned long visual = gfx::windowVisualId();
-    gfx::releaseContext();
+    const unsigned long visual = deviceVisualId();
+    releaseDeviceContext();
     gint clickTime = 400, clickDistance = 5;
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &clickTime, "gtk-double-click-distance",
                  &clickDistance, nullptr);
     setDoubleClick(clickTime / 1000.0, float(clickDistance));
     installGtkParts();
     return std::make_unique<GtkShell>(visual);
+}
+
+double gtkRefreshRate(Shell& shell, DocWindow* window) {
+    if (!dynamic_cast<GtkShell*>(&shell)) return 0;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 0;
+    GdkMonitor* monitor = nullptr;
+    if (window)
+        if (GtkWin* w = GtkShell::win(ShellRecords::of(*window)))
+            if (GdkWindow* gw = gtk_widget_get_window(w->window)) monitor = gdk_display_get_monitor_at_window(display, gw);
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? gdk_monitor_get_refresh_rate(monitor) / 1000.0 : 0;
 }
 
 ShellRecords* gtkShellRecords(Shell& shell) {

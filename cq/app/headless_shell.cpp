@@ -3,7 +3,7 @@
 #include "cq/app/context_menu.h"
 
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/window_records.h"
@@ -17,10 +17,9 @@ ShellRecords& HeadlessShell::records() { return *records_; }
 
 bool HeadlessShell::createWindow(DocWindow& window, bool) {
     records_->add(window);
-    gfx::start(nullptr);
     // A window never shown has no client area: the usual start size.
     const PixelSize size = graphicsStartSize(0, 0, 48);
-    if (!startGraphics(window, [](int w, int h) { return gfx::offscreenTarget(w, h); }, size.width, size.height, 1.0f))
+    if (!startGraphics(window, [](int w, int h) { return cq::gpu::offscreenFrameBuffer(w, h); }, size.width, size.height, 1.0f))
         return false;
     scheduleTick(1);
     return true;

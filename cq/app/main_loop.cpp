@@ -65,13 +65,15 @@ void MainLoop::scheduleTick(int ms) {
 }
 
 void MainLoop::wake() {
+    // The posted call finds the loop again when it runs: a wake that arrives
+    // after the loop ended does nothing.
     g_main_context_invoke_full(
         state_->context, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            static_cast<MainLoop*>(data)->scheduleTick(1);
+        [](gpointer) -> gboolean {
+            cq::app::scheduleTick(1);
             return G_SOURCE_REMOVE;
         },
-        this, nullptr);
+        nullptr, nullptr);
 }
 
 void MainLoop::run() { g_main_loop_run(state_->loop); }

@@ -11,7 +11,8 @@
 #include "cq/app/app_host.h"
 #include "cq/app/blank_app.h"
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
@@ -39,6 +40,10 @@ void installHost() {
         if (!w || !shell() || w->cursor == cursor) return;
         w->cursor = cursor;
         shell()->setCursor(*w, cursor);
+    };
+    hooks.refreshRate = [] {
+        const double rate = shell() ? gtkRefreshRate(*shell(), currentWindow()) : 0;
+        return rate > 1 ? rate : 60.0;
     };
     dravkit::setPlatformHooks(std::move(hooks));
 }
@@ -105,14 +110,15 @@ int runProcess(int argc, char** argv) {
     setLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
     readSettings();
-    gfx::setRendererPreference(gfx::rendererPreference(settings().graphicsEngine));
+    cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
+    const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
     if (automationRun()) {
         s = std::make_unique<HeadlessShell>();
     } else {
         std::string error;
-        s = makeGtkShell(error);
+        s = makeGtkShell(software, error);
         if (!s) {
             std::fprintf(stderr, "cadrell-quor: %s\n", error.c_str());
             return 1;
@@ -122,7 +128,6 @@ int runProcess(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const int code = runWithShell(*s);
     s.reset();
-    gfx::shutdown();
     return code;
 }
 

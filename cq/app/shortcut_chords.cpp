@@ -166,7 +166,7 @@ std::string shortcutText(const KeyChord& chord) {
     const int vk = chord.virtualKey;
     std::string key;
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) key = std::string(1, char(vk));
-    else if (vk >= 112 && vk <= 135) key = "F" + std::to_string(vk - 111);
+    else if (vk >= 112 && vk <= 135) key.append("F").append(std::to_string(vk - 111));
     for (const auto& p : kPunctuation)
         if (p.vk == vk) key = p.name;
     for (const auto& k : kNamedKeys)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cq/app/app_host.h"
-#include "cq/app/gfx.h"
+#include "cq/gpu/gpu.h"
 
 namespace cq::app::testing {
 
@@ -37,8 +37,9 @@ public:
         ++log_.frames;
         log_.lastPixelWidth = s.pixelWidth;
         log_.lastPixelHeight = s.pixelHeight;
-        gfx::beginFrame(s.pixelWidth, s.pixelHeight, b_.colour);
-        gfx::endFrame();
+        cq::gpu::beginFrame(s.pixelWidth, s.pixelHeight, ((b_.colour >> 24) & 255) / 255.0f,
+                            ((b_.colour >> 16) & 255) / 255.0f, ((b_.colour >> 8) & 255) / 255.0f);
+        cq::gpu::endFrame();
         present();
         if (b_.onFrame) b_.onFrame(log_.frames);
     }

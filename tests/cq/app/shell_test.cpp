@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -6,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "cq/app/doc_window.h"
-#include "cq/app/gfx.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
@@ -63,14 +66,12 @@ TEST(InputTranslation, ModifiersWheelAndStartSize) {
 }
 
 TEST(InputTranslation, RendererChoice) {
-    EXPECT_EQ(gfx::rendererPreference("d3d11"), 1);
-    EXPECT_EQ(gfx::rendererPreference("d3d12"), 2);
-    EXPECT_EQ(gfx::rendererPreference("warp"), 3);
-    EXPECT_EQ(gfx::rendererPreference("D3D11"), 0);
-    EXPECT_EQ(gfx::rendererPreference("auto"), 0);
-    for (const char* on : {"1", "10", "1234567"}) EXPECT_TRUE(gfx::warpForcedBy(on)) << on;
-    for (const char* off : {"", "0", "12345678", "yes"}) EXPECT_FALSE(gfx::warpForcedBy(off)) << off;
-    EXPECT_FALSE(gfx::warpForcedBy(nullptr));
+    EXPECT_EQ(rendererPreference("d3d11"), 1);
+    EXPECT_EQ(rendererPreference("d3d12"), 2);
+    EXPECT_EQ(rendererPreference("warp"), 3);
+    EXPECT_EQ(rendererPreference("D3D11"), 0);
+    EXPECT_EQ(rendererPreference("auto"), 0);
+    EXPECT_TRUE(softwareWanted(3));
 
     const std::filesystem::path dir = std::filesystem::path(std::getenv("HOME")) / "settings_case";
     std::filesystem::create_directories(dir);
@@ -106,6 +107,27 @@ TEST(TickScheduling, LastArmingWins) {
     EXPECT_EQ(loop.pendingDelay(), 1u);
 }
 
+TEST(TickScheduling, WakeFromAnotherThread) {
+    std::atomic<int> calls{0};
+    MainLoop loop([&] {
+        if (++calls == 2) mainLoop()->quit();
+        return 600000;  // only a wake brings the next tick
+    });
+    const guint guard = g_timeout_add_seconds(20, [](gpointer) -> gboolean {
+        mainLoop()->quit();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    loop.scheduleTick(1);
+    std::thread waker([&] {
+        while (calls.load() == 0) std::this_thread::yield();
+        loop.wake();
+    });
+    loop.run();
+    waker.join();
+    g_source_remove(guard);
+    EXPECT_EQ(calls.load(), 2);
+}
+
 TEST(TickScheduling, WindowWaitRoundsUp) {
     EXPECT_EQ(windowWait(false, 0.25, 0.1), 150);
     EXPECT_EQ(windowWait(false, 0.25, 0.2499), 1);
@@ -139,7 +161,7 @@ TEST_F(HeadlessWindows, NoWindowIdlesAndDialogsStopDrawing) {
 
 TEST_F(HeadlessWindows, HiddenWindowDrawsIntoItsOffscreenTarget) {
     DocWindow* w = openWindow("", true);
-    ASSERT_NE(w, nullptr) << gfx::lastError();
+    ASSERT_NE(w, nullptr) << cq::gpu::lastError();
     EXPECT_EQ(w->pixelWidth, 1280);
     EXPECT_EQ(w->pixelHeight, 800);
     const int wait = tick();
@@ -147,16 +169,42 @@ TEST_F(HeadlessWindows, HiddenWindowDrawsIntoItsOffscreenTarget) {
     EXPECT_LE(wait, 250);
     EXPECT_EQ(log.events.front(), "firstFrame");
     EXPECT_EQ(log.lastPixelWidth, 1280);
-    std::vector<std::uint8_t> rgba;
-    int width = 0, height = 0;
-    ASSERT_TRUE(gfx::readTarget(w->graphics->swapChain, rgba, width, height));
-    ASSERT_EQ(width, 1280);
-    ASSERT_EQ(height, 800);
+    std::vector<std::uint8_t> rgba(1280 * 800 * 4);
+    ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(w->graphics->swapChain), 0, 0, 1280, 800,
+                                           cq::gpu::ReadRGBA8, rgba.data(), 1280 * 4))
+        << cq::gpu::pixelsError();
     for (std::size_t at : {std::size_t(0), rgba.size() / 2, rgba.size() - 4}) {
         EXPECT_EQ(rgba[at], 0x33);
         EXPECT_EQ(rgba[at + 1], 0x66);
         EXPECT_EQ(rgba[at + 2], 0xCC);
     }
+}
+
+TEST_F(HeadlessWindows, GraphicsStartSizesAndLaterWindowsOptions) {
+    DocWindow* w = openWindow("", true);  // any earlier window makes this one a later one
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> files;
+    setAppFactory([&](const quor::QuorOptions& o) -> std::unique_ptr<AppHost> {
+        files.push_back(o.file);
+        return std::make_unique<cq::app::testing::FakeApp>(log, behaviour);
+    });
+    int asked = -1;
+    cq::gpu::Target* first = w->graphics->swapChain;
+    nextWindowOptions().file = "b.cquor";
+    EXPECT_TRUE(startGraphics(
+        *w,
+        [&](int pw, int ph) {
+            asked = pw * 10 + ph;
+            return cq::gpu::offscreenFrameBuffer(pw, ph);
+        },
+        0, 0, 0.0f));
+    EXPECT_EQ(asked, 11);  // a 0 x 0 panel starts at 1 x 1
+    EXPECT_EQ(w->scale, 1.0f);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], "");  // a later window never reopens a FILE
+    EXPECT_EQ(nextWindowOptions().file, "");
+    cq::gpu::releaseTarget(w->graphics->swapChain);
+    w->graphics->swapChain = first;
 }
 
 TEST_F(HeadlessWindows, IdsAreNeverReused) {

@@ -88,7 +88,7 @@ TEST_F(WindowInput, AltReleaseIsTakenOnlyAfterAnAltChord) {
 
 TEST_F(WindowInput, ContextMenuWithoutADisplayDeliversNothingChosenOnce) {
     ContextMenu menu;
-    menu.items.push_back({"Cut", "Ctrl+X", 7});
+    menu.items.push_back({"Cut", "Ctrl+X", 7, true, false, false, {}});
     shell.showContextMenu(*window, menu, 10, 10);
     tick();
     tick();
@@ -103,11 +103,11 @@ TEST(ContextMenus, ChoosableItemsAndOneDelivery) {
         ContextItem item;
         bool choosable;
     } cases[] = {
-        {{"Cut", "", 3}, true},
-        {{"Zero", "", 0}, false},
-        {{"Off", "", 4, false}, false},
-        {{"", "", 5, true, false, true}, false},
-        {{"Sub", "", 6, true, false, false, {{"Leaf", "", 9}}}, false},
+        {{"Cut", "", 3, true, false, false, {}}, true},
+        {{"Zero", "", 0, true, false, false, {}}, false},
+        {{"Off", "", 4, false, false, false, {}}, false},
+        {{"", "", 5, true, false, true, {}}, false},
+        {{"Sub", "", 6, true, false, false, {{"Leaf", "", 9, true, false, false, {}}}}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(contextItemChoosable(c.item), c.choosable) << c.item.label;
 

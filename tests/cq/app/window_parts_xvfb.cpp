@@ -46,7 +46,7 @@ class GtkWindowParts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        gtkShell = makeGtkShell(error).release();
+        gtkShell = makeGtkShell(true, error).release();
         if (!gtkShell) GTEST_LOG_(WARNING) << error;
     }
     void SetUp() override {
@@ -96,10 +96,10 @@ protected:
 
 ContextMenu sampleMenu() {
     ContextMenu menu;
-    menu.items.push_back({"Greyed", "", 0});
-    menu.items.push_back({"Split", "S", 42});
-    menu.items.push_back({"", "", 0, true, false, true});
-    menu.items.push_back({"More", "", 0, true, false, false, {{"Deep", "", 43}}});
+    menu.items.push_back({"Greyed", "", 0, true, false, false, {}});
+    menu.items.push_back({"Split", "S", 42, true, false, false, {}});
+    menu.items.push_back({"", "", 0, true, false, true, {}});
+    menu.items.push_back({"More", "", 0, true, false, false, {{"Deep", "", 43, true, false, false, {}}}});
     return menu;
 }
 
