@@ -139,7 +139,7 @@ void RawGlReadBack(benchmark::State& st) {
 }
 
 void configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ struct Context {
 
   std::vector<ReadBack> readBacks;
   std::vector<ScreenShot> screenShots;
-  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms, deadShaders;
+  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms;
 };
 
 Context& ctx() {
@@ -804,6 +804,14 @@ void renderView(int id) {
     for (uint32_t di : v.draws) applyUniformLog(c.draws[di].uniformBegin, c.draws[di].uniformEnd);
     return;
   }
+  bool onlyTouches = true;
+  for (uint32_t di : v.draws) onlyTouches = onlyTouches && c.draws[di].program == kInvalid;
+  if (onlyTouches && !(v.clearFlags & (BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL))) {
+    // Nothing to draw or clear: the view only counts as used.
+    for (uint32_t di : v.draws) applyUniformLog(c.draws[di].uniformBegin, c.draws[di].uniformEnd);
+    if (fb->swapChain) fb->drawn = true;
+    return;
+  }
   bindTarget(v.fb);
   glViewport(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
   glEnable(GL_SCISSOR_TEST);
@@ -1149,14 +1157,14 @@ uint32_t frame(bool) {
   for (uint16_t fb : c.deadFrameBuffers) freeFrameBufferNow(fb);
   for (uint16_t t : c.deadTextures) freeTextureNow(t);
   for (uint16_t p : c.deadPrograms) {
-    if (Program* pr = c.programs.get(p)) glDeleteProgram(pr->id);
-    c.programs.giveBack(p);
+    if (Program* pr = c.programs.get(p)) {  // a handle destroyed twice goes back once
+      glDeleteProgram(pr->id);
+      c.programs.giveBack(p);
+    }
   }
-  for (uint16_t s : c.deadShaders) c.shaders.giveBack(s);
   c.deadFrameBuffers.clear();
   c.deadTextures.clear();
   c.deadPrograms.clear();
-  c.deadShaders.clear();
   return ++c.frameNumber;
 }
 

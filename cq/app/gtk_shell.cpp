@@ -283,6 +283,20 @@ private:
                              return TRUE;
                          }),
                          d);
+        // A lost grab ends the press where the pointer is now.
+        g_signal_connect(w.area, "grab-broken-event",
+                         G_CALLBACK(+[](GtkWidget* area, GdkEventGrabBroken*, gpointer data) -> gboolean {
+                             GdkWindow* gw = gtk_widget_get_window(area);
+                             if (!record(data) || !gw) return FALSE;
+                             GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw));
+                             double x = 0;
+                             double y = 0;
+                             if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+                                 gdk_window_get_device_position_double(gw, pointer, &x, &y, nullptr);
+                             recs()->released(idOf(data), pixels(area, x), pixels(area, y));
+                             return FALSE;
+                         }),
+                         d);
         g_signal_connect(w.area, "motion-notify-event",
                          G_CALLBACK(+[](GtkWidget* area, GdkEventMotion* e, gpointer data) -> gboolean {
                              ShellRecord* r = record(data);

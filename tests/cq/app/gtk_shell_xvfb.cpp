@@ -50,6 +50,7 @@ struct Driver {
     Pixel first, resized, outside;
     int resizedWidth = 0;
     std::string keys;
+    std::vector<std::string> events;
     double refresh = 0;
     std::string title;
 };
@@ -69,7 +70,7 @@ gboolean drive(gpointer data) {
         d.refresh = dravkit::displayRefreshRate();
         dravkit::setWindowTitle("demo.cquor - Cadrell Quor");  // through the host hooks
         d.title = gtk_window_get_title(GTK_WINDOW(top));
-        std::system("xdotool mousemove 600 300 key a");
+        std::system("xdotool mousemove 600 300 key a click 1 click 5");
         gtk_window_resize(GTK_WINDOW(top), 900, 600);
         d.step = 1;
         return G_SOURCE_CONTINUE;
@@ -79,6 +80,7 @@ gboolean drive(gpointer data) {
         d.resized = screenPixel(880, 500);
         d.outside = screenPixel(1000, 700);
         d.keys = d.log.typed;
+        d.events = d.log.events;
         gtk_window_close(GTK_WINDOW(top));  // the close button
         d.step = 2;
         return G_SOURCE_REMOVE;
@@ -105,6 +107,14 @@ TEST(GtkShell, WindowOpensDrawsResizesAndCloses) {
     EXPECT_NE(d.outside.b, 0xCC);  // the window shrank
     EXPECT_GT(d.refresh, 1.0);
     EXPECT_EQ(d.title, "demo.cquor - Cadrell Quor");
+    auto seen = [&](const std::string& start) {
+        for (const std::string& e : d.events)
+            if (e.rfind(start, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(seen("button 0 down 600 ")) << ::testing::PrintToString(d.events);
+    EXPECT_TRUE(seen("button 0 up 600 "));
+    EXPECT_TRUE(seen("wheel 0 -1"));  // the wheel turned towards the user
     EXPECT_EQ(d.keys, "a");  // typed through the input method
     ASSERT_FALSE(d.log.keys.empty());
     EXPECT_EQ(d.log.keys.front().key, 'A');
