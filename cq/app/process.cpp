@@ -1,5 +1,7 @@
 #include "cq/app/process.h"
 
+#include "cq/app/settings_file.h"
+
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -108,10 +110,10 @@ int runProcess(int argc, char** argv) {
     }
     setLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
-    const std::string dataFolder = dravkit::localAppDataFolder() + "/CadrellQuor";
-    cq::gpu::setRendererPreference(rendererPreference(graphicsEngineSetting(dataFolder)));
+    readSettings();
+    cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
-    const bool software = softwareWanted(rendererPreference(graphicsEngineSetting(dataFolder)));
+    const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
     if (automationRun()) {
         s = std::make_unique<HeadlessShell>();

@@ -17,6 +17,7 @@
 #include "cq/app/window_records.h"
 #include "quor/args.h"
 #include "tests/cq/app/fake_app.h"
+#include "tests/cq/app/headless_windows.h"
 
 using namespace cq::app;
 using cq::app::testing::FakeBehaviour;
@@ -134,25 +135,7 @@ TEST(TickScheduling, WindowWaitRoundsUp) {
     EXPECT_EQ(windowWait(true, 0.25, 0.0), 0);
 }
 
-class HeadlessWindows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setShell(&shell);
-        setAppFactory(cq::app::testing::fakeFactory(log, behaviour));
-        exitCode() = 0;
-        quitting() = false;
-    }
-    void TearDown() override {
-        shutdownWindows();
-        setShell(nullptr);
-        setAppFactory(nullptr);
-    }
-    int recordId(DocWindow* w) { return ShellRecords::of(*w)->id; }
-
-    HeadlessShell shell;
-    FakeLog log;
-    FakeBehaviour behaviour;
-};
+using cq::app::testing::HeadlessWindows;
 
 TEST_F(HeadlessWindows, NoWindowIdlesAndDialogsStopDrawing) {
     EXPECT_EQ(tick(), 250);
