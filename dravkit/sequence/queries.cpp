@@ -125,7 +125,9 @@ std::string lettered(char letter, int64_t n) {
 
 }  // namespace
 
-std::string Sequence::newItemId() const { return lettered('i', highestItemNumber() + 1); }
+std::string Sequence::newItemId() const {
+    return lettered('i', std::max(itemNumberFloor, highestItemNumber()) + 1);
+}
 
 std::string Sequence::newTrackId() const {
     int64_t best = 0;

@@ -344,6 +344,9 @@ struct Sequence {
     std::vector<Bookmark> bookmarks;
     Json state;
     Json extra;
+    // Not stored in files: the highest item number that the project's other
+    // timelines use, so that new ids stay unique across the project.
+    int64_t itemNumberFloor = 0;
 
     Item* findItem(const std::string& id);
     const Item* findItem(const std::string& id) const;
