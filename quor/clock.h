@@ -1,0 +1,9 @@
+#pragma once
+
+namespace quor {
+
+// Seconds of the monotonic clock: only differences mean anything. Never goes
+// backwards, ignores changes of the wall clock; any thread, no lock.
+double nowSeconds();
+
+}  // namespace quor
