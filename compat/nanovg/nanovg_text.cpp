@@ -299,6 +299,29 @@ class Fonts {
         (*out)[(size_t)y * (*w) + x] = n > 0 ? (unsigned char)std::lround(sum / n) : 0;
       }
     }
+    // Strikes carry empty margins; trim them so the glyph's box is its ink, as for outlines.
+    int x0 = *w, y0 = *h, x1 = -1, y1 = -1;
+    for (int y = 0; y < *h; ++y)
+      for (int x = 0; x < *w; ++x)
+        if ((*out)[(size_t)y * (*w) + x]) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    if (x1 < 0) {
+      *w = *h = 0;
+      return;
+    }
+    int tw = x1 - x0 + 1, th = y1 - y0 + 1;
+    std::vector<unsigned char> trimmed((size_t)tw * th);
+    for (int y = 0; y < th; ++y)
+      std::memcpy(&trimmed[(size_t)y * tw], &(*out)[(size_t)(y + y0) * (*w) + x0], tw);
+    out->swap(trimmed);
+    *xoff += x0;
+    *yoff += y0;
+    *w = tw;
+    *h = th;
   }
 
   bool place(int w, int h, int* x, int* y) {
@@ -464,7 +487,7 @@ float measure(NVGcontext* ctx, const Style& s, const char* str, const char* end,
       },
       noRoom);
   if (minx) *minx = lo;
-  if (maxx) *maxx = std::max(hi, adv);
+  if (maxx) *maxx = hi;
   return adv;
 }
 
