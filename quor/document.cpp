@@ -37,7 +37,13 @@ void moveProjectLists(Sequence& from, Sequence& to) {
 
 namespace {
 
-Sequence withTwoTracks(std::string name) {
+std::string stemOf(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+}  // namespace
+
+Sequence Document::twoTrackSequence(std::string name) {
     Sequence s;
     s.name = std::move(name);
     for (const char* id : {"t1", "t2"}) {
@@ -48,14 +54,8 @@ Sequence withTwoTracks(std::string name) {
     return s;
 }
 
-std::string stemOf(const std::string& path) {
-    return std::filesystem::path(path).stem().string();
-}
-
-}  // namespace
-
 Document::Document() {
-    live = withTwoTracks("Untitled Timeline");
+    live = twoTrackSequence("Untitled Timeline");
     live.workingSpace = "dwg";
     live.outputSpace = "rec709";
     timelines.push_back({"tl1", Sequence()});

@@ -44,7 +44,6 @@ struct OpenServices {
         importFcpxml;
     // Throws a standard exception with a readable text when the file cannot be decoded.
     std::function<SongFacts(const std::string& path)> describeSong;
-    std::function<std::string(const std::string& engineProjectText)> songPathOf;
     std::function<bool(const std::string& text, const std::string& path, double songSeconds,
                        Sequence& out, std::string& why, std::vector<std::string>* notes)>
         importCadrellProject;
@@ -164,6 +163,8 @@ public:
     void editOpenTimeline(const Edit& edit);
 
 private:
+    // A default sequence with that name and the two tracks "t1" and "t2".
+    static Sequence twoTrackSequence(std::string name);
     void fitPlayers(double oldSeconds);
     void takeSingleTimeline(Sequence&& sequence);
     std::uint64_t contentKeyOf(const std::string& id, std::vector<std::string>& inProgress);

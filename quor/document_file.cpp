@@ -27,9 +27,12 @@ void Document::takeSingleTimeline(Sequence&& sequence) {
 
 bool Document::openFile(const std::string& path, std::string& why) {
     std::string p = absolutePathOf(path);
-    std::string ext = lowerExtension(p);
+    // A bundle is a folder, and folder paths often come with a closing slash.
+    std::string bare = p;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    std::string ext = lowerExtension(bare);
     if (ext == ".fcpxml" || ext == ".fcpxmld") {
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        p = bare;
         const auto& import = openServices().importFcpxml;
         if (!import) {
             why = "cannot open " + p + ": FCPXML import is not part of this build yet";
@@ -66,11 +69,11 @@ bool Document::openFile(const std::string& path, std::string& why) {
     }
     if (isCadrellProjectPath(p)) {
         const auto& services = openServices();
-        if (!services.songPathOf || !services.importCadrellProject) {
+        if (!services.importCadrellProject) {
             why = "cannot open " + p + ": cadrell projects are not part of this build yet";
             return false;
         }
-        std::string song = services.songPathOf(text);
+        std::string song = ds::audioPathOf(text);
         if (song.empty()) {
             why = p + " names no song";
             return false;
@@ -154,9 +157,8 @@ double songSeconds(const std::string& song, std::string& why) {
 
 std::string songPathOfProjectFile(const std::string& path) {
     std::string text;
-    const auto& songPathOf = openServices().songPathOf;
-    if (!songPathOf || !readFileText(absolutePathOf(path), text)) return {};
-    return songPathOf(text);
+    if (!readFileText(absolutePathOf(path), text)) return {};
+    return ds::audioPathOf(text);
 }
 
 }  // namespace quor

@@ -122,8 +122,7 @@ std::string Document::newTimeline() {
     std::string id = newTimelineId();
     Step step = stepOfNow("New Timeline");
 
-    Sequence s;
-    s.name = name;
+    Sequence s = twoTrackSequence(name);
     s.width = live.width;
     s.height = live.height;
     s.rate = live.rate;
@@ -131,11 +130,6 @@ std::string Document::newTimeline() {
     s.workingSpace = live.workingSpace;
     s.outputSpace = live.outputSpace;
     s.toneMap = live.toneMap;
-    for (const char* tid : {"t1", "t2"}) {
-        ds::Track t;
-        t.id = tid;
-        s.tracks.push_back(std::move(t));
-    }
     timelines.push_back({id, std::move(s)});
     openTimeline(id);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quor {
@@ -72,6 +73,9 @@ bool replaceFileWithText(const std::string& path, const std::string& text, std::
         why = "cannot write " + tmp;
         return false;
     }
+    // The new file keeps the permissions the old one had.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     // The data must be on disk before the rename, or a crash right after it
     // could leave an empty file under the real name.
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;

@@ -8,6 +8,23 @@ namespace {
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
+// Undo and redo alike: the last step of one list is read back, and the state
+// it replaces goes to the other list under the same label.
+template <class From, class To>
+bool stepAcross(UndoHistory& h, From& from, To& to) {
+    if (from.empty()) return false;
+    UndoHistory::Step now{from.back().label, h.snapshot(), h.generation, 0};
+    UndoHistory::Step kept = std::move(from.back());
+    from.pop_back();
+    h.snapshotBytes += now.snapshot.size();
+    h.snapshotBytes -= kept.snapshot.size();
+    h.readBack(kept.snapshot);
+    h.generation = kept.generation;
+    ++h.revision;
+    to.push_back(std::move(now));
+    return true;
+}
+
 }  // namespace
 
 void UndoHistory::countChange() {
@@ -77,33 +94,9 @@ void UndoHistory::trimUndo() {
     }
 }
 
-bool UndoHistory::undo() {
-    if (undoSteps.empty()) return false;
-    Step r = stepOfNow(undoSteps.back().label);
-    Step s = std::move(undoSteps.back());
-    undoSteps.pop_back();
-    snapshotBytes += r.snapshot.size();
-    snapshotBytes -= s.snapshot.size();
-    readBack(s.snapshot);
-    generation = s.generation;
-    ++revision;
-    redoSteps.push_back(std::move(r));
-    return true;
-}
+bool UndoHistory::undo() { return stepAcross(*this, undoSteps, redoSteps); }
 
-bool UndoHistory::redo() {
-    if (redoSteps.empty()) return false;
-    Step u = stepOfNow(redoSteps.back().label);
-    Step s = std::move(redoSteps.back());
-    redoSteps.pop_back();
-    snapshotBytes += u.snapshot.size();
-    snapshotBytes -= s.snapshot.size();
-    readBack(s.snapshot);
-    generation = s.generation;
-    ++revision;
-    undoSteps.push_back(std::move(u));
-    return true;
-}
+bool UndoHistory::redo() { return stepAcross(*this, redoSteps, undoSteps); }
 
 std::string UndoHistory::lastStepLabel() const {
     return undoSteps.empty() ? std::string() : undoSteps.back().label;

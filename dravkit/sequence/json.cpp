@@ -1,8 +1,11 @@
 #include "dravkit/sequence/json.h"
+#include "dravkit/sequence/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace dravkit::sequence {
@@ -121,24 +124,6 @@ const std::string& emptyString() {
     return empty;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 // The reader's state: a byte range that is never copied, the position, and
@@ -162,6 +147,8 @@ public:
     std::size_t length_;
     std::size_t pos_ = 0;
     std::string error_;
+    std::vector<Json> elementStack_;
+    std::vector<Json::Member> memberStack_;
 };
 
 bool JsonParser::setError(const char* message) {
@@ -326,6 +313,9 @@ bool JsonParser::parseString(std::string& out) {
     }
 }
 
+// Elements and members are gathered on the reader's stacks and moved into a
+// vector of the exact size once the container closes: one allocation per
+// container instead of one per growth step.
 bool JsonParser::parseArray(Json& value, int depth) {
     ++pos_;
     value.kind = Json::Array;
@@ -334,23 +324,33 @@ bool JsonParser::parseArray(Json& value, int depth) {
         ++pos_;
         return true;
     }
+    const std::size_t base = elementStack_.size();
+    bool ok = true;
     while (true) {
         skipSpace();
-        value.elements.emplace_back();
-        if (!parseValue(value.elements.back(), depth + 1)) return false;
+        Json element;
+        ok = parseValue(element, depth + 1);
+        elementStack_.push_back(std::move(element));
+        if (!ok) break;
         skipSpace();
-        if (pos_ >= length_) return setError("unterminated array");
+        if (pos_ >= length_) {
+            ok = setError("unterminated array");
+            break;
+        }
         char c = text_[pos_];
         if (c == ',') {
             ++pos_;
             continue;
         }
-        if (c == ']') {
-            ++pos_;
-            return true;
-        }
-        return setError("expected , or ]");
+        if (c == ']') ++pos_;
+        else ok = setError("expected , or ]");
+        break;
     }
+    auto first = elementStack_.begin() + std::ptrdiff_t(base);
+    value.elements.reserve(std::size_t(elementStack_.end() - first));
+    std::move(first, elementStack_.end(), std::back_inserter(value.elements));
+    elementStack_.erase(first, elementStack_.end());
+    return ok;
 }
 
 bool JsonParser::parseObject(Json& value, int depth) {
@@ -361,30 +361,47 @@ bool JsonParser::parseObject(Json& value, int depth) {
         ++pos_;
         return true;
     }
+    const std::size_t base = memberStack_.size();
+    bool ok = true;
     while (true) {
         skipSpace();
-        if (pos_ >= length_ || text_[pos_] != '"') return setError("expected a member name");
-        value.members.emplace_back();
-        Json::Member& member = value.members.back();
-        if (!parseString(member.first)) return false;
+        if (pos_ >= length_ || text_[pos_] != '"') {
+            ok = setError("expected a member name");
+            break;
+        }
+        Json::Member member;
+        ok = parseString(member.first);
+        if (ok) {
+            skipSpace();
+            if (pos_ >= length_ || text_[pos_] != ':') {
+                ok = setError("expected :");
+            } else {
+                ++pos_;
+                skipSpace();
+                ok = parseValue(member.second, depth + 1);
+            }
+        }
+        memberStack_.push_back(std::move(member));
+        if (!ok) break;
         skipSpace();
-        if (pos_ >= length_ || text_[pos_] != ':') return setError("expected :");
-        ++pos_;
-        skipSpace();
-        if (!parseValue(member.second, depth + 1)) return false;
-        skipSpace();
-        if (pos_ >= length_) return setError("unterminated object");
+        if (pos_ >= length_) {
+            ok = setError("unterminated object");
+            break;
+        }
         char c = text_[pos_];
         if (c == ',') {
             ++pos_;
             continue;
         }
-        if (c == '}') {
-            ++pos_;
-            return true;
-        }
-        return setError("expected , or }");
+        if (c == '}') ++pos_;
+        else ok = setError("expected , or }");
+        break;
     }
+    auto first = memberStack_.begin() + std::ptrdiff_t(base);
+    value.members.reserve(std::size_t(memberStack_.end() - first));
+    std::move(first, memberStack_.end(), std::back_inserter(value.members));
+    memberStack_.erase(first, memberStack_.end());
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -462,7 +479,13 @@ Json* Json::find(std::string_view key) {
 }
 
 Json& Json::set(std::string_view key, Json value) {
-    if (kind != Object) *this = makeObject();
+    if (kind != Object) {
+        // The key may point into what is about to be dropped.
+        std::string owned(key);
+        *this = makeObject();
+        members.emplace_back(std::move(owned), std::move(value));
+        return members.back().second;
+    }
     if (Json* existing = find(key)) {
         *existing = std::move(value);
         return *existing;
@@ -541,6 +564,169 @@ bool Json::parse(std::string_view text, Json& out, std::string& error) {
     return true;
 }
 
+namespace {
+
+// Appends to a string.
+struct StringSink {
+    std::string& out;
+    void put(char c) { out.push_back(c); }
+    void put(const char* s, std::size_t n) { out.append(s, n); }
+};
+
+// Collects output in a block on the stack and appends it to the string a
+// block at a time: most writes are a few bytes, and this keeps them to a
+// bounds check and a copy.
+class BufferSink {
+public:
+    explicit BufferSink(std::string& out) : out_(out) {}
+    ~BufferSink() { flush(); }
+    BufferSink(const BufferSink&) = delete;
+    BufferSink& operator=(const BufferSink&) = delete;
+
+    void put(char c) {
+        if (used_ == sizeof block_) flush();
+        block_[used_++] = c;
+    }
+    void put(const char* s, std::size_t n) {
+        if (n > sizeof block_ - used_) {
+            flush();
+            if (n > sizeof block_) {
+                out_.append(s, n);
+                return;
+            }
+        }
+        std::memcpy(block_ + used_, s, n);
+        used_ += n;
+    }
+    void spaces(std::size_t n) {
+        while (n > 0) {
+            if (used_ == sizeof block_) flush();
+            std::size_t k = std::min(n, sizeof block_ - used_);
+            std::memset(block_ + used_, ' ', k);
+            used_ += k;
+            n -= k;
+        }
+    }
+
+private:
+    void flush() {
+        out_.append(block_, used_);
+        used_ = 0;
+    }
+
+    std::string& out_;
+    std::size_t used_ = 0;
+    char block_[32768];
+};
+
+template <class Sink>
+void quoteTo(Sink& sink, std::string_view value) {
+    sink.put('"');
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && !kQuote.escape[static_cast<unsigned char>(*p)]) ++p;
+        if (p != run) sink.put(run, std::size_t(p - run));
+        if (p == end) break;
+        char c = *p++;
+        switch (c) {
+            case '\b': sink.put("\\b", 2); break;
+            case '\t': sink.put("\\t", 2); break;
+            case '\n': sink.put("\\n", 2); break;
+            case '\f': sink.put("\\f", 2); break;
+            case '\r': sink.put("\\r", 2); break;
+            case '"': sink.put("\\\"", 2); break;
+            case '\\': sink.put("\\\\", 2); break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char escaped[6] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+                sink.put(escaped, 6);
+            }
+        }
+    }
+    sink.put('"');
+}
+
+void writeScalar(const Json& v, BufferSink& out) {
+    switch (v.kind) {
+        case Json::Null: out.put("null", 4); break;
+        case Json::Bool: v.boolean ? out.put("true", 4) : out.put("false", 5); break;
+        case Json::Number: out.put(v.text.data(), v.text.size()); break;
+        case Json::String: quoteTo(out, v.text); break;
+        default: break;
+    }
+}
+
+// The compact form, or with separator ", " and ": " the one-line form of the
+// pretty writer (everything below a value that fits fits too).
+template <bool spaced>
+void writeFlat(const Json& v, BufferSink& out) {
+    if (v.kind == Json::Array) {
+        out.put('[');
+        bool first = true;
+        for (const Json& e : v.elements) {
+            if (!first) spaced ? out.put(", ", 2) : out.put(',');
+            first = false;
+            writeFlat<spaced>(e, out);
+        }
+        out.put(']');
+    } else if (v.kind == Json::Object) {
+        out.put('{');
+        bool first = true;
+        for (const Json::Member& m : v.members) {
+            if (!first) spaced ? out.put(", ", 2) : out.put(',');
+            first = false;
+            quoteTo(out, m.first);
+            spaced ? out.put(": ", 2) : out.put(':');
+            writeFlat<spaced>(m.second, out);
+        }
+        out.put('}');
+    } else {
+        writeScalar(v, out);
+    }
+}
+
+void writePrettyTo(const Json& v, BufferSink& out, int indent) {
+    const bool array = v.kind == Json::Array;
+    if (!array && v.kind != Json::Object) {
+        writeScalar(v, out);
+        return;
+    }
+    if (array ? v.elements.empty() : v.members.empty()) {
+        out.put(array ? "[]" : "{}", 2);
+        return;
+    }
+    if (v.fitsOneLine()) {
+        writeFlat<true>(v, out);
+        return;
+    }
+    out.put(array ? '[' : '{');
+    out.put('\n');
+    const std::size_t n = array ? v.elements.size() : v.members.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out.spaces(std::size_t(indent + 2));
+        if (array) {
+            writePrettyTo(v.elements[i], out, indent + 2);
+        } else {
+            quoteTo(out, v.members[i].first);
+            out.put(": ", 2);
+            writePrettyTo(v.members[i].second, out, indent + 2);
+        }
+        if (i + 1 < n) out.put(",\n", 2);
+        else out.put('\n');
+    }
+    out.spaces(std::size_t(indent));
+    out.put(array ? ']' : '}');
+}
+
+}  // namespace
+
+void Json::quote(std::string& out, std::string_view value) {
+    StringSink sink{out};
+    quoteTo(sink, value);
+}
+
 bool Json::fitsOneLine() const {
     if (kind == Array) {
         for (const Json& e : elements) {
@@ -560,145 +746,15 @@ bool Json::fitsOneLine() const {
     return true;
 }
 
-void Json::quote(std::string& out, std::string_view value) {
-    out.push_back('"');
-    const char* p = value.data();
-    const char* end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && !kQuote.escape[static_cast<unsigned char>(*p)]) ++p;
-        out.append(run, std::size_t(p - run));
-        if (p == end) break;
-        char c = *p++;
-        switch (c) {
-            case '\b': out.append("\\b", 2); break;
-            case '\t': out.append("\\t", 2); break;
-            case '\n': out.append("\\n", 2); break;
-            case '\f': out.append("\\f", 2); break;
-            case '\r': out.append("\\r", 2); break;
-            case '"': out.append("\\\"", 2); break;
-            case '\\': out.append("\\\\", 2); break;
-            default: {
-                static const char hex[] = "0123456789abcdef";
-                char buffer[6] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
-                out.append(buffer, 6);
-            }
-        }
-    }
-    out.push_back('"');
-}
-
-namespace {
-
-void writeScalar(const Json& v, std::string& out) {
-    switch (v.kind) {
-        case Json::Null: out.append("null", 4); break;
-        case Json::Bool: v.boolean ? out.append("true", 4) : out.append("false", 5); break;
-        case Json::Number: out.append(v.text); break;
-        case Json::String: Json::quote(out, v.text); break;
-        default: break;
-    }
-}
-
-void writeCompactTo(const Json& v, std::string& out) {
-    if (v.kind == Json::Array) {
-        out.push_back('[');
-        bool first = true;
-        for (const Json& e : v.elements) {
-            if (!first) out.push_back(',');
-            first = false;
-            writeCompactTo(e, out);
-        }
-        out.push_back(']');
-    } else if (v.kind == Json::Object) {
-        out.push_back('{');
-        bool first = true;
-        for (const Json::Member& m : v.members) {
-            if (!first) out.push_back(',');
-            first = false;
-            Json::quote(out, m.first);
-            out.push_back(':');
-            writeCompactTo(m.second, out);
-        }
-        out.push_back('}');
-    } else {
-        writeScalar(v, out);
-    }
-}
-
-// A value on one line: everything below it fits, so only separators differ
-// from the compact form.
-void writeOneLine(const Json& v, std::string& out) {
-    if (v.kind == Json::Array) {
-        out.push_back('[');
-        bool first = true;
-        for (const Json& e : v.elements) {
-            if (!first) out.append(", ", 2);
-            first = false;
-            writeOneLine(e, out);
-        }
-        out.push_back(']');
-    } else if (v.kind == Json::Object) {
-        out.push_back('{');
-        bool first = true;
-        for (const Json::Member& m : v.members) {
-            if (!first) out.append(", ", 2);
-            first = false;
-            Json::quote(out, m.first);
-            out.append(": ", 2);
-            writeOneLine(m.second, out);
-        }
-        out.push_back('}');
-    } else {
-        writeScalar(v, out);
-    }
-}
-
-}  // namespace
-
 void Json::writePretty(std::string& out, int indent) const {
-    if (kind == Array) {
-        if (elements.empty()) {
-            out.append("[]", 2);
-        } else if (fitsOneLine()) {
-            writeOneLine(*this, out);
-        } else {
-            out.append("[\n", 2);
-            const std::size_t n = elements.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                out.append(std::size_t(indent + 2), ' ');
-                elements[i].writePretty(out, indent + 2);
-                if (i + 1 < n) out.append(",\n", 2);
-                else out.push_back('\n');
-            }
-            out.append(std::size_t(indent), ' ');
-            out.push_back(']');
-        }
-    } else if (kind == Object) {
-        if (members.empty()) {
-            out.append("{}", 2);
-        } else if (fitsOneLine()) {
-            writeOneLine(*this, out);
-        } else {
-            out.append("{\n", 2);
-            const std::size_t n = members.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                out.append(std::size_t(indent + 2), ' ');
-                quote(out, members[i].first);
-                out.append(": ", 2);
-                members[i].second.writePretty(out, indent + 2);
-                if (i + 1 < n) out.append(",\n", 2);
-                else out.push_back('\n');
-            }
-            out.append(std::size_t(indent), ' ');
-            out.push_back('}');
-        }
-    } else {
-        writeScalar(*this, out);
-    }
+    BufferSink sink(out);
+    writePrettyTo(*this, sink, indent);
 }
 
-void Json::writeCompact(std::string& out) const { writeCompactTo(*this, out); }
+void Json::writeCompact(std::string& out) const {
+    BufferSink sink(out);
+    writeFlat<false>(*this, sink);
+}
 
 std::string Json::pretty(int indent) const {
     std::string out;

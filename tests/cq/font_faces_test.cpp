@@ -199,7 +199,9 @@ TEST(FontFaces, InstalledFontsAgreeWithFreeType) {
             float height = float(hhea->Ascender - hhea->Descender);
             EXPECT_FLOAT_EQ(f.ascender, hhea->Ascender / height);
             EXPECT_FLOAT_EQ(f.descender, hhea->Descender / height);
-            if (os2 && os2->version > 1) EXPECT_FLOAT_EQ(f.capHeight, os2->sCapHeight / height);
+            if (os2 && os2->version > 1) {
+                EXPECT_FLOAT_EQ(f.capHeight, os2->sCapHeight / height);
+            }
             std::string name;
             for (FT_UInt i = 0, n = FT_Get_Sfnt_Name_Count(face); i < n; ++i) {
                 FT_SfntName sn;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
+#include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
 #include "quor/project_file.h"
 
@@ -58,6 +60,14 @@ Document documentOf(std::vector<std::pair<std::string, Sequence>> list) {
     Document doc;
     doc.load(std::move(p));
     return doc;
+}
+
+// The texts of the newest log lines under "edit", oldest first.
+std::vector<std::string> editLines(std::size_t newest) {
+    std::vector<std::string> texts;
+    for (const auto& e : dravkit::logLinesSince(newest))
+        if (e.tag == "edit") texts.push_back(e.text);
+    return texts;
 }
 
 void moveItem(Sequence& s, const std::string& id, std::int64_t by) { s.findItem(id)->start += by; }
@@ -304,6 +314,79 @@ TEST(DocumentFiles, RefusedOpensLeaveTheDocument) {
     EXPECT_EQ(doc.undoSteps.size(), 1u);
 }
 
+// Opening through readers that other subsystems install.
+struct InstalledReaders {
+    quor::OpenServices saved = quor::openServices();
+    ~InstalledReaders() { quor::openServices() = saved; }
+};
+
+TEST(DocumentFiles, SourceFilesOpenUnsavedAsOneTimeline) {
+    TempFolder tmp;
+    InstalledReaders readers;
+    auto& services = quor::openServices();
+    services.importFcpxml = [](const std::string&, Sequence& out, quor::ImportReport& report,
+                               std::string&) {
+        out = sequenceOf("Cut", {{clip("i1", 0, 10)}});
+        out.outputSpace = "rec2020";
+        report.sourceFormat = "FCPXML 1.11";
+        return true;
+    };
+    services.describeSong = [](const std::string& path) {
+        if (path == "silent.wav") return quor::SongFacts{48000, 0, "silence"};
+        if (path == "song.wav") return quor::SongFacts{48000, 480000, "pcm"};
+        throw std::runtime_error("no audio stream");
+    };
+    services.importCadrellProject = [](const std::string&, const std::string&, double seconds,
+                                       Sequence& out, std::string&, std::vector<std::string>* notes) {
+        out = sequenceOf("Song", {{clip("i1", 0, static_cast<std::int64_t>(seconds * 25))}});
+        notes->push_back("one item over the song");
+        return true;
+    };
+    std::string why;
+    for (std::string song : {"silent.wav", "broken.wav", "", "song.wav"})
+        ASSERT_TRUE(quor::replaceFileWithText((tmp.dir / ("p" + song + ".cadrell")).string(),
+                                              "{\"audio\": {\"path\": \"" + song + "\"}}", why));
+
+    Document doc;
+    doc.commitStep("Add", [](Sequence& s) { s.name = "Before"; });
+    const std::string before = doc.snapshot();
+    struct { std::string file, why; } refusals[] = {
+        {"psilent.wav.cadrell", "the song silent.wav has no duration"},
+        {"pbroken.wav.cadrell", "the song broken.wav cannot be read: no audio stream"},
+        {"p.cadrell", (tmp.dir / "p.cadrell").string() + " names no song"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_FALSE(doc.openFile((tmp.dir / r.file).string(), why));
+        EXPECT_EQ(why, r.why);
+    }
+    EXPECT_EQ(doc.snapshot(), before);
+    EXPECT_EQ(quor::songPathOfProjectFile((tmp.dir / "psilent.wav.cadrell").string()), "silent.wav");
+
+    Document opened;
+    ASSERT_TRUE(opened.openFile((tmp.dir / "Cut.fcpxmld").string() + "//", why)) << why;
+    EXPECT_EQ(opened.sourcePath, (tmp.dir / "Cut.fcpxmld").string());
+    EXPECT_EQ(opened.displayName(), "Cut");
+    EXPECT_EQ(opened.sourceDescription(), "an FCPXML 1.11 timeline");
+    EXPECT_EQ(opened.live.workingSpace, "dwg");
+    EXPECT_EQ(opened.generation, 1u);
+    EXPECT_EQ(opened.savedGeneration, 0u);
+    EXPECT_TRUE(opened.undoSteps.empty());
+    ASSERT_TRUE(opened.write((tmp.dir / "Final.cquor").string(), why)) << why;
+    EXPECT_EQ(opened.displayName(), "Final");
+    EXPECT_FALSE(opened.unsaved());
+
+    Document engine;
+    ASSERT_TRUE(engine.openFile((tmp.dir / "psong.wav.cadrell").string(), why)) << why;
+    EXPECT_EQ(engine.live.endFrame(), 250);
+    EXPECT_EQ(engine.migrationNotes, (std::vector<std::string>{"one item over the song"}));
+    EXPECT_EQ(engine.sourceDescription(), "a cadrell project");
+    EXPECT_TRUE(engine.unsaved());
+
+    services.importFcpxml = nullptr;
+    EXPECT_FALSE(doc.openFile((tmp.dir / "Cut.fcpxml").string(), why));
+    EXPECT_EQ(doc.snapshot(), before);
+}
+
 TEST(DocumentTimelines, NewOpenRename) {
     Document doc;
     doc.live.media.push_back(mediaAt("/lib.mov"));
@@ -369,6 +452,8 @@ TEST(DocumentTimelines, AddAndRemove) {
     entries.push_back({"tl5", sequenceOf("Five", {})});
     entries[0].sequence.media.push_back(mediaAt("/dropped.mov"));
     doc.addTimelines("Paste", std::move(entries), [](Sequence& s) { s.name = "Main*"; });
+    EXPECT_EQ(editLines(1), (std::vector<std::string>{
+                                "Paste (timelines tl4, tl5 added; undo: 1 step(s), 0.0 MB)"}));
     EXPECT_EQ(doc.timelines.size(), 4u);
     EXPECT_TRUE(doc.sequenceById("tl4")->media.empty());
     EXPECT_EQ(doc.live.name, "Main*");
@@ -379,6 +464,12 @@ TEST(DocumentTimelines, AddAndRemove) {
     EXPECT_FALSE(doc.removeUnplayedTimeline("Break Apart", noop, "tl2"));
     EXPECT_TRUE(doc.removeUnplayedTimeline("Break Apart", noop, "tl5"));
     EXPECT_FALSE(doc.removeUnplayedTimeline("Break Apart", noop, ""));
+    EXPECT_EQ(editLines(3),
+              (std::vector<std::string>{
+                  "Break Apart (timeline tl2 kept: something plays it; undo: 2 step(s), 0.0 MB)",
+                  "Break Apart (timeline tl5 taken out: nothing plays it any more; undo: 3 step(s), "
+                  "0.0 MB)",
+                  "Break Apart (no timeline taken out; undo: 4 step(s), 0.0 MB)"}));
     EXPECT_EQ(doc.undoSteps.size(), 4u);  // a step in every case
     EXPECT_TRUE(doc.removeUnplayedTimeline("Break Apart",
                                            [](Sequence& s) { s.tracks[0].items.clear(); }, "tl2"));
@@ -426,6 +517,18 @@ TEST(DocumentNesting, ShorterTimelinesFitTheirPlayers) {
         {"tl5", sequenceOf("Outer", {{clip("i7", 0, 250, "tl2")}})},
     });
     doc.commitStep("Trim", [](Sequence& s) { s.findItem("i1")->duration = 80; });
+    EXPECT_EQ(editLines(5),
+              (std::vector<std::string>{
+                  "\"Open\" (tl1) 80 frames now: the clips playing it in \"Player\" (tl2) no longer "
+                  "than it (80 frames there): i2 on T1 100 -> 80 frames, i3 on T1 taken out (10 "
+                  "frames from its in-point 90: nothing of it left there), i4 on T1 50 -> 40 frames",
+                  "\"Open\" (tl1) 80 frames now: the clips playing it in \"Fifty\" (tl3) no longer "
+                  "than it (160 frames there): i5 on T1 200 -> 160 frames",
+                  "\"Open\" (tl1) 80 frames now: the clips playing it in \"Locked\" (tl4) no longer "
+                  "than it (80 frames there): i6 on T1 left as it is (locked)",
+                  "\"Player\" (tl2) 240 frames now: the clips playing it in \"Outer\" (tl5) no "
+                  "longer than it (240 frames there): i7 on T1 250 -> 240 frames",
+                  "Trim (undo: 1 step(s), 0.0 MB)"}));
     const Sequence& player = *doc.sequenceById("tl2");
     ASSERT_EQ(player.tracks[0].items.size(), 2u);  // i3 showed only frames 90..99
     EXPECT_EQ(player.findItem("i2")->duration, 80);

@@ -41,7 +41,10 @@ TEST_F(ProjectFileTest, WritesWholeAndReplaces) {
     fs::path p = dir / "a.cquor";
     std::string why;
     ASSERT_TRUE(quor::replaceFileWithText(p.string(), "first", why)) << why;
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(quor::replaceFileWithText(p.string(), std::string(100000, 'z'), why)) << why;
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(read(p), std::string(100000, 'z'));
     EXPECT_FALSE(fs::exists(dir / "a.cquor.tmp"));
 

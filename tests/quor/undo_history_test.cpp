@@ -100,12 +100,12 @@ TEST(UndoHistory, LimitsDropTheOldestSteps) {
     EXPECT_EQ(h.undoSteps.front().label, "S2");
     EXPECT_EQ(h.snapshotBytes, bytesOfLists(h));
 
+    // One snapshot over the size limit goes at once; the change stays.
     TextHistory big;
-    big.state = std::string(quor::UndoHistory::kMaxSnapshotBytes + 1, 'x');
-    big.commit("Huge", "small");
+    big.pushStep({"Huge", std::string(quor::UndoHistory::kMaxSnapshotBytes + 1, 'x'), 0, 0}, "");
     EXPECT_TRUE(big.undoSteps.empty());
     EXPECT_EQ(big.snapshotBytes, 0u);
-    EXPECT_EQ(big.state, "small");
+    EXPECT_TRUE(big.unsaved());
 }
 
 TEST(UndoHistory, FailedEditMakesNoStep) {

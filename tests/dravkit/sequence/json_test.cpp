@@ -1,5 +1,7 @@
 #include "dravkit/sequence/json.h"
 
+#include "mutation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <random>
 
 using dravkit::sequence::Json;
@@ -279,6 +280,11 @@ TEST(Json, MembersAndElements) {
     EXPECT_TRUE(object.members.empty());
     EXPECT_EQ(object.compact(), R"(["s"])");
 
+    // The key may live in the value being replaced.
+    Json named = Json::makeString("a fairly long key that is not inline");
+    named.set(named.string(), Json::makeInt(1));
+    EXPECT_EQ(named.compact(), R"({"a fairly long key that is not inline":1})");
+
     Json number = parsed("1.5");
     number.push(Json());
     EXPECT_TRUE(number.text.empty());
@@ -364,32 +370,17 @@ TEST(Json, ReaderSurvivesMutatedInput) {
         R"([[[]],{},{"a":{"b":[1,2,{"c":"d"}]}},"\\\"",0.5E+10])",
         "  {\"tab\\t\":\"\\/\",\"n\":-0.0}  ",
     };
-    const char alphabet[] = "{}[],:\"\\/ -+.eE0123456789tfnulrsaxu\t\n\x01\x7F\xC3\xA9\xFF";
+    const std::string_view alphabet = "{}[],:\"\\/ -+.eE0123456789tfnulrsaxu\t\n\x01\x7F\xC3\xA9\xFF";
     std::mt19937 random(2024);
     for (int round = 0; round < 30000; ++round) {
-        std::string text = seeds[random() % 3];
-        int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
-            char c = alphabet[random() % (sizeof alphabet - 1)];
-            switch (random() % 4) {
-                case 0: text.insert(at, 1, c); break;
-                case 1: if (at < text.size()) text.erase(at, 1); break;
-                case 2: if (at < text.size()) text[at] = c; break;
-                case 3: text.resize(at); break;
-            }
-        }
+        std::string text = mutation::mutate(seeds[random() % 3], random, alphabet);
         if (round % 5 == 0) {
             text.resize(random() % 12);
-            for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+            for (char& c : text) c = alphabet[random() % alphabet.size()];
         }
         Json value;
         std::string error;
-        // A view without a terminator: the reader must not look past its length.
-        std::unique_ptr<char[]> exact(new char[text.size() + 1]);
-        std::memcpy(exact.get(), text.data(), text.size());
-        exact[text.size()] = '1';
-        if (Json::parse(std::string_view(exact.get(), text.size()), value, error)) {
+        if (Json::parse(mutation::ExactCopy(text).view(), value, error)) {
             std::string compact = value.compact();
             Json again;
             ASSERT_TRUE(Json::parse(compact, again, error)) << compact << ": " << error;
