@@ -38,7 +38,9 @@ const char* animParamName(AnimParam param) { return kParamNames[paramIndex(param
 
 double valueAt(const std::vector<Keyframe>& channel, double t, double fallback) {
     if (channel.empty()) return fallback;
-    if (t <= static_cast<double>(channel.front().frame)) return channel.front().value;
+    // A NaN position compares false everywhere and would make the search run
+    // off the end: it reads as before the first key.
+    if (t <= static_cast<double>(channel.front().frame) || std::isnan(t)) return channel.front().value;
     if (t >= static_cast<double>(channel.back().frame)) return channel.back().value;
     auto next = std::upper_bound(channel.begin(), channel.end(), t,
                                  [](double f, const Keyframe& k) { return f < static_cast<double>(k.frame); });
@@ -107,6 +109,7 @@ std::vector<Keyframe> readKeys(const Json& value) {
 Json writeAnimKeys(const AnimChannels& channels) {
     if (noAnimKeys(channels)) return Json();
     Json out = Json::makeObject();
+    out.members.reserve(size_t(std::count_if(channels.begin(), channels.end(), [](auto& c) { return !c.empty(); })));
     for (int i = 0; i < 6; ++i)
         if (!channels[i].empty()) out.members.emplace_back(kParamKeys[i], writeKeys(channels[i]));
     return out;
@@ -124,6 +127,7 @@ void readAnimKeys(const Json& value, AnimChannels& channels) {
 
 Json writeKeyframeMap(const KeyframeMap& map) {
     Json out = Json::makeObject();
+    out.members.reserve(map.size());
     for (const auto& [key, channel] : map)
         if (!channel.empty()) out.members.emplace_back(key, writeKeys(channel));
     if (out.members.empty()) return Json();
@@ -139,6 +143,18 @@ void readKeyframeMap(const Json& value, KeyframeMap& map) {
     }
 }
 
+Json writeValues(const ValueMap& values) {
+    Json out = Json::makeObject();
+    out.members.reserve(values.size());
+    for (const auto& [key, numbers] : values) {
+        Json list = Json::makeArray();
+        list.elements.reserve(numbers.size());
+        for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
+        out.members.emplace_back(key, std::move(list));
+    }
+    return out;
+}
+
 Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
     if (effects.empty()) return Json();
     Json out = Json::makeArray();
@@ -149,15 +165,7 @@ Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
         o.members.emplace_back("uid", Json::makeString(fx.uid));
         o.members.emplace_back("effect", Json::makeString(fx.effect));
         if (!fx.enabled) o.members.emplace_back("enabled", Json::makeBool(false));
-        if (!fx.values.empty()) {
-            Json values = Json::makeObject();
-            for (const auto& [key, numbers] : fx.values) {
-                Json list = Json::makeArray();
-                for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
-                values.members.emplace_back(key, std::move(list));
-            }
-            o.members.emplace_back("values", std::move(values));
-        }
+        if (!fx.values.empty()) o.members.emplace_back("values", writeValues(fx.values));
         Json keys = writeKeyframeMap(fx.keyframes);
         if (keys.kind != Json::Kind::Null) o.members.emplace_back("keyframes", std::move(keys));
         out.elements.push_back(std::move(o));

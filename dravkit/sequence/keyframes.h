@@ -23,6 +23,8 @@ Json writeKeyframeMap(const KeyframeMap& map);
 void readKeyframeMap(const Json& value, KeyframeMap& map);
 Json writeNativeEffects(const std::vector<NativeEffect>& effects);
 void readNativeEffects(const Json& value, std::vector<NativeEffect>& effects);
+// Parameter values by key, each an array of its numbers (effects and presets).
+Json writeValues(const ValueMap& values);
 std::string newEffectUid(const std::vector<NativeEffect>& effects);
 
 }  // namespace dravkit::sequence

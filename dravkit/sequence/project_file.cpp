@@ -16,6 +16,8 @@ using Kind = Json::Kind;
 constexpr std::string_view kSharedKeys[6] = {"sourceGroups", "media", "bookmarks", "stabilization", "ranges",
                                              "fxPresets"};
 
+constexpr const char* kGenerator = "Cadrell Quor 27.0 (dravkit)";
+
 bool isSharedKey(std::string_view key) {
     return std::find(std::begin(kSharedKeys), std::end(kSharedKeys), key) != std::end(kSharedKeys);
 }
@@ -423,15 +425,7 @@ Json writeFxPreset(const FxPreset& p) {
     addString(o, "id", p.id);
     addString(o, "name", p.name);
     addString(o, "effect", p.effect);
-    if (!p.values.empty()) {
-        Json values = Json::makeObject();
-        for (const auto& [key, numbers] : p.values) {
-            Json list = Json::makeArray();
-            for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
-            add(values, key, std::move(list));
-        }
-        add(o, "values", std::move(values));
-    }
+    if (!p.values.empty()) add(o, "values", writeValues(p.values));
     Json keys = Json::makeObject();
     for (const auto& [key, pairs] : p.keyframes) {
         if (pairs.empty()) continue;
@@ -514,6 +508,33 @@ Json writeList(const std::vector<T>& list, Write write) {
     a.elements.reserve(list.size());
     for (const T& record : list) a.elements.push_back(write(record));
     return a;
+}
+
+// The members of a track object before "items".
+Json trackHead(const Track& t) {
+    Json o = Json::makeObject();
+    addString(o, "id", t.id);
+    if (!t.name.empty()) addString(o, "name", t.name);
+    if (t.compound) addBool(o, "compound", true);
+    if (!t.enabled) addBool(o, "enabled", false);
+    if (t.locked) addBool(o, "locked", true);
+    if (!t.autoSelect) addBool(o, "autoSelect", false);
+    if (t.solo) addBool(o, "solo", true);
+    if (t.mute) addBool(o, "mute", true);
+    addNumberUnless(o, "volumeDb", t.volumeDb, 0);
+    addNumberUnless(o, "pan", t.pan, 0);
+    if (t.height != 0) addInt(o, "height", t.height);
+    if (t.burn) addBool(o, "burn", true);
+    addNumberUnless(o, "opacity", t.opacity, 1);
+    if (t.blend != "normal") addString(o, "blend", t.blend);
+    addTransform(o, t.transform);
+    addIfNotNull(o, "grade", t.grade);
+    addIfNotNull(o, "effects", t.effects);
+    addIfNotNull(o, "audioEffects", t.audioEffects);
+    addNativeEffects(o, t.nativeEffects);
+    addStringList(o, "fxOrder", t.fxOrder);
+    addKeyframeMap(o, t.keyframes);
+    return o;
 }
 
 // ---- timelines ----
@@ -655,16 +676,17 @@ Json sharedLists(const Sequence& seq, const std::string& base) {
     return o;
 }
 
-// The timeline object without "id"; the project-wide lists only when asked.
-Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared) {
+// The members of a timeline object before "tracks".
+Json timelineHead(const Sequence& seq) {
     Json o = Json::makeObject();
-    o.members.reserve(16);
     addString(o, "name", seq.name);
     add(o, "video", writeVideo(seq));
-    Json tracks = Json::makeArray();
-    tracks.elements.reserve(seq.tracks.size());
-    for (const Track& t : seq.tracks) tracks.elements.push_back(writeTrack(t, base));
-    add(o, "tracks", std::move(tracks));
+    return o;
+}
+
+// The members of a timeline object after "tracks", its unknown ones aside.
+Json timelineTail(const Sequence& seq, const std::string& base, bool withShared) {
+    Json o = Json::makeObject();
     Json master = writeMaster(seq.master);
     if (master.kind != Kind::Null) add(o, "master", std::move(master));
     add(o, "markers", writeMarkers(seq.markers));
@@ -672,10 +694,120 @@ Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared
     if (withShared)
         for (auto& m : sharedLists(seq, base).members) o.members.push_back(std::move(m));
     add(o, "state", seq.state.kind == Kind::Null ? Json::makeObject() : seq.state);
+    return o;
+}
+
+// The timeline object without "id"; the project-wide lists only when asked.
+Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared) {
+    Json o = timelineHead(seq);
+    Json tracks = Json::makeArray();
+    tracks.elements.reserve(seq.tracks.size());
+    for (const Track& t : seq.tracks) tracks.elements.push_back(writeTrack(t, base));
+    add(o, "tracks", std::move(tracks));
+    for (auto& m : timelineTail(seq, base, withShared).members) o.members.push_back(std::move(m));
     if (seq.extra.kind == Kind::Object)
         for (const auto& [key, value] : seq.extra.members)
             if ((withShared || !isSharedKey(key)) && !o.find(key)) o.members.emplace_back(key, value);
     return o;
+}
+
+// Lays out an object or an array over several lines, one member at a time, as
+// the pretty writer lays out one that does not fit on a line. Saving writes a
+// project this way, building the JSON of one item at a time instead of one
+// tree of the whole document.
+class Lines {
+public:
+    Lines(std::string& out, int indent, char open) : out_(out), indent_(indent) {
+        out_.push_back(open);
+        out_.push_back('\n');
+    }
+    int inner() const { return indent_ + 2; }
+    void element() {
+        if (!first_) out_.append(",\n", 2);
+        first_ = false;
+        out_.append(size_t(indent_ + 2), ' ');
+    }
+    void key(std::string_view k) {
+        element();
+        Json::quote(out_, k);
+        out_.append(": ", 2);
+    }
+    void member(std::string_view k, const Json& v) {
+        key(k);
+        v.writePretty(out_, inner());
+    }
+    void members(const Json& o) {
+        for (const auto& m : o.members) member(m.first, m.second);
+    }
+    void close(char c) {
+        out_.push_back('\n');
+        out_.append(size_t(indent_), ' ');
+        out_.push_back(c);
+    }
+
+private:
+    std::string& out_;
+    int indent_;
+    bool first_ = true;
+};
+
+// The unknown members that go after the known ones: those whose key was not
+// written before, each key once.
+template <typename Written>
+void writeExtra(Lines& lines, const Json& extra, Written written) {
+    if (extra.kind != Kind::Object) return;
+    std::vector<std::string_view> seen;
+    for (const auto& [key, value] : extra.members) {
+        if (written(key) || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        lines.member(key, value);
+    }
+}
+
+void writeTrackText(std::string& out, int indent, const Track& track, const std::string& base) {
+    if (track.items.empty()) {
+        writeTrack(track, base).writePretty(out, indent);
+        return;
+    }
+    // A track with items never fits on one line.
+    Json head = trackHead(track);
+    Lines lines(out, indent, '{');
+    lines.members(head);
+    lines.key("items");
+    Lines items(out, lines.inner(), '[');
+    for (const Item& item : track.items) {
+        items.element();
+        writeItem(item, base).writePretty(out, items.inner());
+    }
+    items.close(']');
+    writeExtra(lines, track.extra, [&](std::string_view k) { return k == "items" || head.find(k); });
+    lines.close('}');
+}
+
+// A timeline object never fits on one line: its "video" is an object.
+void writeTimelineText(std::string& out, int indent, const std::string& id, const Sequence& seq,
+                       const std::string& base) {
+    Lines lines(out, indent, '{');
+    lines.member("id", Json::makeString(id));
+    Json head = timelineHead(seq);
+    lines.members(head);
+    lines.key("tracks");
+    if (seq.tracks.empty()) {
+        out.append("[]", 2);
+    } else {
+        Lines tracks(out, lines.inner(), '[');
+        for (const Track& t : seq.tracks) {
+            tracks.element();
+            writeTrackText(out, tracks.inner(), t, base);
+        }
+        tracks.close(']');
+    }
+    Json tail = timelineTail(seq, base, false);
+    lines.members(tail);
+    writeExtra(lines, seq.extra, [&](std::string_view k) {
+        return k == "id" || k == "tracks" || isSharedKey(k) || head.find(k) || tail.find(k);
+    });
+    lines.close('}');
 }
 
 }  // namespace
@@ -689,6 +821,7 @@ MediaRef readPath(const Json& value) {
 
 Json writePath(const MediaRef& ref, const std::string& base) {
     Json o = Json::makeObject();
+    o.members.reserve(2);
     addPathMembers(o, ref, base);
     return o;
 }
@@ -706,6 +839,7 @@ void readTransform(const Json& value, Transform& t) {
 
 Json writeTransform(const Transform& t) {
     Json o = Json::makeObject();
+    o.members.reserve(6);
     addNumber(o, "scale", t.scale);
     addNumber(o, "x", t.x);
     addNumber(o, "y", t.y);
@@ -757,28 +891,7 @@ Json extraMembers(const Json& object, std::initializer_list<std::string_view> kn
 // ---- tracks and items ----
 
 Json writeTrack(const Track& t, const std::string& base) {
-    Json o = Json::makeObject();
-    addString(o, "id", t.id);
-    if (!t.name.empty()) addString(o, "name", t.name);
-    if (t.compound) addBool(o, "compound", true);
-    if (!t.enabled) addBool(o, "enabled", false);
-    if (t.locked) addBool(o, "locked", true);
-    if (!t.autoSelect) addBool(o, "autoSelect", false);
-    if (t.solo) addBool(o, "solo", true);
-    if (t.mute) addBool(o, "mute", true);
-    addNumberUnless(o, "volumeDb", t.volumeDb, 0);
-    addNumberUnless(o, "pan", t.pan, 0);
-    if (t.height != 0) addInt(o, "height", t.height);
-    if (t.burn) addBool(o, "burn", true);
-    addNumberUnless(o, "opacity", t.opacity, 1);
-    if (t.blend != "normal") addString(o, "blend", t.blend);
-    addTransform(o, t.transform);
-    addIfNotNull(o, "grade", t.grade);
-    addIfNotNull(o, "effects", t.effects);
-    addIfNotNull(o, "audioEffects", t.audioEffects);
-    addNativeEffects(o, t.nativeEffects);
-    addStringList(o, "fxOrder", t.fxOrder);
-    addKeyframeMap(o, t.keyframes);
+    Json o = trackHead(t);
     Json items = Json::makeArray();
     items.elements.reserve(t.items.size());
     for (const Item& item : t.items) items.elements.push_back(writeItem(item, base));
@@ -1161,33 +1274,44 @@ std::string writeProject(const Project& project, const std::string& path) {
     const Project::Timeline* open = project.find(project.open);
     if (!open && !project.timelines.empty()) open = &project.timelines.front();
 
-    Json doc = Json::makeObject();
-    addString(doc, "format", kProjectFormat);
-    addInt(doc, "version", kProjectVersion);
-    addString(doc, "generator", "Cadrell Quor 27.0 (dravkit)");
-    if (open) {
-        // The project-wide lists stand once in the file, taken from the open timeline.
-        Json lists = sharedLists(open->sequence, base);
-        for (std::string_view key : kSharedKeys)
-            if (Json* v = lists.find(key)) add(doc, key, std::move(*v));
-    }
-    Json timelines = Json::makeArray();
-    timelines.elements.reserve(project.timelines.size());
-    for (const Project::Timeline& t : project.timelines) {
-        Json body = writeTimeline(t.sequence, base, false);
-        Json o = Json::makeObject();
-        o.members.reserve(body.members.size() + 1);
-        addString(o, "id", t.id);
-        for (auto& m : body.members)
-            if (m.first != "id") o.members.push_back(std::move(m));
-        timelines.elements.push_back(std::move(o));
-    }
-    add(doc, "timelines", std::move(timelines));
-    addString(doc, "open", open ? open->id : std::string());
-    if (!project.cloudId.empty()) addString(doc, "cloudId", project.cloudId);
-
     std::string text;
-    doc.writePretty(text, 0);
+    if (!open) {
+        Json doc = Json::makeObject();
+        addString(doc, "format", kProjectFormat);
+        addInt(doc, "version", kProjectVersion);
+        addString(doc, "generator", kGenerator);
+        add(doc, "timelines", Json::makeArray());
+        addString(doc, "open", std::string());
+        if (!project.cloudId.empty()) addString(doc, "cloudId", project.cloudId);
+        doc.writePretty(text, 0);
+        text += '\n';
+        return text;
+    }
+    // Room for the whole text up front: growing a text of megabytes step by
+    // step copies it again at every step. Pages not written cost nothing.
+    size_t items = 0;
+    for (const Project::Timeline& t : project.timelines)
+        for (const Track& track : t.sequence.tracks) items += track.items.size();
+    text.reserve(65536 + 1024 * items);
+    // With a timeline the document never fits on one line.
+    Lines doc(text, 0, '{');
+    doc.member("format", Json::makeString(kProjectFormat));
+    doc.member("version", Json::makeInt(kProjectVersion));
+    doc.member("generator", Json::makeString(kGenerator));
+    // The project-wide lists stand once in the file, taken from the open timeline.
+    Json lists = sharedLists(open->sequence, base);
+    for (std::string_view key : kSharedKeys)
+        if (const Json* v = lists.find(key)) doc.member(key, *v);
+    doc.key("timelines");
+    Lines timelines(text, doc.inner(), '[');
+    for (const Project::Timeline& t : project.timelines) {
+        timelines.element();
+        writeTimelineText(text, timelines.inner(), t.id, t.sequence, base);
+    }
+    timelines.close(']');
+    doc.member("open", Json::makeString(open->id));
+    if (!project.cloudId.empty()) doc.member("cloudId", Json::makeString(project.cloudId));
+    doc.close('}');
     text += '\n';
     return text;
 }

@@ -15,6 +15,8 @@ Json parsed(std::string_view text) {
     return value;
 }
 
+std::vector<Keyframe> threeKeys() { return {{0, 2}, {10, 4}, {20, 6}}; }
+
 std::string keysText(const std::vector<Keyframe>& keys) { return writeKeys(keys).compact(); }
 
 }  // namespace
@@ -26,6 +28,7 @@ TEST(Keyframes, ValueAtAFrame) {
     } cases[] = {{5, 50}, {2.5, 25}, {-3, 0}, {0, 0}, {10, 100}, {12, 100}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(valueAt(ramp, c.t, -1), c.value) << c.t;
     EXPECT_EQ(valueAt({}, 5, 7), 7);
+    EXPECT_EQ(valueAt(threeKeys(), NAN, 7), 2);
     EXPECT_EQ(valueAt({{4, 3}}, -100, 7), 3);
     std::vector<Keyframe> steps{{0, 0}, {10, 1}, {20, 5}};
     EXPECT_DOUBLE_EQ(valueAt(steps, 15, 0), 3);

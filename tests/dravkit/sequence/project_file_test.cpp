@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace dravkit::sequence;
@@ -85,6 +86,29 @@ TEST(ProjectFile, CompleteProjectSavesBackByteForByte) {
 
     // A timeline written twice gives the same text.
     EXPECT_EQ(writeSequence(main, "").pretty(0), writeSequence(main, "").pretty(0));
+}
+
+TEST(ProjectFile, SavedTextIsLaidOutAsThePrettyWriterDoes) {
+    Project project = read(fixture("complete.cquor"));
+    Sequence& main = project.timelines[0].sequence;
+    main.findItem("i5")->lottie.animation.reset();  // kept verbatim, not laid out
+    main.tracks.push_back(Track());
+    main.tracks.back().id = "t9";
+    main.tracks.back().extra = parsed(R"({"items": 1, "x": 2, "x": 3})");
+    main.tracks[0].extra = parsed(R"({"name": "dup", "items": 1, "y": [1, [2]]})");
+    main.extra = parsed(R"({"media": [], "id": "no", "tracks": 1, "state": 2, "z": {}, "z": 1})");
+    project.timelines.push_back({"tl3", Sequence()});
+    const std::string text = writeProject(project, "");
+    EXPECT_EQ(parsed(text).pretty(0) + "\n", text);
+    Json doc = parsed(text);
+    const Json& first = doc.find("timelines")->elements[0];
+    EXPECT_EQ(first.find("id")->string(), "tl1");
+    EXPECT_EQ(first.members.back().first, "z");
+    EXPECT_EQ(first.members.back().second.compact(), "{}");
+    EXPECT_FALSE(first.find("media"));
+    EXPECT_EQ(first.find("tracks")->elements[3].compact(), R"({"id":"t9","items":[],"x":2})");
+    EXPECT_EQ(first.find("tracks")->elements[0].members.back().first, "y");
+    EXPECT_EQ(writeProject(read(text), ""), text);
 }
 
 TEST(ProjectFile, RefusesWithItsMessages) {
@@ -361,4 +385,50 @@ TEST(ProjectFile, EngineProjectAudioPath) {
     EXPECT_EQ(audioPathOf(R"({"audio": {"path": 3}})"), "");
     EXPECT_EQ(audioPathOf(R"({"audio": "x"})"), "");
     EXPECT_EQ(audioPathOf("not json"), "");
+}
+
+namespace {
+
+void collect(Json& v, std::vector<Json*>& out) {
+    out.push_back(&v);
+    for (Json& e : v.elements) collect(e, out);
+    for (auto& m : v.members) collect(m.second, out);
+}
+
+}  // namespace
+
+// Values of every kind put in random places: the reader refuses with a
+// message or opens a project whose saved text reads back to itself.
+TEST(ProjectFile, ReaderSurvivesMistypedMembers) {
+    const Json seed = parsed(fixture("complete.cquor"));
+    const char* replacements[] = {"null", "0", "-1", "2.5", "1e999", "9223372036854775808", "\"\"", "\"x\"",
+                                  "[]", "{}", "[1, 2]", "[[1, 2]]", "true", "{\"id\": \"z\"}"};
+    std::mt19937 random(7);
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        Json doc = seed;
+        for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+            std::vector<Json*> nodes;
+            collect(doc, nodes);
+            *nodes[1 + random() % (nodes.size() - 1)] = parsed(replacements[random() % std::size(replacements)]);
+        }
+        Project project;
+        std::string error;
+        if (!readProject(doc.compact(), project, error)) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ++opened;
+        // A number beyond the double range is saved as 0 once (as every
+        // non-finite number is); from the second save on the text is stable.
+        std::string saved = writeProject(project, "");
+        for (int pass = 0; pass < 2; ++pass) {
+            Project again;
+            ASSERT_TRUE(readProject(saved, again, error)) << error;
+            std::string next = writeProject(again, "");
+            if (pass == 1) EXPECT_TRUE(next == saved) << doc.compact();
+            saved = std::move(next);
+        }
+    }
+    EXPECT_GT(opened, 100);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// A parsed Motion Graphics composition: what the sequence model looks at so
+// far (its size, timing and top-level layers). Read once, then shared
+// read-only.
+
+#include "dravkit/sequence/json.h"
+
+#include <string>
+#include <vector>
+
+namespace quor::motion {
+
+struct Layer {
+    int kind = 3;     // the layer type 0..15; anything else is kept as 3, a null layer
+    int rawKind = 3;  // "ty" as the file gave it
+    std::string name;
+    int index = 0;                    // "ind"
+    dravkit::sequence::Json extras;  // the members the reader did not take
+};
+
+struct Composition {
+    std::string version;
+    std::string name;
+    double width = 0;
+    double height = 0;
+    double frameRate = 30;
+    double inPoint = 0;
+    double outPoint = 0;
+    std::vector<Layer> layers;  // top layer first
+    std::string baseFolder;
+};
+
+// Fills `composition` from the root value of a composition text; false with
+// the reason when the root is no composition.
+bool readComposition(const dravkit::sequence::Json& root, const std::string& baseFolder, Composition& composition,
+                     std::string& error);
+
+}  // namespace quor::motion
