@@ -665,8 +665,8 @@ void drawConvexFill(Backend* b, const Call& call) {
     const PathRange& r = b->paths[call.pathOffset + i];
     if (r.fillCount <= 2) continue;
     bgfx::setState(b->state);
-    bgfx::setVertexBuffer(0, &b->tvb);
-    if (!fanIndices(b, r.fillOffset, r.fillCount)) continue;
+    bgfx::setVertexBuffer(0, &b->tvb, uint32_t(r.fillOffset), uint32_t(r.fillCount));
+    if (!fanIndices(b, 0, r.fillCount)) continue;
     submit(b, call.image);
   }
   for (int i = 0; i < call.pathCount; ++i) {
