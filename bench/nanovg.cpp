@@ -1,10 +1,12 @@
 // A typical interface frame drawn through the vector-drawing back end into a
-// 1920 x 1080 target: panels, buttons, clips on tracks, lines and labels.
+// 1920 x 1080 target: 12 panel shapes, 2000 clips on 40 lanes, 600 buttons
+// with outlines, 841 ruler ticks and lane lines, 400 labels.
 // Each frame ends with a one-pixel read-back so that the GPU work is done
 // within the timed frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,32 +77,40 @@ struct Scene {
       nvgFillPaint(vg, nvgLinearGradient(vg, x, y, x, y + 28, nvgRGBA(70, 70, 80, 255), nvgRGBA(50, 50, 56, 255)));
       nvgFill(vg);
     }
-    // Track lanes with clips: rectangles and rounded rectangles.
-    for (int i = 0; i < 2000; ++i) {
-      float x = float((i * 37 + frame) % 1880), y = float(40 + (i % 60) * 17);
-      nvgBeginPath(vg);
-      nvgRect(vg, x, y, 30 + float(i % 50), 14);
-      nvgFillColor(vg, nvgRGBA(uint8_t(60 + i % 120), 90, uint8_t(140 + i % 100), 255));
-      nvgFill(vg);
+    // Clips on 40 track lanes: rectangles, coloured by track.
+    for (int lane = 0; lane < 40; ++lane) {
+      nvgFillColor(vg, nvgRGBA(uint8_t(60 + lane * 4), 90, uint8_t(200 - lane * 3), 255));
+      for (int i = 0; i < 50; ++i) {
+        nvgBeginPath(vg);
+        nvgRect(vg, float((i * 37 + lane * 11 + frame) % 1880), float(40 + lane * 25), 34, 20);
+        nvgFill(vg);
+      }
     }
-    for (int i = 0; i < 1000; ++i) {
-      float x = float((i * 53) % 1860), y = float(30 + (i % 50) * 21);
+    // Buttons and handles: rounded rectangles with outlines.
+    for (int i = 0; i < 600; ++i) {
+      float x = float((i * 53) % 1860), y = float(30 + (i % 40) * 26);
       nvgBeginPath(vg);
       nvgRoundedRect(vg, x, y, 48, 18, 4);
-      nvgFillColor(vg, nvgRGBA(80, uint8_t(100 + i % 100), 120, 230));
+      nvgFillColor(vg, nvgRGBA(80, uint8_t(100 + (i / 100) * 20), 120, 230));
       nvgFill(vg);
       nvgStrokeColor(vg, nvgRGBA(0, 0, 0, 160));
       nvgStrokeWidth(vg, 1);
       nvgStroke(vg);
     }
-    // Grid and waveform lines.
-    for (int i = 0; i < 600; ++i) {
+    // Ruler ticks and lane separators.
+    nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 60));
+    nvgStrokeWidth(vg, 1);
+    for (int i = 0; i < 800; ++i) {
       nvgBeginPath(vg);
-      float x = float((i * 31) % kW);
-      nvgMoveTo(vg, x, 30);
-      nvgLineTo(vg, x + 3, float(kH - 10));
-      nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 40));
-      nvgStrokeWidth(vg, 1);
+      float x = float(i * 2.4f);
+      nvgMoveTo(vg, x, 10);
+      nvgLineTo(vg, x, i % 10 == 0 ? 28.0f : 20.0f);
+      nvgStroke(vg);
+    }
+    for (int lane = 0; lane <= 40; ++lane) {
+      nvgBeginPath(vg);
+      nvgMoveTo(vg, 0, float(38 + lane * 25));
+      nvgLineTo(vg, float(kW), float(38 + lane * 25));
       nvgStroke(vg);
     }
     // Labels.
@@ -109,7 +119,7 @@ struct Scene {
     nvgFillColor(vg, nvgRGBA(230, 230, 230, 255));
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
     for (int i = 0; i < 400; ++i) {
-      float x = float((i * 97) % 1700), y = float(40 + (i % 60) * 17);
+      float x = float((i * 97) % 1700), y = float(50 + (i % 40) * 25);
       nvgText(vg, x, y, labels[i].c_str(), nullptr);
     }
     nvgEndFrame(vg);
@@ -129,7 +139,16 @@ void BM_InterfaceFrame(benchmark::State& state) {
   }
   int frame = 0;
   scene.drawFrame(frame++);  // glyphs into the atlas, programs built
+  auto processCpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+  };
+  double cpu0 = processCpu();
   for (auto _ : state) scene.drawFrame(frame++);
+  // CPU time of every thread (the rasterizer's included) per frame: less
+  // sensitive than frames per second to other work on the machine.
+  state.counters["all-threads-ms/frame"] = (processCpu() - cpu0) / double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   cq::vg::Stats s = cq::vg::stats(scene.vg);
   state.counters["draws/frame"] = double(s.draws) / double(frame);
