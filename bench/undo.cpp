@@ -1,0 +1,92 @@
+// Undo steps on large projects: each commit writes the whole project as text
+// and each undo reads one back, so the cost per step should grow no faster than
+// the project. Reports the median per step and the process's peak memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "quor/document.h"
+
+namespace {
+
+namespace ds = dravkit::sequence;
+
+constexpr int kTracks = 20;
+constexpr int kSteps = 1000;
+
+quor::Document documentWithItems(int items) {
+    quor::Document doc;
+    doc.live.tracks.clear();
+    for (int t = 0; t < kTracks; ++t) {
+        ds::Track track;
+        track.id = "t" + std::to_string(t + 1);
+        doc.live.tracks.push_back(std::move(track));
+    }
+    for (int i = 0; i < items; ++i) {
+        ds::Item item;
+        item.id = "i" + std::to_string(i + 1);
+        item.start = static_cast<int64_t>(i / kTracks) * 50;
+        item.duration = 50;
+        item.name = "Shot " + std::to_string(i + 1);
+        item.clip.source.path = "/media/shots/shot" + std::to_string(i % 300) + ".mov";
+        item.clip.in = i % 97;
+        item.clip.keyframes[static_cast<int>(ds::AnimParam::opacity)] = {{0, 1.0}, {25, 0.5}};
+        doc.live.tracks[static_cast<std::size_t>(i % kTracks)].items.push_back(std::move(item));
+    }
+    return doc;
+}
+
+double peakMegabytes() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+double medianMicros(std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_UndoSteps(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        quor::Document doc = documentWithItems(items);
+        std::vector<double> commits, undos;
+        using clock = std::chrono::steady_clock;
+        for (int s = 0; s < kSteps; ++s) {
+            std::string id = "i" + std::to_string(s % items + 1);
+            auto t0 = clock::now();
+            doc.commitStep("Move", [&](ds::Sequence& seq) { seq.findItem(id)->start += 1; });
+            commits.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+        }
+        const double keptSteps = static_cast<double>(doc.undoSteps.size());
+        const double keptMB = static_cast<double>(doc.snapshotBytes) / 1048576.0;
+        while (true) {
+            auto t0 = clock::now();
+            if (!doc.undo()) break;
+            undos.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+        }
+        state.counters["commit_median_us"] = medianMicros(commits);
+        state.counters["undo_median_us"] = medianMicros(undos);
+        state.counters["steps_kept"] = keptSteps;
+        state.counters["kept_MB"] = keptMB;
+        state.counters["snapshot_KB"] = static_cast<double>(doc.snapshot().size()) / 1024.0;
+        state.counters["peak_MB"] = peakMegabytes();
+    }
+}
+
+BENCHMARK(BM_UndoSteps)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
