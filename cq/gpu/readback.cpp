@@ -176,9 +176,12 @@ bool readTexturePixels(int32_t texture, int32_t x, int32_t y, int32_t w, int32_t
   bgfx::touch(view);
   bgfx::blit(view, {rb}, 0, 0, {uint16_t(texture - 1)}, 0, 0, uint16_t(info.width), uint16_t(info.height));
   int32_t bpp = bytesPerPixel(info.format);
+  // The whole texture in its own layout goes straight into the caller's memory.
+  bool direct = x == 0 && y == 0 && w == info.width && h == info.height && sameLayout(info.format, dstFormat) &&
+                dstPitch == w * bpp;
   static std::vector<uint8_t>* buffer = new std::vector<uint8_t>();
-  buffer->resize(size_t(info.width) * info.height * bpp);
-  uint32_t ready = bgfx::readTexture({rb}, buffer->data());
+  if (!direct) buffer->resize(size_t(info.width) * info.height * bpp);
+  uint32_t ready = bgfx::readTexture({rb}, direct ? dst : buffer->data());
   bool arrived = false;
   for (int i = 0; i < kReadBackSubmits && !arrived; ++i) arrived = submitFrame() >= ready;
   if (!arrived) {
@@ -189,7 +192,7 @@ bool readTexturePixels(int32_t texture, int32_t x, int32_t y, int32_t w, int32_t
   }
   uint8_t* out = static_cast<uint8_t*>(dst);
   int32_t outBytes = readBytes(dstFormat);
-  if (outBytes == 0) return true;
+  if (outBytes == 0 || direct) return true;
   size_t srcRow = size_t(info.width) * bpp;
   for (int32_t j = 0; j < h; ++j) {
     const uint8_t* s = buffer->data() + size_t(y + j) * srcRow + size_t(x) * bpp;

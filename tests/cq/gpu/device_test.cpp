@@ -23,6 +23,7 @@ std::vector<std::string> lines;
 
 struct GpuEnvironment : ::testing::Environment {
   void SetUp() override {
+    ownLogFolder("gpu-tests");
     dravkit::setLogListener([](const char* tag, const std::string& text, bool error) {
       if (error || std::string(tag) == "gpu") {
         std::lock_guard<std::mutex> lock(linesMutex);

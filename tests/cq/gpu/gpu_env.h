@@ -3,6 +3,7 @@
 // happens once per process, in the environment set up before every test).
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct StartRecord {
 };
 
 const StartRecord& startRecord();
+
+// Test binaries run side by side under one scratch home: a GPU test binary
+// writes its log file in a folder of its own, set before the first line.
+inline void ownLogFolder(const char* name) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) setenv("XDG_DATA_HOME", (std::string(data) + "/" + name).c_str(), 1);
+}
 // Log lines under "gpu" and error lines, in order, since the run began.
 std::vector<std::string> gpuLines();
 

@@ -259,6 +259,25 @@ TEST(GpuReadBack, ConversionsBetweenFormats) {
   cq::gpu::releaseTexture(ldr);
 }
 
+TEST(GpuReadBack, AReadBackThatNeverArrivesFails) {
+  int32_t tex = cq::gpu::createTexture(2, 3, cq::gpu::RGBA8, nullptr, 0, false);
+  readRgba8(tex, 0, 0, 1, 1);
+  // The cached read-back texture goes away behind the layer's back: bgfx
+  // never delivers the pixels.
+  auto& cache = cq::gpu::registry().readBacks;
+  std::tuple<int32_t, int32_t, int32_t> key{2, 3, cq::gpu::RGBA8};
+  ASSERT_EQ(cache.count(key), 1u);
+  bgfx::destroy(bgfx::TextureHandle{cache[key]});
+  cq::gpu::submitFrame();
+  uint8_t px[4] = {};
+  EXPECT_FALSE(cq::gpu::readTexturePixels(tex, 0, 0, 1, 1, cq::gpu::ReadRGBA8, px, 4));
+  auto lines = gpuLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("gpu: the read-back of a 2x3 texture did not arrive in 8 frames", 0), 0u) << lines.back();
+  cache.erase(key);
+  cq::gpu::releaseTexture(tex);
+}
+
 TEST(GpuReadBack, SixReadBackTexturesAreKeptDroppingTheSmallestKey) {
   auto& cache = cq::gpu::registry().readBacks;
   for (auto& [key, handle] : cache) bgfx::destroy(bgfx::TextureHandle{handle});
