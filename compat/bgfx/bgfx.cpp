@@ -142,6 +142,7 @@ struct BlitItem {
   uint16_t dst, src;
   uint8_t dstMip, srcMip;
   uint16_t dstX, dstY, srcX, srcY, width, height;
+  bool readsInstead = false;  // the reads of dst take src's pixels here instead
 };
 
 struct View {
@@ -159,6 +160,7 @@ struct ReadBack {
   uint16_t texture;
   void* data;
   uint8_t mip;
+  bool done = false;
 };
 
 struct ScreenShot {
@@ -225,7 +227,7 @@ struct Context {
 
   std::vector<ReadBack> readBacks;
   std::vector<ScreenShot> screenShots;
-  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms, deadShaders;
+  std::vector<uint16_t> deadTextures, deadFrameBuffers, deadPrograms;
 };
 
 Context& ctx() {
@@ -728,11 +730,26 @@ void runDraw(const Draw& d) {
     if (c.textures.get(d.s.bindings[stage].texture)) glBindSampler(stage, 0);
 }
 
+void readInto(const Texture& t, uint8_t mip, void* data) {
+  FormatInfo fi = formatInfo(t.format);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glGetTexImage(GL_TEXTURE_2D, mip, fi.format, fi.type, data);
+}
+
 void runBlit(const BlitItem& b) {
   Context& c = ctx();
   Texture* src = c.textures.get(b.src);
   Texture* dst = c.textures.get(b.dst);
   if (!src || !dst || !src->id || !dst->id) return;
+  if (b.readsInstead) {
+    for (ReadBack& r : c.readBacks)
+      if (r.texture == b.dst && !r.done) {
+        readInto(*src, 0, r.data);
+        r.done = true;
+      }
+    return;
+  }
   uint32_t sw = std::max(1, src->width >> b.srcMip), sh = std::max(1, src->height >> b.srcMip);
   uint32_t dw = std::max(1, dst->width >> b.dstMip), dh = std::max(1, dst->height >> b.dstMip);
   if (b.srcX >= sw || b.srcY >= sh || b.dstX >= dw || b.dstY >= dh) return;
@@ -818,15 +835,38 @@ void renderView(int id) {
   }
 }
 
-void runReadBacks() {
+// A read-back texture that is read in the frame of its only blit, a whole
+// copy of a texture of its size and format, is not copied into: the read
+// takes the source's pixels at the blit's place in the frame, which saves a
+// full copy. Such a texture's own contents are then left as they were.
+void planReadBacks() {
   Context& c = ctx();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (const ReadBack& r : c.readBacks) {
     Texture* t = c.textures.get(r.texture);
-    if (!t || !t->id) continue;
-    FormatInfo fi = formatInfo(t->format);
-    glBindTexture(GL_TEXTURE_2D, t->id);
-    glGetTexImage(GL_TEXTURE_2D, r.mip, fi.format, fi.type, r.data);
+    if (!t || r.mip != 0 || !(t->flags & BGFX_TEXTURE_READ_BACK)) continue;
+    BlitItem* only = nullptr;
+    int count = 0;
+    for (View& v : c.views)
+      for (BlitItem& b : v.blits)
+        if (b.dst == r.texture) {
+          only = &b;
+          ++count;
+        }
+    if (count != 1 || only->readsInstead) continue;
+    Texture* src = c.textures.get(only->src);
+    if (src && src->id && src->format == t->format && src->width == t->width && src->height == t->height &&
+        only->srcMip == 0 && only->dstMip == 0 && only->srcX == 0 && only->srcY == 0 && only->dstX == 0 &&
+        only->dstY == 0 && only->width >= t->width && only->height >= t->height)
+      only->readsInstead = true;
+  }
+}
+
+void runReadBacks() {
+  Context& c = ctx();
+  for (const ReadBack& r : c.readBacks) {
+    Texture* t = c.textures.get(r.texture);
+    if (r.done || !t || !t->id) continue;
+    readInto(*t, r.mip, r.data);
   }
   c.readBacks.clear();
 }
@@ -1090,8 +1130,9 @@ uint32_t frame(bool) {
   Context& c = ctx();
   if (!c.running) return 0;
   makeCurrent();
-  uploadTransients();
   glBindVertexArray(c.vao);
+  uploadTransients();
+  planReadBacks();
   for (int id = 0; id < kMaxViews; ++id) renderView(id);
   runReadBacks();
   runScreenShots();
@@ -1108,19 +1149,24 @@ uint32_t frame(bool) {
   for (uint16_t fb : c.deadFrameBuffers) freeFrameBufferNow(fb);
   for (uint16_t t : c.deadTextures) freeTextureNow(t);
   for (uint16_t p : c.deadPrograms) {
-    if (Program* pr = c.programs.get(p)) glDeleteProgram(pr->id);
-    c.programs.giveBack(p);
+    if (Program* pr = c.programs.get(p)) {  // a handle destroyed twice goes back once
+      glDeleteProgram(pr->id);
+      c.programs.giveBack(p);
+    }
   }
-  for (uint16_t s : c.deadShaders) c.shaders.giveBack(s);
   c.deadFrameBuffers.clear();
   c.deadTextures.clear();
   c.deadPrograms.clear();
-  c.deadShaders.clear();
   return ++c.frameNumber;
 }
 
 const Caps* getCaps() { return &ctx().caps; }
-const InternalData* getInternalData() { return ctx().running ? &ctx().internal : nullptr; }
+// Whoever asks for the context uses GL directly next: it is made current.
+const InternalData* getInternalData() {
+  if (!ctx().running) return nullptr;
+  makeCurrent();
+  return &ctx().internal;
+}
 RendererType::Enum getRendererType() { return ctx().running ? ctx().caps.rendererType : RendererType::Noop; }
 
 const char* getRendererName(RendererType::Enum type) {
@@ -1359,7 +1405,7 @@ void updateTexture2D(TextureHandle handle, uint16_t, uint8_t mip, uint16_t x, ui
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip) {
   Context& c = ctx();
   if (!c.textures.get(handle.idx) || !data) return UINT32_MAX;
-  c.readBacks.push_back({handle.idx, data, mip});
+  c.readBacks.push_back({handle.idx, data, mip, false});
   return c.frameNumber + 1;
 }
 

@@ -399,7 +399,7 @@ struct Caps {
 
 struct InternalData {
   const Caps* caps;
-  void* context;  // here: the EGL context (the display is eglGetCurrentDisplay())
+  void* context;  // here: the EGL context, made current by getInternalData() (its display is eglGetCurrentDisplay())
 };
 
 struct TransientVertexBuffer {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compat/bgfx/bgfx.h"
@@ -61,7 +62,10 @@ static_assert(sizeof(FragUniforms) == 43 * sizeof(float));
 }  // namespace
 
 struct Backend {
-  bgfx::ProgramHandle program{kInvalid};
+  // One program per mode (same uniforms): a software rasterizer runs every
+  // branch of a shader, so each mode gets a shader without the others' work.
+  bgfx::ProgramHandle programs[5] = {{kInvalid}, {kInvalid}, {kInvalid}, {kInvalid}, {kInvalid}};
+  int drawMode = 0;
   bgfx::UniformHandle uScissorMat{kInvalid}, uPaintMat{kInvalid}, uInnerCol{kInvalid}, uOuterCol{kInvalid},
       uViewSize{kInvalid}, uScissorExtScale{kInvalid}, uExtentRadius{kInvalid}, uParams{kInvalid}, sTex{kInvalid};
   bgfx::TextureHandle placeholder{kInvalid};
@@ -78,6 +82,7 @@ struct Backend {
   std::vector<PathRange> paths;
   std::vector<NVGvertex> verts;
   std::vector<FragUniforms> uniforms;
+  std::vector<uint16_t> batch;  // indices of the draw being gathered
   OutOfRoomHook outOfRoom = nullptr;
   void* outOfRoomUser = nullptr;
   Stats stats;
@@ -145,7 +150,8 @@ void main() {
 }
 )";
 
-const char* kFragmentSource = R"(#version 330 core
+// The mode is chosen by the program (MODE is defined before this text).
+const char* kFragmentSource = R"(
 uniform mat3 u_scissorMat;
 uniform mat3 u_paintMat;
 uniform vec4 u_innerCol;
@@ -182,29 +188,26 @@ vec4 texel(vec2 uv) {
 }
 
 void main() {
-  int mode = int(u_params.w + 0.5);
   float scissor = scissorMask(v_position);
-  if (mode == 2) {
-    fragColor = vec4(1.0);
-    return;
-  }
-  if (mode == 3) {
-    fragColor = texel(v_texcoord0) * scissor * u_innerCol;
-    return;
-  }
+#if MODE == 2
+  fragColor = vec4(1.0);
+#elif MODE == 3
+  fragColor = texel(v_texcoord0) * scissor * u_innerCol;
+#else
   float alpha = strokeMask() * scissor;
   vec2 q = (u_paintMat * vec3(v_position, 1.0)).xy;
-  if (mode == 1) {
-    fragColor = texel(q / u_extentRadius.xy) * u_innerCol * alpha;
-    return;
-  }
+#if MODE == 1
+  fragColor = texel(q / u_extentRadius.xy) * u_innerCol * alpha;
+#else
   float d = clamp((roundedBox(q, u_extentRadius.xy, u_extentRadius.z) + u_extentRadius.w * 0.5) / u_extentRadius.w,
                   0.0, 1.0);
-  if (mode == 4) {
-    fragColor = texture(s_tex, vec2((d * 255.0 + 0.5) / 256.0, 0.5)) * u_innerCol * alpha;
-    return;
-  }
+#if MODE == 4
+  fragColor = texture(s_tex, vec2((d * 255.0 + 0.5) / 256.0, 0.5)) * u_innerCol * alpha;
+#else
   fragColor = mix(u_innerCol, u_outerCol, d) * alpha;
+#endif
+#endif
+#endif
 }
 )";
 
@@ -212,11 +215,18 @@ bgfx::ShaderHandle shaderFrom(const char* source) {
   return bgfx::createShader(bgfx::copy(source, uint32_t(std::strlen(source) + 1)));
 }
 
+bgfx::ShaderHandle fragmentFor(int mode) {
+  std::string text = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n" + kFragmentSource;
+  return shaderFrom(text.c_str());
+}
+
 int renderCreate(void* uptr) {
   Backend* b = static_cast<Backend*>(uptr);
   // One program for every renderer here: the shaders are GLSL sources.
-  b->program = bgfx::createProgram(shaderFrom(kVertexSource), shaderFrom(kFragmentSource), true);
-  if (!bgfx::isValid(b->program)) return 0;
+  for (int mode = 0; mode < 5; ++mode) {
+    b->programs[mode] = bgfx::createProgram(shaderFrom(kVertexSource), fragmentFor(mode), true);
+    if (!bgfx::isValid(b->programs[mode])) return 0;
+  }
   static const unsigned char zeros[4 * 4 * 4] = {0};
   b->placeholder = bgfx::createTexture2D(4, 4, false, 1, bgfx::TextureFormat::BGRA8, 0, bgfx::copy(zeros, sizeof zeros));
   b->uScissorMat = bgfx::createUniform("u_scissorMat", bgfx::UniformType::Mat3);
@@ -549,7 +559,8 @@ void renderTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op,
 
 void renderDelete(void* uptr) {
   Backend* b = static_cast<Backend*>(uptr);
-  if (bgfx::isValid(b->program)) bgfx::destroy(b->program);
+  for (bgfx::ProgramHandle& p : b->programs)
+    if (bgfx::isValid(p)) bgfx::destroy(p);
   for (bgfx::UniformHandle* u : {&b->uScissorMat, &b->uPaintMat, &b->uInnerCol, &b->uOuterCol, &b->uViewSize,
                                  &b->uScissorExtScale, &b->uExtentRadius, &b->uParams, &b->sTex})
     if (bgfx::isValid(*u)) bgfx::destroy(*u);
@@ -581,6 +592,7 @@ void setUniforms(Backend* b, int uniformOffset, int image) {
   bgfx::setUniform(b->uExtentRadius, er);
   const float params[4] = {u.feather, u.strokeMult, u.texType, u.type};
   bgfx::setUniform(b->uParams, params);
+  b->drawMode = std::clamp(int(u.type), 0, 4);
   Texture* t = findTexture(b, image);
   b->drawTexture = (t && t->handle != kInvalid) ? bgfx::TextureHandle{t->handle} : b->placeholder;
 }
@@ -590,7 +602,7 @@ void submit(Backend* b, int image) {
   Texture* t = findTexture(b, image);
   uint32_t flags = (t && t->handle != kInvalid) ? samplerFlags(t->flags) : 0;
   bgfx::setTexture(0, b->sTex, b->drawTexture, flags);
-  bgfx::submit(b->viewId, b->program, 0, BGFX_DISCARD_ALL);
+  bgfx::submit(b->viewId, b->programs[b->drawMode], 0, BGFX_DISCARD_ALL);
   b->stats.draws++;
 }
 
@@ -659,42 +671,86 @@ void drawFill(Backend* b, const Call& call) {
   submit(b, call.image);
 }
 
-void drawConvexFill(Backend* b, const Call& call) {
-  setUniforms(b, call.uniformOffset, call.image);
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.fillCount <= 2) continue;
-    bgfx::setState(b->state);
-    bgfx::setVertexBuffer(0, &b->tvb);
-    if (!fanIndices(b, r.fillOffset, r.fillCount)) continue;
-    submit(b, call.image);
-  }
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.strokeCount <= 0) continue;
-    bgfx::setState(b->state | BGFX_STATE_PT_TRISTRIP);
-    bgfx::setVertexBuffer(0, &b->tvb, uint32_t(r.strokeOffset), uint32_t(r.strokeCount));
-    submit(b, call.image);
+// Convex fills, strokes and triangle lists need no stencil: each becomes
+// indexed triangles (fans, strips and lists alike), and consecutive calls that
+// share their paint, image and blend go out as one draw. Primitives keep their
+// order within a draw, so the pixels are those of one draw per range.
+void appendFan(std::vector<uint16_t>& out, int first, int count) {
+  for (int i = 0; i + 2 < count; ++i) {
+    out.push_back(uint16_t(first));
+    out.push_back(uint16_t(first + i + 1));
+    out.push_back(uint16_t(first + i + 2));
   }
 }
 
-void drawStroke(Backend* b, const Call& call) {
-  setUniforms(b, call.uniformOffset, call.image);
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.strokeCount <= 0) continue;
-    bgfx::setState(b->state | BGFX_STATE_PT_TRISTRIP);
-    bgfx::setVertexBuffer(0, &b->tvb, uint32_t(r.strokeOffset), uint32_t(r.strokeCount));
-    submit(b, call.image);
+void appendStrip(std::vector<uint16_t>& out, int first, int count) {
+  for (int i = 0; i + 2 < count; ++i) {
+    out.push_back(uint16_t(first + i));
+    out.push_back(uint16_t(first + i + 1));
+    out.push_back(uint16_t(first + i + 2));
   }
 }
 
-void drawTriangles(Backend* b, const Call& call) {
-  if (call.triangleCount < 3) return;
-  setUniforms(b, call.uniformOffset, call.image);
+void appendList(std::vector<uint16_t>& out, int first, int count) {
+  for (int i = 0; i + 2 < count; i += 3) {
+    out.push_back(uint16_t(first + i));
+    out.push_back(uint16_t(first + i + 1));
+    out.push_back(uint16_t(first + i + 2));
+  }
+}
+
+void appendCall(Backend* b, const Call& call, std::vector<uint16_t>& out) {
+  if (call.kind == kTriangles) {
+    if (call.triangleCount >= 3) appendList(out, call.triangleOffset, call.triangleCount);
+    return;
+  }
+  for (int i = 0; i < call.pathCount; ++i) {
+    const PathRange& r = b->paths[call.pathOffset + i];
+    if (call.kind == kConvexFill && r.fillCount > 2) appendFan(out, r.fillOffset, r.fillCount);
+  }
+  for (int i = 0; i < call.pathCount; ++i) {
+    const PathRange& r = b->paths[call.pathOffset + i];
+    if (r.strokeCount > 0) appendStrip(out, r.strokeOffset, r.strokeCount);
+  }
+}
+
+bool sameDraw(Backend* b, const Call& x, const Call& y) {
+  return x.image == y.image && x.srcRGB == y.srcRGB && x.dstRGB == y.dstRGB && x.srcAlpha == y.srcAlpha &&
+         x.dstAlpha == y.dstAlpha &&
+         std::memcmp(&b->uniforms[x.uniformOffset], &b->uniforms[y.uniformOffset], sizeof(FragUniforms)) == 0;
+}
+
+void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
+  if (indices.empty()) return;
+  uint32_t n = uint32_t(indices.size());
+  if (bgfx::getAvailTransientIndexBuffer(n) < n) {
+    b->stats.dropped++;
+    return;
+  }
+  setUniforms(b, first.uniformOffset, first.image);
+  // The draw sees only the vertices its indices reach: a software driver
+  // otherwise handles the whole flush's vertices for every draw.
+  auto [lo, hi] = std::minmax_element(indices.begin(), indices.end());
+  uint16_t base = *lo;
+  bgfx::TransientIndexBuffer tib;
+  bgfx::allocTransientIndexBuffer(&tib, n);
+  auto* out = reinterpret_cast<uint16_t*>(tib.data);
+  for (uint32_t i = 0; i < n; ++i) out[i] = uint16_t(indices[i] - base);
   bgfx::setState(b->state);
-  bgfx::setVertexBuffer(0, &b->tvb, uint32_t(call.triangleOffset), uint32_t(call.triangleCount));
-  submit(b, call.image);
+  bgfx::setVertexBuffer(0, &b->tvb, base, uint32_t(*hi - base) + 1);
+  bgfx::setIndexBuffer(&tib);
+  submit(b, first.image);
+}
+
+uint32_t indicesOf(Backend* b, const Call& c) {
+  uint32_t n = 0;
+  if (c.kind == kTriangles) return uint32_t(std::max(0, c.triangleCount / 3 * 3));
+  for (int i = 0; i < c.pathCount; ++i) {
+    const PathRange& r = b->paths[c.pathOffset + i];
+    if (r.fillCount > 2) n += uint32_t(r.fillCount - 2) * 3;
+    if (c.kind != kFill && r.strokeCount > 2) n += uint32_t(r.strokeCount - 2) * 3;
+  }
+  return n;
 }
 
 void flush(Backend* b) {
@@ -703,12 +759,7 @@ void flush(Backend* b) {
     return;
   }
   uint32_t indices = 0;
-  for (const Call& c : b->calls)
-    if (c.kind == kFill || c.kind == kConvexFill)
-      for (int i = 0; i < c.pathCount; ++i) {
-        int n = b->paths[c.pathOffset + i].fillCount;
-        if (n > 2) indices += uint32_t(n - 2) * 3;
-      }
+  for (const Call& c : b->calls) indices += indicesOf(b, c);
   uint32_t nverts = uint32_t(b->verts.size());
   if ((bgfx::getAvailTransientVertexBuffer(nverts, b->layout) < nverts ||
        bgfx::getAvailTransientIndexBuffer(indices) < indices) &&
@@ -726,17 +777,33 @@ void flush(Backend* b) {
     bgfx::allocTransientVertexBuffer(&b->tvb, nverts, b->layout);
     std::memcpy(b->tvb.data, b->verts.data(), size_t(nverts) * sizeof(NVGvertex));
     b->stats.vertices += nverts;
-    for (const Call& c : b->calls) {
-      b->state = BGFX_STATE_BLEND_FUNC_SEPARATE(c.srcRGB, c.dstRGB, c.srcAlpha, c.dstAlpha) | extra |
-                 BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A;
-      switch (c.kind) {
-        case kFill: drawFill(b, c); break;
-        case kConvexFill: drawConvexFill(b, c); break;
-        case kStroke: drawStroke(b, c); break;
-        case kTriangles: drawTriangles(b, c); break;
-        default: break;
+    std::vector<uint16_t>& batch = b->batch;
+    batch.clear();
+    const Call* batchFirst = nullptr;
+    auto stateOf = [&](const Call& c) {
+      return BGFX_STATE_BLEND_FUNC_SEPARATE(c.srcRGB, c.dstRGB, c.srcAlpha, c.dstAlpha) | extra |
+             BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A;
+    };
+    auto endBatch = [&] {
+      if (batchFirst) {
+        b->state = stateOf(*batchFirst);
+        drawBatch(b, *batchFirst, batch);
       }
+      batch.clear();
+      batchFirst = nullptr;
+    };
+    for (const Call& c : b->calls) {
+      if (c.kind == kFill) {
+        endBatch();
+        b->state = stateOf(c);
+        drawFill(b, c);
+        continue;
+      }
+      if (batchFirst && !sameDraw(b, *batchFirst, c)) endBatch();
+      if (!batchFirst) batchFirst = &c;
+      appendCall(b, c, batch);
     }
+    endBatch();
   } else {
     b->stats.dropped += b->calls.size();
   }

@@ -102,6 +102,13 @@ std::vector<T> readBack(bgfx::TextureHandle tex, uint16_t w, uint16_t h, bgfx::T
   return out;
 }
 
+// A draw of the solid program over the vertices set before it.
+void drawSolid(bgfx::ViewId view, bgfx::ProgramHandle prog, bgfx::UniformHandle color, const float rgba[4]) {
+  bgfx::setUniform(color, rgba);
+  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
+  bgfx::submit(view, prog);
+}
+
 uint32_t rgbaAt(const std::vector<uint8_t>& px, int w, int x, int y) {
   const uint8_t* p = &px[(size_t(y) * w + x) * 4];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -146,6 +153,32 @@ TEST(CompatBgfx, ClearAndReadBackKeepRowZeroAtTheTop) {
   bgfx::setViewClear(2, 0);
 }
 
+TEST(CompatBgfx, ReadBacksTakeThePixelsAtTheirBlitsPlaceInTheFrame) {
+  Target t(2, 2);
+  bgfx::TextureHandle whole =
+      bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, BGFX_TEXTURE_READ_BACK | BGFX_TEXTURE_BLIT_DST);
+  bgfx::TextureHandle part =
+      bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, BGFX_TEXTURE_READ_BACK | BGFX_TEXTURE_BLIT_DST);
+  const uint8_t grey[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+  bgfx::updateTexture2D(part, 0, 0, 0, 0, 2, 2, bgfx::copy(grey, sizeof grey));
+  openView(1, t, 2, 2, BGFX_CLEAR_COLOR, 0xff0000ff);
+  bgfx::blit(2, whole, 0, 0, t.color);
+  bgfx::blit(2, part, 1, 1, t.color, 0, 0, 1, 1);
+  bgfx::touch(2);
+  openView(3, t, 2, 2, BGFX_CLEAR_COLOR, 0x0000ffff);  // drawn after the blits
+  std::vector<uint8_t> a(16), b(16);
+  uint32_t ready = bgfx::readTexture(whole, a.data());
+  bgfx::readTexture(part, b.data());
+  EXPECT_GE(bgfx::frame(), ready);
+  EXPECT_EQ(rgbaAt(a, 2, 1, 1), 0xff0000ffu);
+  EXPECT_EQ(rgbaAt(b, 2, 1, 1), 0xff0000ffu);
+  EXPECT_EQ(rgbaAt(b, 2, 0, 0), 0x09090909u);
+  bgfx::setViewClear(1, 0);
+  bgfx::setViewClear(3, 0);
+  bgfx::destroy(whole);
+  bgfx::destroy(part);
+}
+
 TEST(CompatBgfx, SubmitDrawsAProgramWithATransientBufferAndUniforms) {
   bgfx::ProgramHandle prog = makeProgram(kSolid);
   ASSERT_TRUE(bgfx::isValid(prog));
@@ -155,20 +188,32 @@ TEST(CompatBgfx, SubmitDrawsAProgramWithATransientBufferAndUniforms) {
   // Clip y = +1 is the top of the target: the upper half is drawn.
   ASSERT_TRUE(setRect(-1, 0, 1, 1));
   const float green[4] = {0, 1, 0, 1};
-  bgfx::setUniform(color, green);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, green);
   // A second draw into the lower left quarter with a new uniform value; each draw keeps its own.
   ASSERT_TRUE(setRect(-1, -1, 0, 0));
   const float red[4] = {1, 0, 0, 1};
-  bgfx::setUniform(color, red);
+  drawSolid(1, prog, color, red);
+  // An indexed draw: four vertices after two padding ones, indices counted from the buffer's start.
+  bgfx::VertexLayout l = quadLayout();
+  bgfx::TransientVertexBuffer tvb;
+  bgfx::TransientIndexBuffer tib;
+  bgfx::allocTransientVertexBuffer(&tvb, 6, l);
+  bgfx::allocTransientIndexBuffer(&tib, 6);
+  const float v[] = {9, 9, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, -1, 0, 0, 0, -1, 0, 0};
+  std::memcpy(tvb.data, v, sizeof v);
+  const uint16_t idx[] = {2, 3, 4, 2, 4, 5};
+  std::memcpy(tib.data, idx, sizeof idx);
+  const float blue[4] = {0, 0, 1, 1};
+  bgfx::setUniform(color, blue);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::setIndexBuffer(&tib, 0, 6);
   bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
   bgfx::submit(1, prog);
   auto px = readBack<uint8_t>(t.color, 8, 8, bgfx::TextureFormat::RGBA8);
+  EXPECT_EQ(rgbaAt(px, 8, 6, 6), 0x0000ffffu);
   EXPECT_EQ(rgbaAt(px, 8, 1, 1), 0x00ff00ffu);
   EXPECT_EQ(rgbaAt(px, 8, 6, 3), 0x00ff00ffu);
   EXPECT_EQ(rgbaAt(px, 8, 1, 6), 0xff0000ffu);
-  EXPECT_EQ(rgbaAt(px, 8, 6, 6), 0x000000ffu);
   bgfx::setViewClear(1, 0);
   bgfx::destroy(prog);
 }
@@ -183,14 +228,10 @@ TEST(CompatBgfx, ViewsReplayInViewOrderAndDrawsInSubmissionOrder) {
   bgfx::setViewClear(3, 0);
   const float blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
   setRect(-1, -1, 1, 1);
-  bgfx::setUniform(color, blue);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(3, prog);
+  drawSolid(3, prog, color, blue);
   openView(1, t, 2, 2, BGFX_CLEAR_COLOR, 0xff0000ff);
   setRect(-1, -1, 1, 1);
-  bgfx::setUniform(color, white);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, white);
   auto px = readBack<uint8_t>(t.color, 2, 2, bgfx::TextureFormat::RGBA8);
   EXPECT_EQ(rgbaAt(px, 2, 0, 0), 0x0000ffffu);
   bgfx::setViewClear(1, 0);
@@ -266,9 +307,7 @@ TEST(CompatBgfx, HalfFloatTargetsKeepValuesOutsideZeroToOne) {
   openView(1, t, 2, 1, BGFX_CLEAR_COLOR, 0);
   setRect(-1, -1, 1, 1);
   const float hdr[4] = {1.5f, -0.25f, 4.0f, 1.0f};
-  bgfx::setUniform(color, hdr);
-  bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
-  bgfx::submit(1, prog);
+  drawSolid(1, prog, color, hdr);
   auto px = readBack<uint16_t>(t.color, 2, 1, bgfx::TextureFormat::RGBA16F);
   EXPECT_EQ(px[0], 0x3e00);  // 1.5
   EXPECT_EQ(px[1], 0xb400);  // -0.25

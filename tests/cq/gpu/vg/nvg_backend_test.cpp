@@ -110,13 +110,13 @@ TEST_F(Backend, StarGoesThroughTheStencilAndPentagonIsDrawnDirectly) {
     const char* name;
     int step;
     bool evenOdd;
-    uint64_t draws;      // submits: stencil, fringe and cover, or fan and fringe
+    uint64_t draws;      // submits: stencil, fringe and cover, or fan and fringe together
     bool centreFilled;   // the star's middle winds twice
   };
   const Case cases[] = {
       {"star, non-zero", 2, false, 3, true},
       {"star, even-odd", 2, true, 3, false},
-      {"pentagon", 1, false, 2, true},
+      {"pentagon", 1, false, 1, true},
   };
   for (const Case& k : cases) {
     cq::vg::setEvenOddFill(vg, k.evenOdd);
