@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <mutex>
-#include <shared_mutex>
 
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/rounding.h"
+#include "quor/anim/catalogue.h"
 
 namespace quor {
 
@@ -15,13 +13,8 @@ namespace ds = dravkit::sequence;
 
 namespace {
 
-struct Catalogue {
-    std::shared_mutex mutex;
-    std::deque<AudioFxSpec> specs;
-};
-
-Catalogue& catalogue() {
-    static Catalogue c;
+Catalogue<AudioFxSpec>& catalogue() {
+    static Catalogue<AudioFxSpec> c;
     return c;
 }
 
@@ -81,23 +74,9 @@ const AudioFxParamSpec* AudioFxSpec::param(const std::string& key) const {
     return nullptr;
 }
 
-bool registerAudioFx(AudioFxSpec spec) {
-    Catalogue& c = catalogue();
-    std::unique_lock lock(c.mutex);
-    if (spec.id.empty()) return false;
-    for (const AudioFxSpec& s : c.specs)
-        if (s.id == spec.id) return false;
-    c.specs.push_back(std::move(spec));
-    return true;
-}
+bool registerAudioFx(AudioFxSpec spec) { return catalogue().add(std::move(spec)); }
 
-const AudioFxSpec* findAudioFx(const std::string& id) {
-    Catalogue& c = catalogue();
-    std::shared_lock lock(c.mutex);
-    for (const AudioFxSpec& s : c.specs)
-        if (s.id == id) return &s;
-    return nullptr;
-}
+const AudioFxSpec* findAudioFx(const std::string& id) { return catalogue().find(id); }
 
 const Json* audioFxById(const Json& chain, const std::string& id) {
     if (chain.kind != Json::Array) return nullptr;

@@ -14,12 +14,6 @@
 namespace quor {
 
 namespace ds = dravkit::sequence;
-using ds::AnimParam;
-using ds::ClipPart;
-using ds::Item;
-using ds::KeyframeMap;
-using ds::NativeEffect;
-using ds::Sequence;
 
 struct FxOwner {
     enum Kind : int { clip = 0, track = 1, master = 2, group = 3 };
@@ -28,7 +22,7 @@ struct FxOwner {
 };
 
 struct AnimChannel {
-    AnimParam param = AnimParam::gainDb;  // only when fx is empty
+    ds::AnimParam param = ds::AnimParam::gainDb;  // only when fx is empty
     std::string fx;
     std::string key;
 };
@@ -39,31 +33,31 @@ struct OwnerOutput {
     double* opacity = nullptr;
     double* volumeDb = nullptr;
     double* pan = nullptr;
-    KeyframeMap* keyframes = nullptr;
-    std::vector<NativeEffect>* nativeEffects = nullptr;
+    ds::KeyframeMap* keyframes = nullptr;
+    std::vector<ds::NativeEffect>* nativeEffects = nullptr;
 
-    NativeEffect* findNativeEffect(const std::string& uid) const;
+    ds::NativeEffect* findNativeEffect(const std::string& uid) const;
 };
 
-OwnerOutput ownerOutput(Sequence& sequence, const FxOwner& owner);
-bool ownerExists(const Sequence& sequence, const FxOwner& owner);
-bool parseOwner(const Sequence& sequence, const std::string& text, FxOwner& out);
+OwnerOutput ownerOutput(ds::Sequence& sequence, const FxOwner& owner);
+bool ownerExists(const ds::Sequence& sequence, const FxOwner& owner);
+bool parseOwner(const ds::Sequence& sequence, const std::string& text, FxOwner& out);
 bool parseChannel(const FxOwner& owner, const std::string& text, AnimChannel& out);
 bool parseClipChannel(const std::string& text, AnimChannel& out);
 std::string channelText(const AnimChannel& channel);
 
-std::vector<AnimChannel> animatedChannels(const Sequence& sequence, const FxOwner& owner);
-std::vector<AnimChannel> animatedChannels(const ClipPart& clip);
-std::vector<AnimChannel> outputChannels(Sequence& sequence, const FxOwner& owner);
-std::vector<std::string> animatedKeysOf(const NativeEffect& effect);
+std::vector<AnimChannel> animatedChannels(const ds::Sequence& sequence, const FxOwner& owner);
+std::vector<AnimChannel> animatedChannels(const ds::ClipPart& clip);
+std::vector<AnimChannel> outputChannels(ds::Sequence& sequence, const FxOwner& owner);
+std::vector<std::string> animatedKeysOf(const ds::NativeEffect& effect);
 
-std::string animTargetTitle(const Sequence& sequence, const FxOwner& owner);
-std::string animTargetLabel(const Sequence& sequence, const FxOwner& owner);
-std::string animTargetName(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
-std::string channelName(const ClipPart& clip, const AnimChannel& channel);
+std::string animTargetTitle(const ds::Sequence& sequence, const FxOwner& owner);
+std::string animTargetLabel(const ds::Sequence& sequence, const FxOwner& owner);
+std::string animTargetName(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
+std::string channelName(const ds::ClipPart& clip, const AnimChannel& channel);
 
-const NativeEffect* findNativeEffect(const ClipPart& clip, const std::string& uid);
-NativeEffect* findNativeEffect(ClipPart& clip, const std::string& uid);
+const ds::NativeEffect* findNativeEffect(const ds::ClipPart& clip, const std::string& uid);
+ds::NativeEffect* findNativeEffect(ds::ClipPart& clip, const std::string& uid);
 
 struct AudioFxSpec;
 struct AudioFxParamSpec;
@@ -72,9 +66,9 @@ struct ClipAudioFxParam {
     const AudioFxSpec* spec = nullptr;
     const AudioFxParamSpec* param = nullptr;
 };
-ClipAudioFxParam audioFxParam(const ClipPart& clip, const AnimChannel& channel);
+ClipAudioFxParam audioFxParam(const ds::ClipPart& clip, const AnimChannel& channel);
 
-bool clipHas(bool picture, const Item& item);
+bool clipHas(bool picture, const ds::Item& item);
 
 // "opacity", "volumeDb", "pan", in the order channels are listed in.
 const std::vector<std::string>& outputKeys();
@@ -82,16 +76,16 @@ bool outputKeyOf(const std::string& name, std::string& key);
 std::string outputKeyTitle(const std::string& key);  // "Opacity", "Volume", "Pan"
 std::string outputKeyName(const std::string& key);   // "opacity", "volume", "pan"
 
-const char* animParamShortName(AnimParam param);
-const std::vector<AnimParam>& animParams();
+const char* animParamShortName(ds::AnimParam param);
+const std::vector<ds::AnimParam>& animParams();
 
 // Timeline frames and key frames of an owner.
-int64_t keyFrameOf(const Sequence& sequence, const FxOwner& owner, int64_t frame);
-int64_t timelineFrameOfKey(const Sequence& sequence, const FxOwner& owner, int64_t frame);
-bool keyFrameRange(const Sequence& sequence, const FxOwner& owner, int64_t& first, int64_t& last);
+int64_t keyFrameOf(const ds::Sequence& sequence, const FxOwner& owner, int64_t frame);
+int64_t timelineFrameOfKey(const ds::Sequence& sequence, const FxOwner& owner, int64_t frame);
+bool keyFrameRange(const ds::Sequence& sequence, const FxOwner& owner, int64_t& first, int64_t& last);
 
 // The clip item an owner names, when it names one that exists.
-const Item* clipOwnerItem(const Sequence& sequence, const FxOwner& owner);
-Item* clipOwnerItem(Sequence& sequence, const FxOwner& owner);
+const ds::Item* clipOwnerItem(const ds::Sequence& sequence, const FxOwner& owner);
+ds::Item* clipOwnerItem(ds::Sequence& sequence, const FxOwner& owner);
 
 }  // namespace quor

@@ -8,11 +8,11 @@
 
 namespace quor {
 
-std::string describeKeyframes(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
-std::string describeClipKeyframes(const Sequence& sequence, const Item& item, const AnimChannel& channel);
-std::string keyframesSummary(const Sequence& sequence, const Item& item, AnimParam param);
+std::string describeKeyframes(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
+std::string describeClipKeyframes(const ds::Sequence& sequence, const ds::Item& item, const AnimChannel& channel);
+std::string keyframesSummary(const ds::Sequence& sequence, const ds::Item& item, ds::AnimParam param);
 
 // The timecode of a timeline frame, counted from the sequence's start timecode.
-std::string keyTimecode(const Sequence& sequence, int64_t frame);
+std::string keyTimecode(const ds::Sequence& sequence, int64_t frame);
 
 }  // namespace quor

@@ -9,6 +9,14 @@
 
 namespace quor {
 
+using ds::AnimParam;
+using ds::ClipPart;
+using ds::Item;
+using ds::Keyframe;
+using ds::KeyframeMap;
+using ds::NativeEffect;
+using ds::Sequence;
+
 namespace {
 
 using ds::Keyframe;

@@ -28,12 +28,12 @@ struct FollowLog {
 
 // Moves the keys of every track of after that holds keys; one message per
 // changed track, in track order.
-std::vector<std::string> keysFollowClips(Sequence& after, const edit::ItemPlaces& before);
-void followChannel(const std::vector<KeyMove>& moves, const Sequence& sequence, FollowLog& log,
+std::vector<std::string> keysFollowClips(ds::Sequence& after, const edit::ItemPlaces& before);
+void followChannel(const std::vector<KeyMove>& moves, const ds::Sequence& sequence, FollowLog& log,
                    std::vector<ds::Keyframe>& keys, const std::string& channelName);
 
-bool anyKeys(const KeyframeMap& map);
+bool anyKeys(const ds::KeyframeMap& map);
 bool hasKeys(const ds::Track& track);
-bool hasTrackKeys(const Sequence& sequence);
+bool hasTrackKeys(const ds::Sequence& sequence);
 
 }  // namespace quor

@@ -6,6 +6,14 @@
 
 namespace quor {
 
+using ds::AnimParam;
+using ds::ClipPart;
+using ds::Item;
+using ds::Keyframe;
+using ds::KeyframeMap;
+using ds::NativeEffect;
+using ds::Sequence;
+
 bool commitKeyCommand(Document& document, const FxOwner& owner, const AnimChannel& channel, int64_t timelineFrame,
                       KeyCommand command) {
     // A trial on a copy keeps a command that changes nothing out of the undo list.

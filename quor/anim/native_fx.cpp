@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <mutex>
-#include <shared_mutex>
 
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/rounding.h"
+#include "quor/anim/catalogue.h"
 
 namespace quor {
 
@@ -15,13 +13,8 @@ namespace ds = dravkit::sequence;
 
 namespace {
 
-struct Catalogue {
-    std::shared_mutex mutex;
-    std::deque<NativeFxSpec> specs;  // a deque keeps handed-out pointers valid
-};
-
-Catalogue& catalogue() {
-    static Catalogue c;
+Catalogue<NativeFxSpec>& catalogue() {
+    static Catalogue<NativeFxSpec> c;
     return c;
 }
 
@@ -49,23 +42,9 @@ const FxParamSpec* NativeFxSpec::paramOfChannel(const std::string& channelKey, i
     return nullptr;
 }
 
-bool registerNativeFx(NativeFxSpec spec) {
-    Catalogue& c = catalogue();
-    std::unique_lock lock(c.mutex);
-    if (spec.id.empty()) return false;
-    for (const NativeFxSpec& s : c.specs)
-        if (s.id == spec.id) return false;
-    c.specs.push_back(std::move(spec));
-    return true;
-}
+bool registerNativeFx(NativeFxSpec spec) { return catalogue().add(std::move(spec)); }
 
-const NativeFxSpec* nativeFxSpecOf(const std::string& id) {
-    Catalogue& c = catalogue();
-    std::shared_lock lock(c.mutex);
-    for (const NativeFxSpec& s : c.specs)
-        if (s.id == id) return &s;
-    return nullptr;
-}
+const NativeFxSpec* nativeFxSpecOf(const std::string& id) { return catalogue().find(id); }
 
 std::string nativeFxName(const std::string& id) {
     const NativeFxSpec* spec = nativeFxSpecOf(id);

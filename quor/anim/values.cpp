@@ -11,6 +11,14 @@
 
 namespace quor {
 
+using ds::AnimParam;
+using ds::ClipPart;
+using ds::Item;
+using ds::Keyframe;
+using ds::KeyframeMap;
+using ds::NativeEffect;
+using ds::Sequence;
+
 namespace {
 
 const ValueSpec kFallback{0, 1, 100, "%", 0};

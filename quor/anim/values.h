@@ -19,36 +19,36 @@ struct ValueSpec {
     int decimals = 0;
 };
 
-const ValueSpec& animParamSpec(AnimParam param);
+const ValueSpec& animParamSpec(ds::AnimParam param);
 const ValueSpec& outputValueSpec(const std::string& key);
-ValueSpec valueSpecOf(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
-ValueSpec valueSpec(const ClipPart& clip, const AnimChannel& channel);
+ValueSpec valueSpecOf(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
+ValueSpec valueSpec(const ds::ClipPart& clip, const AnimChannel& channel);
 
-double paramStatic(const ClipPart& clip, AnimParam param);
-void setParamStatic(ClipPart& clip, AnimParam param, double value);
-double staticValue(const ClipPart& clip, const AnimChannel& channel);
-void setStaticValue(ClipPart& clip, const AnimChannel& channel, double value);
+double paramStatic(const ds::ClipPart& clip, ds::AnimParam param);
+void setParamStatic(ds::ClipPart& clip, ds::AnimParam param, double value);
+double staticValue(const ds::ClipPart& clip, const AnimChannel& channel);
+void setStaticValue(ds::ClipPart& clip, const AnimChannel& channel, double value);
 
 // t is a timeline frame (fractional allowed).
-double animValueAt(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double t);
-double outputValueAt(const KeyframeMap& keyframes, const std::string& key, double t, double staticValue);
-double paramValueAt(const Item& item, const AnimChannel& channel, double t);
+double animValueAt(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double t);
+double outputValueAt(const ds::KeyframeMap& keyframes, const std::string& key, double t, double staticValue);
+double paramValueAt(const ds::Item& item, const AnimChannel& channel, double t);
 // A clip channel's value at a media position m.
-double valueAtMedia(const ClipPart& clip, const AnimChannel& channel, double m);
-double animParamValueAt(const Item& item, AnimParam param, double t);
-double neutralValue(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
-double maxScale(const ClipPart& clip);
+double valueAtMedia(const ds::ClipPart& clip, const AnimChannel& channel, double m);
+double animParamValueAt(const ds::Item& item, ds::AnimParam param, double t);
+double neutralValue(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel);
+double maxScale(const ds::ClipPart& clip);
 
-std::string animValueText(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double v);
-std::string valueText(const ClipPart& clip, const AnimChannel& channel, double v);
+std::string animValueText(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double v);
+std::string valueText(const ds::ClipPart& clip, const AnimChannel& channel, double v);
 std::string formatValue(const ValueSpec& spec, double v);
 std::string outputValueText(const std::string& key, double v);
-std::string animParamValueText(AnimParam param, double v);
+std::string animParamValueText(ds::AnimParam param, double v);
 
 // Stored values keep what their display can show.
 double quantizeOutput(const std::string& key, double v);
-double quantizeParamKey(AnimParam param, double v);  // clamped, then rounded
-double roundParamValue(AnimParam param, double v);   // rounded only
+double quantizeParamKey(ds::AnimParam param, double v);  // clamped, then rounded
+double roundParamValue(ds::AnimParam param, double v);   // rounded only
 double quantizeNativeKey(const FxParamSpec& spec, double v);
 
 }  // namespace quor

@@ -31,6 +31,19 @@ ds::Item& find(ds::Track& t, const char* id) {
     throw std::runtime_error("no item");
 }
 
+// Cuts i1 (40 frames from 0) at frame 20 and puts the tail piece i2 at start.
+std::function<void(ds::Track&)> cutAt20MovingTheTailTo(int64_t start) {
+    return [start](ds::Track& t) {
+        ds::Item tail = find(t, "i1");
+        tail.id = "i2";
+        tail.start = start;
+        tail.duration = 20;
+        tail.clip.in = 20;
+        find(t, "i1").duration = 20;
+        t.items.push_back(tail);
+    };
+}
+
 std::vector<ds::Keyframe> toKeys(const KeyPairs& p) {
     std::vector<ds::Keyframe> out;
     for (auto [f, v] : p) out.push_back({f, v});
@@ -81,28 +94,12 @@ TEST(KeysFollowClips, TableOfEdits) {
          "their new places, let go: Opacity 55 (00:00:02:05)"},
         {"a cut-off tail moved away takes the keys over it",
          {clip("i1", 0, 40)}, {{5, 0.1}, {30, 0.9}},
-         [](ds::Track& t) {
-             ds::Item tail = find(t, "i1");
-             tail.id = "i2";
-             tail.start = 120;
-             tail.duration = 20;
-             tail.clip.in = 20;
-             find(t, "i1").duration = 20;
-             t.items.push_back(tail);
-         },
+         cutAt20MovingTheTailTo(120),
          {{5, 0.1}, {130, 0.9}},
          "T1's keyframes follow its clips (i2 +100 frame(s)): Opacity 30 -> 130 (00:00:01:05 -> 00:00:05:05)"},
         {"a cut without a move changes nothing",
          {clip("i1", 0, 40)}, {{5, 0.1}, {30, 0.9}},
-         [](ds::Track& t) {
-             ds::Item tail = find(t, "i1");
-             tail.id = "i2";
-             tail.start = 20;
-             tail.duration = 20;
-             tail.clip.in = 20;
-             find(t, "i1").duration = 20;
-             t.items.push_back(tail);
-         },
+         cutAt20MovingTheTailTo(20),
          {{5, 0.1}, {30, 0.9}}, ""},
         {"keys landing on one frame leave one, the later in the list",
          {clip("i1", 0, 10), clip("i2", 20, 10)}, {{3, 0.1}, {28, 0.9}},
