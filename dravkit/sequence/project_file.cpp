@@ -1313,6 +1313,8 @@ std::string writeProject(const Project& project, const std::string& path) {
     if (!project.cloudId.empty()) doc.member("cloudId", Json::makeString(project.cloudId));
     doc.close('}');
     text += '\n';
+    // Undo steps keep these texts: never hold more than twice the room used.
+    if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
     return text;
 }
 
