@@ -855,14 +855,18 @@ int nvgTextBreakLines(NVGcontext* ctx, const char* string, const char* end, floa
   return nvgi::breakLines(ctx, s, string, end, breakRowWidth * scale, rows, maxRows, invscale);
 }
 
-void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end) {
+namespace {
+
+// Lays text out in rows of a box: each row with its left edge (after the
+// horizontal alignment) and its baseline y, the text drawn left-aligned.
+template <class Fn>
+void forEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
+                   Fn fn) {
   State* st = nvgi::state(ctx);
-  if (!end) end = string + std::strlen(string);
-  if (!ctx->fonts->valid(st->fontId)) return;
   int oldAlign = st->textAlign;
   int halign = st->textAlign & (NVG_ALIGN_LEFT | NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT);
   int valign = st->textAlign & (NVG_ALIGN_TOP | NVG_ALIGN_MIDDLE | NVG_ALIGN_BOTTOM | NVG_ALIGN_BASELINE);
-  float lineh;
+  float lineh = 0;
   nvgTextMetrics(ctx, nullptr, nullptr, &lineh);
   st->textAlign = NVG_ALIGN_LEFT | valign;
   NVGtextRow rows[8];
@@ -872,15 +876,26 @@ void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const ch
     for (int i = 0; i < n; ++i) {
       const NVGtextRow& r = rows[i];
       float rx = x;
-      if (halign & NVG_ALIGN_CENTER) rx = x + breakRowWidth * 0.5f - r.width * 0.5f;
-      else if (halign & NVG_ALIGN_RIGHT) rx = x + breakRowWidth - r.width;
-      nvgText(ctx, rx, y, r.start, r.end);
+      if (halign & NVG_ALIGN_CENTER)
+        rx = x + breakRowWidth * 0.5f - r.width * 0.5f;
+      else if (halign & NVG_ALIGN_RIGHT)
+        rx = x + breakRowWidth - r.width;
+      fn(r, rx, y);
       y += lineh * st->lineHeight;
     }
     if (rows[n - 1].next <= string) break;
     string = rows[n - 1].next;
   }
   st->textAlign = oldAlign;
+}
+
+}  // namespace
+
+void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end) {
+  if (!end) end = string + std::strlen(string);
+  if (!ctx->fonts->valid(nvgi::state(ctx)->fontId)) return;
+  forEachBoxRow(ctx, x, y, breakRowWidth, string, end,
+                [&](const NVGtextRow& r, float rx, float ry) { nvgText(ctx, rx, ry, r.start, r.end); });
 }
 
 void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
@@ -891,45 +906,27 @@ void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, co
     if (bounds) bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0;
     return;
   }
-  int oldAlign = st->textAlign;
-  int halign = st->textAlign & (NVG_ALIGN_LEFT | NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT);
   int valign = st->textAlign & (NVG_ALIGN_TOP | NVG_ALIGN_MIDDLE | NVG_ALIGN_BOTTOM | NVG_ALIGN_BASELINE);
-  float lineh;
-  nvgTextMetrics(ctx, nullptr, nullptr, &lineh);
-  st->textAlign = NVG_ALIGN_LEFT | valign;
   float scale = nvgi::fontScale(ctx), invscale = 1.0f / scale;
   nvgi::Style s = nvgi::styleOf(ctx, scale);
+  s.align = NVG_ALIGN_LEFT | valign;
   float rminy, rmaxy;
   lineBounds(ctx, s, 0, &rminy, &rmaxy);
   rminy *= invscale;
   rmaxy *= invscale;
   float minx = x, maxx = x, miny = y, maxy = y;
   bool any = false;
-  NVGtextRow rows[8];
-  while (string < end) {
-    int n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 8);
-    if (n == 0) break;
-    for (int i = 0; i < n; ++i) {
-      const NVGtextRow& r = rows[i];
-      float dx = 0;
-      if (halign & NVG_ALIGN_CENTER) dx = breakRowWidth * 0.5f - r.width * 0.5f;
-      else if (halign & NVG_ALIGN_RIGHT) dx = breakRowWidth - r.width;
-      float rx0 = x + dx + r.minx, rx1 = x + dx + r.maxx;
-      if (!any) {
-        minx = rx0;
-        maxx = rx1;
-        miny = y + rminy;
-        any = true;
-      }
-      minx = std::min(minx, rx0);
-      maxx = std::max(maxx, rx1);
-      maxy = y + rmaxy;
-      y += lineh * st->lineHeight;
+  forEachBoxRow(ctx, x, y, breakRowWidth, string, end, [&](const NVGtextRow& r, float rx, float ry) {
+    if (!any) {
+      minx = rx + r.minx;
+      maxx = rx + r.maxx;
+      miny = ry + rminy;
+      any = true;
     }
-    if (rows[n - 1].next <= string) break;
-    string = rows[n - 1].next;
-  }
-  st->textAlign = oldAlign;
+    minx = std::min(minx, rx + r.minx);
+    maxx = std::max(maxx, rx + r.maxx);
+    maxy = ry + rmaxy;
+  });
   if (bounds) {
     bounds[0] = minx;
     bounds[1] = miny;
