@@ -166,7 +166,9 @@ class Fonts {
   // when first asked. `full` is set when the atlas has no room for it.
   const Glyph* glyph(int base, unsigned cp, int isize, int iblur, bool* full) {
     *full = false;
-    uint64_t key = ((uint64_t)base << 48) ^ ((uint64_t)cp << 20) ^ ((uint64_t)isize << 6) ^ (uint64_t)iblur;
+    // Font (14 bits), code point (21), size in tenths (21) and blur (5): no two glyphs share a key.
+    uint64_t key = ((uint64_t)(base & 0x3FFF) << 50) | ((uint64_t)(cp & 0x1FFFFF) << 26) |
+                   ((uint64_t)(isize & 0x1FFFFF) << 5) | (uint64_t)(iblur & 0x1F);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return &it->second;
     Glyph g;
@@ -403,8 +405,10 @@ Style styleOf(NVGcontext* ctx, float scale) {
   State* st = state(ctx);
   Style s;
   s.font = st->fontId;
-  s.isize = (int)(st->fontSize * scale * 10.0f);
-  s.iblur = std::min(20, (int)(st->fontBlur * scale));
+  // Glyphs are rendered at most 2000 pixels high, blurred at most 20.
+  float tenths = st->fontSize * scale * 10.0f, blur = st->fontBlur * scale;
+  s.isize = tenths > 0 ? (int)std::min(tenths, 20000.0f) : 0;  // NaN and negatives give 0
+  s.iblur = blur > 0 ? (int)std::min(blur, 20.0f) : 0;
   s.spacing = st->letterSpacing * scale;
   s.align = st->textAlign;
   return s;
