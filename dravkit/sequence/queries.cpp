@@ -72,6 +72,16 @@ const Item* Sequence::findItem(const std::string& id) const { return findItemIn(
 Track* Sequence::findTrack(const std::string& id) { return findTrackIn(*this, id); }
 const Track* Sequence::findTrack(const std::string& id) const { return findTrackIn(*this, id); }
 
+Track* Sequence::trackOfItem(const std::string& id) {
+    return const_cast<Track*>(static_cast<const Sequence*>(this)->trackOfItem(id));
+}
+const Track* Sequence::trackOfItem(const std::string& id) const {
+    for (const auto& track : tracks)
+        for (const auto& item : track.items)
+            if (item.id == id) return &track;
+    return nullptr;
+}
+
 Project::Timeline* Project::find(const std::string& id) {
     for (auto& t : timelines)
         if (t.id == id) return &t;

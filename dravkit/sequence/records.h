@@ -352,6 +352,9 @@ struct Sequence {
     const Item* findItem(const std::string& id) const;
     Track* findTrack(const std::string& id);
     const Track* findTrack(const std::string& id) const;
+    // The first track holding an item with that id.
+    Track* trackOfItem(const std::string& id);
+    const Track* trackOfItem(const std::string& id) const;
     int64_t endFrame() const;
     int64_t highestItemNumber() const;
     std::string newItemId() const;

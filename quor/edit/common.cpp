@@ -1,0 +1,197 @@
+#include "quor/edit/common.h"
+
+#include "dravkit/sequence/records.h"
+#include "dravkit/sequence/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quor::edit {
+
+namespace ds = dravkit::sequence;
+
+namespace {
+
+// The number made of the leading digits from position `from`; 0 when none.
+std::int64_t leadingNumber(const std::string& text, std::size_t from) {
+    std::int64_t n = 0;
+    for (std::size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (n > (kUnlimited - 9) / 10) return kUnlimited;  // far beyond any real id
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+std::int64_t pieceNumber(const std::string& id) {
+    return id.size() >= 2 && id[0] == 'i' ? leadingNumber(id, 1) : -1;
+}
+
+// Halves to even, as media frame counts round.
+std::int64_t roundHalfEven(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<std::int64_t>(std::nearbyint(v));
+}
+
+}  // namespace
+
+double fpsOf(const Sequence& sequence) {
+    if (sequence.rate.den <= 0) return 25.0;
+    return static_cast<double>(sequence.rate.num) / static_cast<double>(sequence.rate.den);
+}
+
+std::int64_t endOf(const Item& item) { return item.start + item.duration; }
+
+std::string lockedText(const Sequence& sequence, const Track& track) {
+    return sequence.trackLabel(track) + " is locked";
+}
+
+namespace {
+bool startsBefore(const Item& a, const Item& b) { return a.start < b.start; }
+}  // namespace
+
+void sortItems(Track& track) {
+    // Items are large; most edits leave a track in order, so look before moving any.
+    if (std::is_sorted(track.items.begin(), track.items.end(), startsBefore)) return;
+    std::stable_sort(track.items.begin(), track.items.end(), startsBefore);
+}
+
+void appendSorted(Track& track, Item&& item) {
+    auto& items = track.items;
+    if (!std::is_sorted(items.begin(), items.end(), startsBefore)) {
+        items.push_back(std::move(item));
+        sortItems(track);
+        return;
+    }
+    // After every item with an equal start, as a stable sort would leave it.
+    auto at = std::upper_bound(items.begin(), items.end(), item, startsBefore);
+    items.insert(at, std::move(item));
+}
+
+RippleSet collectRipple(Sequence& sequence, Track& edited, std::int64_t frame, const IdSet& exclude) {
+    RippleSet set;
+    for (auto& track : sequence.tracks) {
+        if (&track != &edited && (!track.autoSelect || track.locked)) continue;
+        std::int64_t first = kUnlimited;
+        bool any = false;
+        for (const auto& item : track.items) {
+            if (item.start < frame || exclude.count(item.id)) continue;
+            set.items.emplace_back(&track, item.id);
+            first = std::min(first, item.start);
+            any = true;
+        }
+        if (!any) continue;
+        // Whatever does not move starts before the frame, so before the first mover.
+        std::int64_t lastEnd = -1;
+        for (const auto& item : track.items)
+            if (item.start < frame && !exclude.count(item.id)) lastEnd = std::max(lastEnd, endOf(item));
+        set.room = std::min(set.room, first - std::max<std::int64_t>(lastEnd, 0));
+    }
+    return set;
+}
+
+void shiftRipple(const RippleSet& set, std::int64_t frames) {
+    std::size_t i = 0;
+    while (i < set.items.size()) {
+        Track* track = set.items[i].first;
+        auto& items = track->items;
+        // The pairs of a track come in its order, so one forward walk finds
+        // them; an item missed by the walk is looked up from the start.
+        std::size_t cursor = 0;
+        for (; i < set.items.size() && set.items[i].first == track; ++i) {
+            const std::string& id = set.items[i].second;
+            std::size_t k = cursor;
+            while (k < items.size() && items[k].id != id) ++k;
+            if (k == items.size()) {
+                if (Item* item = itemOnTrack(*track, id)) item->start += frames;
+                continue;
+            }
+            items[k].start += frames;
+            cursor = k + 1;
+        }
+        sortItems(*track);
+    }
+}
+
+Item* itemOnTrack(Track& track, const std::string& id) {
+    for (auto& item : track.items)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+const Item* itemOnTrack(const Track& track, const std::string& id) {
+    return itemOnTrack(const_cast<Track&>(track), id);
+}
+
+std::int64_t endBefore(const Track& track, std::int64_t frame, const IdSet& exclude) {
+    std::int64_t best = -1;
+    for (const auto& item : track.items)
+        if (item.start < frame && !exclude.count(item.id)) best = std::max(best, endOf(item));
+    return best;
+}
+
+std::string newPieceId(const Sequence& sequence, IdSet& taken) {
+    std::int64_t a = sequence.itemNumberFloor;
+    for (const auto& track : sequence.tracks)
+        for (const auto& item : track.items) a = std::max(a, pieceNumber(item.id));
+    for (const auto& id : taken) a = std::max(a, pieceNumber(id));
+    std::string id = std::to_string(a + 1);
+    id.insert(id.begin(), 'i');
+    taken.insert(id);
+    return id;
+}
+
+std::string newLinkId(const Sequence& sequence) {
+    std::int64_t highest = 0;
+    for (const auto& track : sequence.tracks)
+        for (const auto& item : track.items)
+            if (item.link.size() >= 5 && item.link.compare(0, 5, "link-") == 0)
+                highest = std::max(highest, leadingNumber(item.link, 5));
+    std::string id = std::to_string(highest + 1);
+    id.insert(0, "link-");
+    return id;
+}
+
+void advanceMedia(Item& item, std::int64_t frames, double fps) {
+    switch (item.kind) {
+    case ds::ItemKind::clip:
+        item.clip.in += roundHalfEven(static_cast<double>(frames) * ds::signedSpeed(item.clip));
+        break;
+    case ds::ItemKind::cadrell: {
+        double lead = static_cast<double>(frames) / fps + item.cadrell.leadInSec;
+        item.cadrell.leadInSec = static_cast<double>(ds::roundHalfAway(lead * 1e9)) / 1e9;
+        break;
+    }
+    case ds::ItemKind::fxregion:
+        item.fx.hasSourceSec = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void noteTrim(Item& item, std::int64_t head, std::int64_t tail) {
+    if (item.kind == ds::ItemKind::cadrell) {
+        if (head == 0) return;
+        for (auto& channel : item.clip.keyframes)
+            for (auto& key : channel) key.frame -= head;
+    } else if (item.kind == ds::ItemKind::title || item.kind == ds::ItemKind::lottie) {
+        item.clip.in += head;
+        item.clip.tail += tail;
+    }
+}
+
+MediaRoom mediaRoomOf(const Item& item, double fps, double mediaSeconds) {
+    MediaRoom room;
+    if (item.kind == ds::ItemKind::clip) {
+        std::int64_t length = mediaSeconds > 0 ? ds::roundHalfAway(mediaSeconds * fps) : -1;
+        item.extendLimits(length, room.before, room.after);
+    } else if (item.kind == ds::ItemKind::cadrell) {
+        room.before = std::max<std::int64_t>(0, ds::roundHalfAway(fps * item.cadrell.leadInSec));
+        if (mediaSeconds > 0)
+            room.after = std::max<std::int64_t>(
+                0, ds::roundHalfAway((mediaSeconds - item.cadrell.leadInSec) * fps) - item.duration);
+    }
+    return room;
+}
+
+}  // namespace quor::edit

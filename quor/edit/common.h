@@ -1,0 +1,79 @@
+#pragma once
+// What every edit primitive shares: the order of a track's items, which
+// tracks ripple with an edit, link groups, ids of new pieces, how an item's
+// media moves with its head, and how far an item may grow into its media.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dravkit::sequence {
+struct Item;
+struct Track;
+struct Sequence;
+}  // namespace dravkit::sequence
+
+namespace quor::edit {
+
+using dravkit::sequence::Item;
+using dravkit::sequence::Sequence;
+using dravkit::sequence::Track;
+
+// Item and track ids, ordered byte by byte.
+using IdSet = std::set<std::string>;
+
+// No limit, in every room below; never a position.
+constexpr std::int64_t kUnlimited = 2305843009213693951LL;  // 2^61 - 1
+
+// How far an item may grow within its media, in timeline frames.
+struct MediaRoom {
+    std::int64_t before = kUnlimited;
+    std::int64_t after = kUnlimited;
+};
+using MediaRoomFn = std::function<MediaRoom(const Item&)>;
+
+// What moves with an edit: items by id (ids survive the sorts that move
+// items in memory), and the largest move earlier that overlaps nothing that
+// stays.
+struct RippleSet {
+    std::vector<std::pair<Track*, std::string>> items;
+    std::int64_t room = kUnlimited;
+};
+
+void sortItems(Track& track);
+// Appends the item and sorts the track: the same order as push_back and
+// sortItems, without moving every item of a track that was in order.
+void appendSorted(Track& track, Item&& item);
+RippleSet collectRipple(Sequence& sequence, Track& edited, std::int64_t frame, const IdSet& exclude);
+void shiftRipple(const RippleSet& set, std::int64_t frames);
+
+Item* itemOnTrack(Track& track, const std::string& id);
+const Item* itemOnTrack(const Track& track, const std::string& id);
+std::int64_t endBefore(const Track& track, std::int64_t frame, const IdSet& exclude);
+
+std::string newPieceId(const Sequence& sequence, IdSet& taken);
+std::string newLinkId(const Sequence& sequence);
+
+void advanceMedia(Item& item, std::int64_t frames, double fps);
+void noteTrim(Item& item, std::int64_t head, std::int64_t tail);
+
+// Under the names the sequence model's side calls them by.
+inline std::string nextLinkId(const Sequence& sequence) { return newLinkId(sequence); }
+inline void trimItemHead(Item& item, std::int64_t frames, double fps) { advanceMedia(item, frames, fps); }
+inline void noteItemTrim(Item& item, std::int64_t head, std::int64_t tail) { noteTrim(item, head, tail); }
+
+// The room the timeline's drafts use: a clip within its media of known
+// length (seconds; 0 or less when unknown), a Cadrell item within its song
+// (song seconds; 0 or less when unknown); every other kind unlimited.
+MediaRoom mediaRoomOf(const Item& item, double fps, double mediaSeconds);
+
+// Shared helpers of the primitives.
+double fpsOf(const Sequence& sequence);
+std::int64_t endOf(const Item& item);
+// The track's label and " is locked".
+std::string lockedText(const Sequence& sequence, const Track& track);
+
+}  // namespace quor::edit

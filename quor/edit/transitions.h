@@ -1,0 +1,54 @@
+#pragma once
+// Transitions keep to the cut they cover: taken before an edit, followed
+// after it (moved with the cut, or removed when a side of it is gone).
+
+#include "quor/edit/common.h"
+#include "quor/edit/places.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+// The planned inner cuts of an Auto Cadrell item, as timeline seconds; the
+// item runtime answers, and nothing is planned without it.
+using PlannedCutsFn = std::function<std::vector<double>(const dravkit::sequence::Item&)>;
+
+// A track's cut points in ascending order: every item's start and end and the
+// planned inner cuts of its Auto Cadrell items.
+std::vector<std::int64_t> cutPointsOf(const dravkit::sequence::Sequence& sequence,
+                                      const dravkit::sequence::Track& track, const PlannedCutsFn& plannedCuts);
+
+}  // namespace quor
+
+namespace quor::edit {
+
+struct TransitionCut {
+    std::string transition;
+    std::string track;
+    std::int64_t start = 0;
+    std::int64_t duration = 0;
+    std::string cutTrack;
+    std::string outgoing;
+    std::string incoming;
+    std::string across;
+    std::int64_t cut = 0;
+};
+
+struct CutMove : TransitionCut {
+    bool gone = false;
+    std::string goneItem;
+    std::int64_t newCut = 0;
+    std::int64_t newStart = 0;
+    std::string newTrack;
+};
+
+bool hasTransition(const Sequence& sequence);
+std::vector<TransitionCut> transitionCutsOf(const Sequence& sequence, const PlannedCutsFn& plannedCuts);
+// One log text per transition moved or removed.
+std::vector<std::string> followTransitionCuts(Sequence& sequence, const std::vector<TransitionCut>& cuts,
+                                              const ItemPlaces& places);
+
+}  // namespace quor::edit
