@@ -804,6 +804,14 @@ void renderView(int id) {
     for (uint32_t di : v.draws) applyUniformLog(c.draws[di].uniformBegin, c.draws[di].uniformEnd);
     return;
   }
+  bool onlyTouches = true;
+  for (uint32_t di : v.draws) onlyTouches = onlyTouches && c.draws[di].program == kInvalid;
+  if (onlyTouches && !(v.clearFlags & (BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL))) {
+    // Nothing to draw or clear: the view only counts as used.
+    for (uint32_t di : v.draws) applyUniformLog(c.draws[di].uniformBegin, c.draws[di].uniformEnd);
+    if (fb->swapChain) fb->drawn = true;
+    return;
+  }
   bindTarget(v.fb);
   glViewport(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
   glEnable(GL_SCISSOR_TEST);
