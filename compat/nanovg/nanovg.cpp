@@ -289,17 +289,27 @@ NVGvertex* vset(NVGvertex* v, float x, float y, float u, float t) {
   return v + 1;
 }
 
+// The inner side's points at a join, w along the left normals (negative for
+// the right side): the miter point for both, or each segment's own offset
+// when the miter point would lie past a neighbour segment.
+void innerPoints(const Point& p0, const Point& p1, float w, float* x0, float* y0, float* x1, float* y1) {
+  if (p1.flags & nvgi::kInnerBevel) {
+    *x0 = p1.x + p0.dy * w;
+    *y0 = p1.y - p0.dx * w;
+    *x1 = p1.x + p1.dy * w;
+    *y1 = p1.y - p1.dx * w;
+  } else {
+    *x0 = *x1 = p1.x + p1.dmx * w;
+    *y0 = *y1 = p1.y + p1.dmy * w;
+  }
+}
+
 // Joins of a stroke's strip at p1, between the segment from p0 and the one after.
 NVGvertex* bevelJoin(NVGvertex* dst, const Point& p0, const Point& p1, float lw, float rw, float lu, float ru) {
   float dlx0 = p0.dy, dly0 = -p0.dx, dlx1 = p1.dy, dly1 = -p1.dx;
   if (p1.flags & nvgi::kLeft) {
     float lx0, ly0, lx1, ly1;
-    if (p1.flags & nvgi::kInnerBevel) {
-      lx0 = p1.x + dlx0 * lw; ly0 = p1.y + dly0 * lw;
-      lx1 = p1.x + dlx1 * lw; ly1 = p1.y + dly1 * lw;
-    } else {
-      lx0 = lx1 = p1.x + p1.dmx * lw; ly0 = ly1 = p1.y + p1.dmy * lw;
-    }
+    innerPoints(p0, p1, lw, &lx0, &ly0, &lx1, &ly1);
     dst = vset(dst, lx0, ly0, lu, 1);
     dst = vset(dst, p1.x - dlx0 * rw, p1.y - dly0 * rw, ru, 1);
     if (p1.flags & nvgi::kBevel) {
@@ -320,12 +330,7 @@ NVGvertex* bevelJoin(NVGvertex* dst, const Point& p0, const Point& p1, float lw,
     dst = vset(dst, p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
   } else {
     float rx0, ry0, rx1, ry1;
-    if (p1.flags & nvgi::kInnerBevel) {
-      rx0 = p1.x - dlx0 * rw; ry0 = p1.y - dly0 * rw;
-      rx1 = p1.x - dlx1 * rw; ry1 = p1.y - dly1 * rw;
-    } else {
-      rx0 = rx1 = p1.x - p1.dmx * rw; ry0 = ry1 = p1.y - p1.dmy * rw;
-    }
+    innerPoints(p0, p1, -rw, &rx0, &ry0, &rx1, &ry1);
     dst = vset(dst, p1.x + dlx0 * lw, p1.y + dly0 * lw, lu, 1);
     dst = vset(dst, rx0, ry0, ru, 1);
     if (p1.flags & nvgi::kBevel) {
@@ -361,12 +366,7 @@ NVGvertex* roundJoin(NVGvertex* dst, const Point& p0, const Point& p1, float lw,
   if (p1.flags & nvgi::kLeft) {
     // Inner side on the left: the arc runs round the right side.
     float lx0, ly0, lx1, ly1;
-    if (p1.flags & nvgi::kInnerBevel) {
-      lx0 = p1.x + dlx0 * lw; ly0 = p1.y + dly0 * lw;
-      lx1 = p1.x + dlx1 * lw; ly1 = p1.y + dly1 * lw;
-    } else {
-      lx0 = lx1 = p1.x + p1.dmx * lw; ly0 = ly1 = p1.y + p1.dmy * lw;
-    }
+    innerPoints(p0, p1, lw, &lx0, &ly0, &lx1, &ly1);
     float a0 = std::atan2(-dly0, -dlx0);
     float da = shortArc(a0, std::atan2(-dly1, -dlx1));
     dst = vset(dst, lx0, ly0, lu, 1);
@@ -381,12 +381,7 @@ NVGvertex* roundJoin(NVGvertex* dst, const Point& p0, const Point& p1, float lw,
     dst = vset(dst, p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
   } else {
     float rx0, ry0, rx1, ry1;
-    if (p1.flags & nvgi::kInnerBevel) {
-      rx0 = p1.x - dlx0 * rw; ry0 = p1.y - dly0 * rw;
-      rx1 = p1.x - dlx1 * rw; ry1 = p1.y - dly1 * rw;
-    } else {
-      rx0 = rx1 = p1.x - p1.dmx * rw; ry0 = ry1 = p1.y - p1.dmy * rw;
-    }
+    innerPoints(p0, p1, -rw, &rx0, &ry0, &rx1, &ry1);
     float a0 = std::atan2(dly0, dlx0);
     float da = shortArc(a0, std::atan2(dly1, dlx1));
     dst = vset(dst, p1.x + dlx0 * lw, p1.y + dly0 * lw, lu, 1);

@@ -166,7 +166,9 @@ class Fonts {
   // when first asked. `full` is set when the atlas has no room for it.
   const Glyph* glyph(int base, unsigned cp, int isize, int iblur, bool* full) {
     *full = false;
-    uint64_t key = ((uint64_t)base << 48) ^ ((uint64_t)cp << 20) ^ ((uint64_t)isize << 6) ^ (uint64_t)iblur;
+    // Font (14 bits), code point (21), size in tenths (21) and blur (5): no two glyphs share a key.
+    uint64_t key = ((uint64_t)(base & 0x3FFF) << 50) | ((uint64_t)(cp & 0x1FFFFF) << 26) |
+                   ((uint64_t)(isize & 0x1FFFFF) << 5) | (uint64_t)(iblur & 0x1F);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return &it->second;
     Glyph g;
@@ -403,8 +405,10 @@ Style styleOf(NVGcontext* ctx, float scale) {
   State* st = state(ctx);
   Style s;
   s.font = st->fontId;
-  s.isize = (int)(st->fontSize * scale * 10.0f);
-  s.iblur = std::min(20, (int)(st->fontBlur * scale));
+  // Glyphs are rendered at most 2000 pixels high, blurred at most 20.
+  float tenths = st->fontSize * scale * 10.0f, blur = st->fontBlur * scale;
+  s.isize = tenths > 0 ? (int)std::min(tenths, 20000.0f) : 0;  // NaN and negatives give 0
+  s.iblur = blur > 0 ? (int)std::min(blur, 20.0f) : 0;
   s.spacing = st->letterSpacing * scale;
   s.align = st->textAlign;
   return s;
@@ -855,14 +859,18 @@ int nvgTextBreakLines(NVGcontext* ctx, const char* string, const char* end, floa
   return nvgi::breakLines(ctx, s, string, end, breakRowWidth * scale, rows, maxRows, invscale);
 }
 
-void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end) {
+namespace {
+
+// Lays text out in rows of a box: each row with its left edge (after the
+// horizontal alignment) and its baseline y, the text drawn left-aligned.
+template <class Fn>
+void forEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
+                   Fn fn) {
   State* st = nvgi::state(ctx);
-  if (!end) end = string + std::strlen(string);
-  if (!ctx->fonts->valid(st->fontId)) return;
   int oldAlign = st->textAlign;
   int halign = st->textAlign & (NVG_ALIGN_LEFT | NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT);
   int valign = st->textAlign & (NVG_ALIGN_TOP | NVG_ALIGN_MIDDLE | NVG_ALIGN_BOTTOM | NVG_ALIGN_BASELINE);
-  float lineh;
+  float lineh = 0;
   nvgTextMetrics(ctx, nullptr, nullptr, &lineh);
   st->textAlign = NVG_ALIGN_LEFT | valign;
   NVGtextRow rows[8];
@@ -872,15 +880,26 @@ void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const ch
     for (int i = 0; i < n; ++i) {
       const NVGtextRow& r = rows[i];
       float rx = x;
-      if (halign & NVG_ALIGN_CENTER) rx = x + breakRowWidth * 0.5f - r.width * 0.5f;
-      else if (halign & NVG_ALIGN_RIGHT) rx = x + breakRowWidth - r.width;
-      nvgText(ctx, rx, y, r.start, r.end);
+      if (halign & NVG_ALIGN_CENTER)
+        rx = x + breakRowWidth * 0.5f - r.width * 0.5f;
+      else if (halign & NVG_ALIGN_RIGHT)
+        rx = x + breakRowWidth - r.width;
+      fn(r, rx, y);
       y += lineh * st->lineHeight;
     }
     if (rows[n - 1].next <= string) break;
     string = rows[n - 1].next;
   }
   st->textAlign = oldAlign;
+}
+
+}  // namespace
+
+void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end) {
+  if (!end) end = string + std::strlen(string);
+  if (!ctx->fonts->valid(nvgi::state(ctx)->fontId)) return;
+  forEachBoxRow(ctx, x, y, breakRowWidth, string, end,
+                [&](const NVGtextRow& r, float rx, float ry) { nvgText(ctx, rx, ry, r.start, r.end); });
 }
 
 void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
@@ -891,45 +910,27 @@ void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, co
     if (bounds) bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0;
     return;
   }
-  int oldAlign = st->textAlign;
-  int halign = st->textAlign & (NVG_ALIGN_LEFT | NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT);
   int valign = st->textAlign & (NVG_ALIGN_TOP | NVG_ALIGN_MIDDLE | NVG_ALIGN_BOTTOM | NVG_ALIGN_BASELINE);
-  float lineh;
-  nvgTextMetrics(ctx, nullptr, nullptr, &lineh);
-  st->textAlign = NVG_ALIGN_LEFT | valign;
   float scale = nvgi::fontScale(ctx), invscale = 1.0f / scale;
   nvgi::Style s = nvgi::styleOf(ctx, scale);
+  s.align = NVG_ALIGN_LEFT | valign;
   float rminy, rmaxy;
   lineBounds(ctx, s, 0, &rminy, &rmaxy);
   rminy *= invscale;
   rmaxy *= invscale;
   float minx = x, maxx = x, miny = y, maxy = y;
   bool any = false;
-  NVGtextRow rows[8];
-  while (string < end) {
-    int n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 8);
-    if (n == 0) break;
-    for (int i = 0; i < n; ++i) {
-      const NVGtextRow& r = rows[i];
-      float dx = 0;
-      if (halign & NVG_ALIGN_CENTER) dx = breakRowWidth * 0.5f - r.width * 0.5f;
-      else if (halign & NVG_ALIGN_RIGHT) dx = breakRowWidth - r.width;
-      float rx0 = x + dx + r.minx, rx1 = x + dx + r.maxx;
-      if (!any) {
-        minx = rx0;
-        maxx = rx1;
-        miny = y + rminy;
-        any = true;
-      }
-      minx = std::min(minx, rx0);
-      maxx = std::max(maxx, rx1);
-      maxy = y + rmaxy;
-      y += lineh * st->lineHeight;
+  forEachBoxRow(ctx, x, y, breakRowWidth, string, end, [&](const NVGtextRow& r, float rx, float ry) {
+    if (!any) {
+      minx = rx + r.minx;
+      maxx = rx + r.maxx;
+      miny = ry + rminy;
+      any = true;
     }
-    if (rows[n - 1].next <= string) break;
-    string = rows[n - 1].next;
-  }
-  st->textAlign = oldAlign;
+    minx = std::min(minx, rx + r.minx);
+    maxx = std::max(maxx, rx + r.maxx);
+    maxy = ry + rmaxy;
+  });
   if (bounds) {
     bounds[0] = minx;
     bounds[1] = miny;

@@ -106,7 +106,7 @@ Texture* findTexture(Backend* b, int id) {
   return nullptr;
 }
 
-Texture* allocTexture(Backend* b) {
+Texture* allocTexture(Backend* b, int w, int h, int type, int flags, bool owned) {
   Texture* slot = nullptr;
   for (Texture& t : b->textures)
     if (t.id == 0) {
@@ -119,6 +119,11 @@ Texture* allocTexture(Backend* b) {
   }
   *slot = Texture{};
   slot->id = b->nextImage++;
+  slot->width = w;
+  slot->height = h;
+  slot->type = type;
+  slot->flags = flags;
+  slot->owned = owned;
   return slot;
 }
 
@@ -248,12 +253,7 @@ int renderCreate(void* uptr) {
 int renderCreateTexture(void* uptr, int type, int w, int h, int imageFlags, const unsigned char* data) {
   Backend* b = static_cast<Backend*>(uptr);
   if (w < 1 || h < 1 || w > 16384 || h > 16384) return 0;
-  Texture* t = allocTexture(b);
-  t->width = w;
-  t->height = h;
-  t->type = type;
-  t->flags = imageFlags;
-  t->owned = true;
+  Texture* t = allocTexture(b, w, h, type, imageFlags, true);
   uint64_t flags = samplerFlags(imageFlags);
   bool mips = type == NVG_TEXTURE_RGBA && (imageFlags & NVG_IMAGE_GENERATE_MIPMAPS);
   bgfx::TextureHandle handle{kInvalid};
@@ -906,13 +906,8 @@ int imageOverTexture(NVGcontext* ctx, uint16_t handle, int width, int height, in
 int imageOverTextureEx(NVGcontext* ctx, uint16_t handle, int width, int height, int flags, bool owned) {
   Backend* b = backendOf(ctx);
   if (!b || handle == kInvalid) return 0;
-  Texture* t = allocTexture(b);
+  Texture* t = allocTexture(b, width, height, NVG_TEXTURE_RGBA, flags, owned);
   t->handle = handle;
-  t->width = width;
-  t->height = height;
-  t->type = NVG_TEXTURE_RGBA;
-  t->flags = flags;
-  t->owned = owned;
   return t->id;
 }
 

@@ -228,6 +228,21 @@ TEST_F(Backend, TexturesAreMadeWithinLimitsAndReportedToTheHooks) {
   for (auto& [handle, info] : Hooks::created) alphaSeen |= info.first == NVG_TEXTURE_ALPHA;
   EXPECT_TRUE(alphaSeen);
 
+  // The chain's second level on the GPU, before and after the image changes.
+  auto level1 = [&] {
+    std::vector<unsigned char> out(2 * 1 * 4);
+    uint32_t ready = bgfx::readTexture(bgfx::TextureHandle{h}, out.data(), 1);
+    while (bgfx::frame() < ready) {
+    }
+    return out;
+  };
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) px[(y * 5 + x) * 4] = (unsigned char)(x * 50);
+  nvgUpdateImage(vg, mipped, px.data());
+  std::vector<unsigned char> chain = cq::vg::buildMipChain(px.data(), 5, 3);
+  EXPECT_EQ(level1(), std::vector<unsigned char>(chain.begin() + 60, chain.begin() + 68));
+  EXPECT_EQ(level1()[4], (100 + 150 + 100 + 150 + 2) / 4);
+
   EXPECT_EQ(nvgCreateImageRGBA(vg, 16385, 1, 0, nullptr), 0);
   EXPECT_EQ(nvgCreateImageRGBA(vg, 0, 4, 0, nullptr), 0);
   int wide = nvgCreateImageRGBA(vg, 16384, 1, 0, nullptr);
