@@ -65,6 +65,13 @@ public:
     virtual void focusChanged(bool hasFocus) = 0;
     virtual void drop(const std::vector<std::string>& paths, float x, float y, unsigned modifiers) = 0;
 
+    // A drag of files over the window (points); its end without a drop.
+    virtual void dragHover(const std::vector<std::string>& /*paths*/, float /*x*/, float /*y*/,
+                           unsigned /*modifiers*/) {}
+    virtual void dragLeft() {}
+    // The id chosen in the window's context menu, 0 when none was.
+    virtual void menuItemChosen(int /*id*/) {}
+
     // Runs a window command by name; the answer is logged by the caller.
     virtual std::string command(const std::string& command, const std::string& source) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cq/app/app_host.h"
+#include "cq/app/doc_input.h"
 #include "cq/app/graphics.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
@@ -106,9 +107,9 @@ void DocWindow::mouseButton(int button, bool down, float x, float y) {
         if (down) {
             WindowGraphics& g = *graphics;
             const double now = quor::nowSeconds();
-            const float d = core().doubleClickDistance;
-            const bool again = now - g.lastClickTime <= core().doubleClickSeconds &&
-                               std::fabs(px - g.lastClickX) <= d && std::fabs(py - g.lastClickY) <= d;
+            // The system's distance is in pixels.
+            const bool again = continuesClick(now - g.lastClickTime, px - g.lastClickX, py - g.lastClickY,
+                                              core().doubleClickSeconds, core().doubleClickDistance / scale);
             g.clickCount = again ? g.clickCount + 1 : 1;
             g.lastClickTime = now;
             g.lastClickX = px;
@@ -147,27 +148,36 @@ void DocWindow::resize(int width, int height, float newScale) {
     dirty = true;
 }
 
-bool DocWindow::keyDown(int key, int scan, bool repeat) {
+bool DocWindow::keyDown(const PhysicalKey& key, bool repeat, const KeyState& state, std::uint32_t character) {
+    AppHost* a = app();
+    if (!a) return false;
     setCurrentWindow(this);
-    if (key == 0) return false;
-    if (AppHost* a = app()) {
-        KeyPress press;
-        press.key = key;
-        press.scan = scan;
-        press.modifiers = modifierBits();
-        press.repeat = repeat;
-        press.character = keyCharacter(key);
-        a->keyDown(press);
+    const KeyDecision d = decideKeyDown(key, repeat, state, menuAccelerators(), menuAccessKeyCheck());
+    altUsed_ = altUsed_ || d.altUsed;
+    switch (d.kind) {
+    case KeyDecision::LeaveToSystem: return false;
+    case KeyDecision::RunCommand: runCommand(this, d.command); return true;
+    case KeyDecision::Swallow: return true;
+    case KeyDecision::Deliver: break;
     }
+    KeyPress press;
+    press.key = d.keyCode;
+    press.scan = key.scan;
+    press.modifiers = modifierBits();
+    press.repeat = repeat;
+    press.character = int(character);
+    a->keyDown(press);
     dirty = true;
     return true;
 }
 
-bool DocWindow::keyUp(int key, int) {
-    if (key == 0) return false;
-    if (AppHost* a = app()) a->keyUp(key);
+bool DocWindow::keyUp(const PhysicalKey& key) {
+    AppHost* a = app();
+    if (!a) return false;
+    const int code = keyCodeOf(key.virtualKey, key.scan, key.extended);
+    if (code != -1) a->keyUp(code);
     dirty = true;
-    return true;
+    return keyUpTaken(key.virtualKey, altUsed_);
 }
 
 void DocWindow::character(std::uint32_t codePoint, bool ctrlChord) {
@@ -192,6 +202,26 @@ void DocWindow::drop(const std::vector<std::string>& paths, float x, float y) {
     if (!a || paths.empty()) return;
     setCurrentWindow(this);
     a->drop(paths, x / scale, y / scale, modifierBits());
+    dirty = true;
+}
+
+void DocWindow::dragHover(const std::vector<std::string>& paths, float x, float y) {
+    AppHost* a = app();
+    if (!a || paths.empty()) return;
+    a->dragHover(paths, x / scale, y / scale, modifierBits());
+    dirty = true;
+}
+
+void DocWindow::dragLeft() {
+    if (AppHost* a = app()) a->dragLeft();
+    dirty = true;
+}
+
+void DocWindow::contextChosen(int id) {
+    AppHost* a = app();
+    if (!a) return;
+    setCurrentWindow(this);
+    a->menuItemChosen(id);
     dirty = true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cq/app/shell.h"
+#include "cq/app/shortcut_chords.h"
 
 namespace quor {
 struct QuorOptions;
@@ -66,11 +67,17 @@ public:
     void mouseLeft();
     void wheel(float dx, float dy);
     void resize(int width, int height, float scale);
-    bool keyDown(int key, int scan, bool repeat);
-    bool keyUp(int key, int scan);
+    // True when the window took the key; false leaves it to the system and
+    // the menu bar. `character` is what the key types without modifiers.
+    bool keyDown(const PhysicalKey& key, bool repeat, const KeyState& state, std::uint32_t character);
+    bool keyUp(const PhysicalKey& key);
     void character(std::uint32_t codePoint, bool ctrlChord);
     void focusChanged(bool hasFocus);
     void drop(const std::vector<std::string>& paths, float x, float y);
+    void dragHover(const std::vector<std::string>& paths, float x, float y);
+    void dragLeft();
+    // The item chosen in the window's context menu (0: none).
+    void contextChosen(int id);
 
     // Lets go of the window's swap chain (before its native window goes).
     void releaseSwapChain();
@@ -84,6 +91,7 @@ private:
     DocWindow();
     ~DocWindow();
     bool leftDown_ = false;
+    bool altUsed_ = false;  // from an Alt chord to the next release of Alt
 };
 
 // Process-wide state of the shell core (UI thread).

@@ -7,6 +7,7 @@
 
 #include "cq/app/doc_window.h"
 #include "cq/app/graphics.h"
+#include "cq/app/gtk_window_parts.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
@@ -33,6 +34,7 @@ class GtkShell final : public Shell {
 public:
     explicit GtkShell(unsigned long visual) : visual_(visual) { activeShell = this; }
     ~GtkShell() override {
+        uninstallGtkParts();
         if (activeShell == this) activeShell = nullptr;
     }
 
@@ -153,8 +155,15 @@ public:
         }
     }
 
-    // Context menus are not shown by this build yet: nothing is chosen.
-    void showContextMenu(DocWindow&, const ContextMenu&, float, float) override {}
+    void showContextMenu(DocWindow& window, const ContextMenu& menu, float x, float y) override {
+        GtkWin* w = win(ShellRecords::of(window));
+        if (!w) {
+            // No window to show it in: the app hears at once that nothing was chosen.
+            window.contextChosen(0);
+            return;
+        }
+        showGtkContextMenu(w->area, window.id, menu, x, y);
+    }
 
     void toggleFullScreen(DocWindow& window) override {
         ShellRecord* r = ShellRecords::of(window);
@@ -234,6 +243,7 @@ private:
 
     static void wire(GtkWin& w, int id) {
         gpointer d = idData(id);
+        wireFileDrops(w.area, id);
         g_signal_connect(w.area, "size-allocate", G_CALLBACK(+[](GtkWidget* area, GdkRectangle* a, gpointer data) {
                              if (ShellRecords* r = recs())
                                  r->resized(idOf(data), a->width, a->height, float(gtk_widget_get_scale_factor(area)));
@@ -368,6 +378,7 @@ std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error) {
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &clickTime, "gtk-double-click-distance",
                  &clickDistance, nullptr);
     setDoubleClick(clickTime / 1000.0, float(clickDistance));
+    installGtkParts();
     return std::make_unique<GtkShell>(visual);
 }
 

@@ -1,5 +1,7 @@
 #include "cq/app/headless_shell.h"
 
+#include "cq/app/context_menu.h"
+
 #include "cq/app/doc_window.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
@@ -41,8 +43,12 @@ void HeadlessShell::focusWindow(DocWindow& window) {
     if (ShellRecords::of(window)) setCurrentWindow(&window);
 }
 
-// No menu can be shown without a display: nothing is chosen.
-void HeadlessShell::showContextMenu(DocWindow&, const ContextMenu&, float, float) {}
+// No menu can be shown without a display: nothing is chosen, and the app
+// hears so after the frame rather than waiting for a choice.
+void HeadlessShell::showContextMenu(DocWindow& window, const ContextMenu&, float, float) {
+    const int id = window.id;
+    queueLater([id] { deliverContextChoice(id, 0); });
+}
 
 void HeadlessShell::toggleFullScreen(DocWindow& window) {
     if (ShellRecord* r = ShellRecords::of(window)) r->fullScreen = !r->fullScreen;

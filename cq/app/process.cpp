@@ -1,10 +1,11 @@
 #include "cq/app/process.h"
 
+#include "cq/app/settings_file.h"
+
 #include <clocale>
 #include <cstdio>
 #include <fstream>
 
-#include <nlohmann/json.hpp>
 
 #include "cq/app/app_host.h"
 #include "cq/app/blank_app.h"
@@ -50,16 +51,6 @@ void installHost() {
 
 int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startCode : shellCode; }
 
-std::string graphicsEngineSetting(const std::string& dataFolder) {
-    std::ifstream in(dataFolder + "/settings.json");
-    if (!in) return "auto";
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object()) return "auto";
-    auto it = doc.find("cq_graphics_engine");
-    if (it == doc.end() || !it->is_string()) return "auto";
-    return it->get<std::string>();
-}
-
 bool launch() {
     const quor::QuorOptions& options = launchOptions();
     return openWindow(options.file, options.hideWindow) != nullptr;
@@ -98,7 +89,8 @@ int runProcess(int argc, char** argv) {
         // A refused command line ends the run before anything else happens.
         options = quor::parseArgs(argc, argv, usageOnly);
     } catch (const quor::UsageError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "cadrellquor: %s\n", e.what());
+        quor::printUsage(stderr);
         return 2;
     }
     if (usageOnly) {
@@ -107,10 +99,10 @@ int runProcess(int argc, char** argv) {
     }
     setLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
-    const std::string dataFolder = dravkit::localAppDataFolder() + "/CadrellQuor";
-    cq::gpu::setRendererPreference(rendererPreference(graphicsEngineSetting(dataFolder)));
+    readSettings();
+    cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
-    const bool software = softwareWanted(rendererPreference(graphicsEngineSetting(dataFolder)));
+    const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
     if (automationRun()) {
         s = std::make_unique<HeadlessShell>();

@@ -83,7 +83,9 @@ bool ShellRecords::keyDown(int id, unsigned sym, unsigned code, unsigned state) 
     if (!r) return false;
     setModifierState(modifierBits(state));
     const bool repeat = !r->keysDown.insert(code).second;
-    if (!r->docWindow->keyDown(toolkitKey(sym, code), int(code), repeat)) return false;
+    const PhysicalKey key = physicalKeyOf(sym, code);
+    const std::uint32_t character = keyCharacter(layoutKeySymbol(code, sym), key.scan);
+    if (!r->docWindow->keyDown(key, repeat, keyStateOf(state), character)) return false;
     scheduleTick(1);
     return true;
 }
@@ -93,7 +95,7 @@ bool ShellRecords::keyUp(int id, unsigned sym, unsigned code, unsigned state) {
     if (!r) return false;
     setModifierState(modifierBits(state));
     r->keysDown.erase(code);
-    return r->docWindow->keyUp(toolkitKey(sym, code), int(code));
+    return r->docWindow->keyUp(physicalKeyOf(sym, code));
 }
 
 void ShellRecords::typed(int id, const std::string& utf8, unsigned state) {

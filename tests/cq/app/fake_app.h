@@ -62,6 +62,11 @@ public:
     void drop(const std::vector<std::string>& paths, float x, float y, unsigned) override {
         add("drop " + std::to_string(paths.size()), x, y);
     }
+    void dragHover(const std::vector<std::string>& paths, float x, float y, unsigned) override {
+        add("hover " + std::to_string(paths.size()), x, y);
+    }
+    void dragLeft() override { log_.events.push_back("drag left"); }
+    void menuItemChosen(int id) override { log_.events.push_back("chosen " + std::to_string(id)); }
     std::string command(const std::string& c, const std::string&) override {
         log_.events.push_back("command " + c);
         return {};
