@@ -199,6 +199,18 @@ public:
     // changed; the tooltips line once per window.
     void logLayout(const WindowRegions& regions, bool ready);
 
+    // Drawing of the frame's own pieces through the window's vector context
+    // (nothing is drawn without one).
+    FramePalette palette;
+    // The status bar; answers where the memory banner's Resume button goes
+    // (width 0 when the banner is not shown): its press is pressResume.
+    Rect drawStatusBar(const Rect& bar, const StatusBarSources& sources);
+    Rect drawMemoryBanner(const Rect& strip);
+    // The line of renders and background work between `left` and `right`;
+    // answers the right edge left free.
+    float drawStatus(const Rect& bar, float left, float right);
+    void drawSplits();
+
     // The toolbar's record and its level meter.
     LevelMeter meter;
     bool monitorOn = true;
