@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "docwin_support.h"
+
+namespace {
+
+using namespace docwin;
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(OpenSequence, AProjectOpensAndSaysSoInTheStatusLine) {
+    TempFolder dir;
+    {
+        quor::Document saved;
+        saved.live.name = "Cut A";
+        std::string why;
+        ASSERT_TRUE(saved.write(dir / "film.cquor", why)) << why;
+    }
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    addClip(*app, "Add", "c1");
+    app->docwin.compoundStack.push_back({"tl1", "c9", "tl2"});
+    apptest::LogTap log("sequence");
+
+    ASSERT_TRUE(app->openSequence(dir / "film.cquor"));
+    EXPECT_EQ(app->status.text, "opened film.cquor");
+    EXPECT_EQ(app->status.kind, 0);
+    EXPECT_EQ(app->document.live.name, "Cut A");
+    EXPECT_TRUE(app->document.undoSteps.empty());
+    EXPECT_TRUE(app->docwin.compoundStack.empty());  // it named the old document's timelines
+    EXPECT_TRUE(app->documentOpened);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().front().rfind("opened " + (dir / "film.cquor") + ": \"Cut A\"", 0), 0u);
+
+    // The new document carries the window's hooks again.
+    addClip(*app, "Add Again", "c2");
+    EXPECT_EQ(app->document.lastStepLabel(), "Add Again");
+    EXPECT_TRUE(static_cast<bool>(app->document.afterEdit));
+}
+
+struct FailedOpen {
+    const char* name;
+    const char* text;  // nullptr: no file
+    const char* message;  // the status text after the folder
+};
+
+class FailedOpenTest : public testing::TestWithParam<FailedOpen> {};
+
+TEST_P(FailedOpenTest, KeepsThePreviousDocumentAndItsUndo) {
+    const FailedOpen c = GetParam();
+    TempFolder dir;
+    const std::string path = dir / c.name;
+    if (c.text) writeText(path, c.text);
+
+    quor::QuorOptions options;
+    options.screenshot = dir / "shot.png";  // a scripted run
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock, options);
+    addClip(*app, "Add Clip", "c1");
+
+    EXPECT_FALSE(app->openSequence(path));
+    EXPECT_EQ(app->status.kind, 1);
+    EXPECT_NE(app->status.text.find(c.message), std::string::npos) << app->status.text;
+    EXPECT_TRUE(app->progress.errorFlag);
+    EXPECT_TRUE(app->documentOpened);
+    ASSERT_NE(app->document.live.findItem("c1"), nullptr);
+    EXPECT_TRUE(app->undo("test"));
+    EXPECT_EQ(app->document.live.findItem("c1"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedOpenTest,
+    testing::Values(FailedOpen{"missing.cquor", nullptr, "cannot read "},
+                    FailedOpen{"cut.fcpxml", "<fcpxml/>", "FCPXML import is not part of this build yet"},
+                    FailedOpen{"notes.txt", "hello", "is neither a sequence (.cquor)"},
+                    FailedOpen{"broken.cquor", "{not json", ""}),
+    [](const auto& info) { return std::string(info.param.name).substr(0, std::string(info.param.name).find('.')); });
+
+TEST(OpenSequence, AnInteractiveFailureLeavesTheErrorFlagClear) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    EXPECT_FALSE(app->openSequence("/nonexistent/x.cquor"));
+    EXPECT_FALSE(app->progress.errorFlag);
+}
+
+TEST(AccessFolders, EachFolderOnceAndNoneInsideAnother) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+    };
+    const std::vector<Case> cases = {
+        {{"/a/x.mov", "/a/b/y.mov", "/a/z.mov"}, {"/a"}},
+        {{"/a/b/y.mov", "/c/x.mov", "/a/q.mov"}, {"/c", "/a"}},
+        {{"/ab/x.mov", "/a/y.mov"}, {"/ab", "/a"}},  // a prefix without "/" is not inside
+    };
+    for (const Case& c : cases) EXPECT_EQ(quor::accessFoldersOf(c.files), c.folders);
+}
+
+TEST(DocumentSummary, NamesTheOpenTimelineAndItsSize) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    loadTimelines(*app, {{"tl1", sequenceOf("Main", {clip("c1", 0, 50)}, {30000, 1001})},
+                         {"tl2", sequenceOf("Other", {})}});
+    const quor::DocumentSummary s = app->documentSummary();
+    EXPECT_EQ(s.displayName, "Untitled");
+    EXPECT_EQ(s.openId, "tl1");
+    EXPECT_EQ(s.openName, "Main");
+    EXPECT_EQ(s.openSize, "1920x1080 at 29.970 fps, 50 frames");
+    EXPECT_EQ(s.timelineCount, 2u);
+}
+
+TEST(ImportProject, AddsTimelinesAsOneStepAndKeepsTheOpenOne) {
+    TempFolder dir;
+    {
+        quor::Document other;
+        other.live.name = "Borrowed";
+        std::string why;
+        ASSERT_TRUE(other.write(dir / "other.cquor", why)) << why;
+    }
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    app->docwin.playhead = 42;
+    const std::string open = app->document.openId;
+
+    EXPECT_FALSE(app->importProject(dir / "other.cquor", "test").empty());
+    EXPECT_EQ(app->status.text, "Imported 1 timeline(s) from other");
+    EXPECT_FALSE(app->importProject(dir / "other.cquor", "test").empty());
+    EXPECT_EQ(app->document.timelineList().size(), 3u);
+    EXPECT_EQ(app->document.openId, open);
+    EXPECT_EQ(app->docwin.playhead, 42);
+    ASSERT_EQ(app->document.undoSteps.size(), 2u);
+    EXPECT_EQ(app->document.lastStepLabel(), "Import Project");
+    ASSERT_TRUE(app->undo("test"));
+    EXPECT_EQ(app->document.timelineList().size(), 2u);
+}
+
+TEST(ImportProject, RefusalsChangeNothing) {
+    TempFolder dir;
+    writeText(dir / "junk.cquor", "{not json");
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+
+    EXPECT_EQ(app->importProject(dir / "none.cquor", "test"), "cannot be read");
+    EXPECT_EQ(app->status.text, "Import Project: cannot read none.cquor");
+    EXPECT_EQ(app->status.kind, 1);
+
+    const std::string refused = app->importProject(dir / "junk.cquor", "test");
+    EXPECT_EQ(refused.rfind("not imported: ", 0), 0u) << refused;
+    EXPECT_EQ(app->status.text.rfind("Import Project: junk.cquor: ", 0), 0u) << app->status.text;
+    EXPECT_TRUE(app->document.undoSteps.empty());
+    EXPECT_EQ(app->document.timelineList().size(), 1u);
+}
+
+}  // namespace
