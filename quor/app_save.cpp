@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dravkit/log.h"
+#include "dravkit/ui/platform/save_dialogs.h"
 #include "quor/project_file.h"
 #include "quor/quor_app.h"
 
@@ -104,17 +105,18 @@ bool QuorApp::askToSave() {
     if (!document.unsaved() || options.scripted() || options.hideWindow) return true;
     const std::string title =
         "Do you want to save the changes made to the sequence \"" + document.displayName() + "\"?";
-    const int answer = docServices.saveChangesAlert
-                           ? docServices.saveChangesAlert(title, "Your changes will be lost if you don't save them.")
-                           : 2;
+    const char* message = "Your changes will be lost if you don't save them.";
+    const int answer = docServices.saveChangesAlert ? docServices.saveChangesAlert(title, message)
+                                                    : dravkit::ui::platform::saveChangesAlert(title, message);
     if (answer == 1) return true;
     if (answer != 0) return false;
     if (!document.filePath.empty()) return saveSequence(document.filePath, "closing");
 
     const std::string folder = document.sourcePath.empty() ? std::string() : fs::path(document.sourcePath).parent_path().string();
-    std::optional<std::string> chosen;
-    if (docServices.chooseSaveFile)
-        chosen = docServices.chooseSaveFile(folder, document.displayName() + ".cquor", "Save Sequence", "cquor");
+    const std::string name = document.displayName() + ".cquor";
+    const std::optional<std::string> chosen =
+        docServices.chooseSaveFile ? docServices.chooseSaveFile(folder, name, "Save Sequence", "cquor")
+                                   : dravkit::ui::platform::chooseSaveFile(folder, name, "Save Sequence", "cquor");
     return chosen && saveSequence(*chosen, "closing");
 }
 

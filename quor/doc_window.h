@@ -46,6 +46,10 @@ struct DocWindowServices {
     // The library's and the timeline's pictures are made, panels settled.
     std::function<bool()> picturesMade;
     std::function<bool()> dialogOpen;
+    // The services a scripted run waits on before the window is ready: the
+    // Auto Cadrell items, beat analysis, subtitles, LUTs, palettes, mattes.
+    std::function<bool()> servicesReady;
+    std::function<bool()> generating;  // an AI generation is under way
     // Writes the viewer's picture; `wantPlayed` asks for the played frame too.
     std::function<bool(const std::string& path, const std::string& note, bool& wantPlayed)> dumpFrame;
     std::function<bool()> frameEngineDrew;
@@ -53,7 +57,9 @@ struct DocWindowServices {
     std::function<bool(const std::string& path, int width, int height)> screenshot;
     std::function<void(int width, int height)> snapshot;
     std::function<std::string()> playedFramesText;
-    // The open panel's title, type, folder and name in; the chosen path out.
+    std::function<std::string()> cadrellRenderText;
+    // The save panel and the save prompt; when empty, the platform's.
+    // The panel's folder, proposed name, title and type in; the chosen path out.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& name,
                                              const std::string& title, const std::string& type)>
         chooseSaveFile;

@@ -56,8 +56,9 @@ void QuorApp::updateSettled() {
         }
     }
 
-    docwin.ready = documentOpened && progress.stepsApplied && rendersIn;
-    const bool quiet = docwin.actionsDone && !yes(docServices.dialogOpen);
+    const bool servicesReady = !docServices.servicesReady || docServices.servicesReady();
+    docwin.ready = documentOpened && progress.stepsApplied && servicesReady && rendersIn;
+    const bool quiet = docwin.actionsDone && !yes(docServices.dialogOpen) && !yes(docServices.generating);
     const double lastStep = std::max({docwin.stepsAppliedAt, docwin.lastActionAt, docwin.renderWaitLastFrame});
     docwin.settled = docwin.ready && quiet &&
                      ((yes(docServices.viewerShowsFrame) && yes(docServices.picturesMade)) || progress.errorFlag ||
@@ -104,9 +105,10 @@ void QuorApp::automationChecks(int pixelWidth, int pixelHeight) {
                now() - play.startedAt >= *options.exitAfterSeconds) {
         progress.pictureTaken = true;
         takeScreenshot();
-        const std::string played = docServices.playedFramesText ? docServices.playedFramesText() : std::string();
+        const auto text = [](const std::function<std::string()>& f) { return f ? f() : std::string(); };
         dravkit::logMessage("play", "--exit-after %.1f s: at %s, %s; %s", *options.exitAfterSeconds,
-                            formatTimecode(docwin.playhead, document.live.rate).c_str(), played.c_str(), "");
+                            formatTimecode(docwin.playhead, document.live.rate).c_str(),
+                            text(docServices.playedFramesText).c_str(), text(docServices.cadrellRenderText).c_str());
         if (services.stopPlayback) services.stopPlayback("--exit-after");
     }
 

@@ -56,6 +56,20 @@ TEST(Settled, TenSecondsAfterTheLastStepWhenNoFrameIsDecoded) {
         app->updateSettled();
         EXPECT_EQ(app->docwin.settled, settled) << after;
     }
+    // Services still at work keep it from being ready; an AI generation from settling.
+    bool servicesReady = false, generating = true;
+    app->docServices.servicesReady = [&servicesReady] { return servicesReady; };
+    app->docServices.generating = [&generating] { return generating; };
+    app->updateSettled();
+    EXPECT_FALSE(app->docwin.ready);
+    servicesReady = true;
+    app->updateSettled();
+    EXPECT_TRUE(app->docwin.ready);
+    EXPECT_FALSE(app->docwin.settled);
+    generating = false;
+    app->updateSettled();
+    EXPECT_TRUE(app->docwin.settled);
+
     // A later action moves the 10 s on.
     app->docwin.lastActionAt = clock.t;
     clock.t += 5;

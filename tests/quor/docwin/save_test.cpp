@@ -81,7 +81,9 @@ TEST_P(SavePromptTest, AnswersAndWrites) {
     options.hideWindow = c.hidden;
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock, options);
-    if (c.titled) ASSERT_TRUE(app->saveSequence(dir / "doc", "test"));
+    if (c.titled) {
+        ASSERT_TRUE(app->saveSequence(dir / "doc", "test"));
+    }
     if (c.changed) addClip(*app, "Add", "c1");
 
     int alerts = 0;
@@ -104,10 +106,13 @@ TEST_P(SavePromptTest, AnswersAndWrites) {
 
     EXPECT_EQ(app->askToSave(), c.mayClose);
     EXPECT_EQ(alerts, c.answer >= 0 ? 1 : 0);
-    if (alerts)
+    if (alerts) {
         EXPECT_EQ(title, std::string("Do you want to save the changes made to the sequence \"") +
                              (c.titled ? "doc" : "Untitled") + "\"?");
-    if (!c.titled && c.answer == 0) EXPECT_EQ(proposed, "Untitled.cquor");
+    }
+    if (!c.titled && c.answer == 0) {
+        EXPECT_EQ(proposed, "Untitled.cquor");
+    }
     EXPECT_EQ(!app->document.unsaved(), c.written || !c.changed);
 }
 
@@ -134,6 +139,14 @@ TEST(SavePrompt, ChangesUndoneBackToTheSavedStateCloseWithoutAsking) {
     app->docServices.saveChangesAlert = [&](const std::string&, const std::string&) { return ++alerts, 2; };
     EXPECT_TRUE(app->askToSave());
     EXPECT_EQ(alerts, 0);
+}
+
+TEST(SavePrompt, WithoutADialogToShowTheWindowStaysOpen) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    addClip(*app, "Add", "c1");
+    EXPECT_FALSE(app->askToSave());
+    EXPECT_TRUE(app->document.unsaved());
 }
 
 TEST(AdoptSavedFile, TheDocumentTakesThePathAsSaved) {
@@ -208,10 +221,11 @@ TEST(SourcePreviews, OnlyWithTheOptionOnAndAPath) {
         auto app = apptest::makeApp(clock, options);
         int requests = 0;
         app->docServices.requestSourcePreviews = [&](const std::string&) { return ++requests, true; };
-        if (c.saved)
+        if (c.saved) {
             ASSERT_TRUE(app->saveSequence(dir / "a", "test"));
-        else
+        } else {
             app->makeSourcePreviews("test");
+        }
         EXPECT_EQ(requests, c.requested ? 1 : 0) << c.option;
         EXPECT_EQ(app->progress.previewsRequested, c.requested);
     }
