@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../app/app_test_support.h"
+#include "../clip_fixture.h"
 #include "dravkit/log.h"
 #include "quor/quor_app.h"
 
@@ -18,18 +19,7 @@ namespace docwin {
 namespace ds = dravkit::sequence;
 namespace fs = std::filesystem;
 
-inline ds::Item clip(const std::string& id, std::int64_t start, std::int64_t duration, const std::string& plays = "",
-                     std::int64_t in = 0) {
-    ds::Item item;
-    item.id = id;
-    item.kind = ds::ItemKind::clip;
-    item.start = start;
-    item.duration = duration;
-    item.clip.in = in;
-    item.clip.timeline = plays;
-    if (plays.empty()) item.clip.source.path = "/media/" + id + ".mov";
-    return item;
-}
+using quortest::clip;
 
 inline quor::Sequence sequenceOf(const std::string& name, std::vector<ds::Item> items, ds::Rate rate = {25, 1}) {
     quor::Sequence s;

@@ -10,14 +10,17 @@ using namespace docwin;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// A new project whose one timeline has that name.
+void writeProject(const std::string& path, const std::string& timelineName) {
+    quor::Document document;
+    document.live.name = timelineName;
+    std::string why;
+    ASSERT_TRUE(document.write(path, why)) << why;
+}
+
 TEST(OpenSequence, AProjectOpensAndSaysSoInTheStatusLine) {
     TempFolder dir;
-    {
-        quor::Document saved;
-        saved.live.name = "Cut A";
-        std::string why;
-        ASSERT_TRUE(saved.write(dir / "film.cquor", why)) << why;
-    }
+    writeProject(dir / "film.cquor", "Cut A");
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     addClip(*app, "Add", "c1");
@@ -113,12 +116,7 @@ TEST(DocumentSummary, NamesTheOpenTimelineAndItsSize) {
 
 TEST(ImportProject, AddsTimelinesAsOneStepAndKeepsTheOpenOne) {
     TempFolder dir;
-    {
-        quor::Document other;
-        other.live.name = "Borrowed";
-        std::string why;
-        ASSERT_TRUE(other.write(dir / "other.cquor", why)) << why;
-    }
+    writeProject(dir / "other.cquor", "Borrowed");
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     app->docwin.playhead = 42;
