@@ -54,6 +54,23 @@ std::vector<std::string> accessFoldersOf(const std::vector<std::string>& files) 
     return kept;
 }
 
+void QuorApp::logImport(const ImportReport& report, const std::string& source, const std::string& description) {
+    dravkit::logMessage("import", "%s %s opened as an untitled sequence (the file left as it is; Save writes a .cquor): %s",
+                        report.sourceFormat.c_str(), source.c_str(), description.c_str());
+    const ImportDescription told = docServices.describeImport ? docServices.describeImport(report) : ImportDescription{};
+    for (const std::string& note : told.notes) dravkit::logMessage("import", "%s", note.c_str());
+    for (const std::string& element : told.dropped) dravkit::logMessage("import", "dropped: %s", element.c_str());
+    if (!told.offline.empty()) {
+        std::string paths;
+        for (const std::string& path : told.offline) paths += (paths.empty() ? "" : "; ") + path;
+        dravkit::logMessage("import", "%zu media offline (not found where the file says, nor by name beside it): %s",
+                            told.offline.size(), paths.c_str());
+    }
+    const std::string name = fileNameOf(source);
+    dravkit::logMessage("import", "%s: %s", name.c_str(), told.summary.c_str());
+    showMessage(name + ": " + told.summary, 0);
+}
+
 bool QuorApp::openSequence(const std::string& path) {
     docwin.pendingOpenPath.clear();
     Document fresh;
@@ -84,10 +101,7 @@ bool QuorApp::openSequence(const std::string& path) {
 
     const std::string description = document.describeTimeline();
     if (document.importReport) {
-        dravkit::logMessage("import",
-                            "%s %s opened as an untitled sequence (the file left as it is; Save writes a .cquor): %s",
-                            document.importReport->sourceFormat.c_str(), document.sourcePath.c_str(),
-                            description.c_str());
+        logImport(*document.importReport, document.sourcePath, description);
     } else if (!document.sourcePath.empty()) {
         dravkit::logMessage("sequence", "cadrell project %s opened as an untitled sequence (the project left as it is): %s",
                             document.sourcePath.c_str(), description.c_str());

@@ -16,6 +16,16 @@ namespace quor {
 namespace edit {
 struct FollowerHost;
 }
+struct ImportReport;
+
+// What the interchange importer tells of a timeline it read, for the log
+// and the status line.
+struct ImportDescription {
+    std::vector<std::string> notes;
+    std::vector<std::string> dropped;  // each element's description
+    std::vector<std::string> offline;  // media paths
+    std::string summary;
+};
 
 // One step into a compound clip: where from, which clip, which timeline.
 struct CompoundEntry {
@@ -65,6 +75,7 @@ struct DocWindowServices {
         chooseSaveFile;
     // "Save", "Don't Save", "Cancel": 0, 1, 2 (2 also for no answer).
     std::function<int(const std::string& title, const std::string& message)> saveChangesAlert;
+    std::function<ImportDescription(const ImportReport& report)> describeImport;
     // Fills what the edit follow-ups need of the other subsystems.
     std::function<void(edit::FollowerHost& host)> fillFollowerHost;
     // Sends the document's picture sources to the previews cache; answers

@@ -243,6 +243,7 @@ public:
     DocWindowState docwin;
     DocWindowServices docServices;
     bool openSequence(const std::string& path);
+    void logImport(const ImportReport& report, const std::string& source, const std::string& description);
     DocumentSummary documentSummary() const;
     std::string importProject(const std::string& path, const std::string& why);
     std::string timelineIdOf(const std::string& key) const;
@@ -260,6 +261,9 @@ public:
     bool redo(const std::string& why);
     void storeViewState();
     void restoreViewState(const std::string& why);
+    // A restored zoom, applied once a frame was checked and the timeline
+    // view is wider than one point.
+    void applyPendingZoom(float viewWidth);
     void setPlayhead(std::int64_t frame);
     void watchCompound();
     void updateSettled();

@@ -71,6 +71,14 @@ void QuorApp::restoreViewState(const std::string& why) {
     }
 }
 
+void QuorApp::applyPendingZoom(float viewWidth) {
+    if (docwin.pendingZoom < 0 || framesChecked < 1 || !(viewWidth > 1)) return;
+    if (docServices.applySavedZoom) docServices.applySavedZoom(docwin.pendingZoom);
+    const std::string view = docServices.describeView ? docServices.describeView() : std::string();
+    dravkit::logMessage("zoom", "as saved (%.4f): %s", docwin.pendingZoom, view.c_str());
+    docwin.pendingZoom = -1;
+}
+
 void QuorApp::setPlayhead(std::int64_t frame) { docwin.playhead = std::max<std::int64_t>(0, frame); }
 
 }  // namespace quor

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "docwin_support.h"
@@ -149,6 +150,101 @@ TEST(ImportProject, RefusalsChangeNothing) {
     EXPECT_EQ(app->status.text.rfind("Import Project: junk.cquor: ", 0), 0u) << app->status.text;
     EXPECT_TRUE(app->document.undoSteps.empty());
     EXPECT_EQ(app->document.timelineList().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Installs readers of other formats for one test.
+class OtherFormats : public testing::Test {
+protected:
+    void SetUp() override { saved_ = quor::openServices(); }
+    void TearDown() override { quor::openServices() = saved_; }
+    quor::OpenServices saved_;
+};
+
+TEST_F(OtherFormats, AnFcpxmlOpensUntitledAndSaveAsksForAPathBesideIt) {
+    TempFolder dir;
+    writeText(dir / "cut.fcpxml", "<fcpxml/>");
+    quor::openServices().importFcpxml = [](const std::string&, quor::Sequence& out, quor::ImportReport& report,
+                                           std::string&) {
+        out = sequenceOf("Imported", {clip("c1", 0, 25)});
+        report.sourceFormat = "FCPXML 1.10";
+        return true;
+    };
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    app->docServices.describeImport = [](const quor::ImportReport&) {
+        quor::ImportDescription d;
+        d.notes = {"a note"};
+        d.dropped = {"a multicam clip"};
+        d.offline = {"/x/a.mov", "/x/b.mov"};
+        d.summary = "1 timeline, 1 clip";
+        return d;
+    };
+    apptest::LogTap log("import");
+
+    ASSERT_TRUE(app->openSequence(dir / "cut.fcpxml"));
+    EXPECT_EQ(app->status.text, "cut.fcpxml: 1 timeline, 1 clip");
+    EXPECT_TRUE(app->document.filePath.empty());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("FCPXML 1.10 " + (dir / "cut.fcpxml") + " opened as an untitled sequence", 0), 0u);
+    EXPECT_EQ(lines[1], "a note");
+    EXPECT_EQ(lines[2], "dropped: a multicam clip");
+    EXPECT_EQ(lines[3], "2 media offline (not found where the file says, nor by name beside it): /x/a.mov; /x/b.mov");
+    EXPECT_EQ(lines[4], "cut.fcpxml: 1 timeline, 1 clip");
+
+    addClip(*app, "Add", "c2");
+    app->docServices.saveChangesAlert = [](const std::string&, const std::string&) { return 0; };
+    std::string folder, name;
+    app->docServices.chooseSaveFile = [&](const std::string& f, const std::string& n, const std::string&,
+                                          const std::string&) -> std::optional<std::string> {
+        folder = f;
+        name = n;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(app->askToSave());
+    EXPECT_EQ(folder, dir.path.string());
+    EXPECT_EQ(name, "cut.cquor");
+}
+
+TEST_F(OtherFormats, ACadrellProjectOpensAsASequence) {
+    TempFolder dir;
+    writeText(dir / "song.wav", "");
+    writeText(dir / "show.cadrell", R"({"audio":{"path":")" + (dir / "song.wav") + R"("}})");
+    quor::openServices().describeSong = [](const std::string&) {
+        return quor::SongFacts{48000, 480000, "a song"};
+    };
+    quor::openServices().importCadrellProject = [](const std::string&, const std::string&, double, quor::Sequence& out,
+                                                   std::string&, std::vector<std::string>* notes) {
+        out = sequenceOf("Show", {});
+        notes->push_back("format 2 read as 3");
+        return true;
+    };
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    apptest::LogTap log("sequence");
+    ASSERT_TRUE(app->openSequence(dir / "show.cadrell")) << app->status.text;
+    EXPECT_EQ(app->status.text, "cadrell project show.cadrell opened as a sequence: Save writes a .cquor");
+    const auto lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "migrate: format 2 read as 3"), lines.end());
+}
+
+TEST(PendingZoom, AppliedOnceAFrameWasCheckedAndTheViewHasWidth) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    std::vector<double> applied;
+    app->docServices.applySavedZoom = [&applied](double f) { applied.push_back(f); };
+    app->docwin.pendingZoom = 0.5;
+    app->applyPendingZoom(800);  // no frame checked yet
+    app->framesChecked = 1;
+    app->applyPendingZoom(1);  // no width yet
+    app->applyPendingZoom(800);
+    app->applyPendingZoom(800);
+    EXPECT_EQ(applied, std::vector<double>{0.5});
+    EXPECT_EQ(app->docwin.pendingZoom, -1);
 }
 
 }  // namespace
