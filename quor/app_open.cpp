@@ -1,5 +1,10 @@
 // Opening a file into the window and Import Project.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "dravkit/host.h"
@@ -71,7 +76,31 @@ void QuorApp::logImport(const ImportReport& report, const std::string& source, c
     showMessage(name + ": " + told.summary, 0);
 }
 
+bool QuorApp::waitForSongAccess(const std::string& path) {
+    if (!isCadrellProjectPath(path) || docwin.pendingOpenPath == path) return false;
+    const std::string song = songPathOfProjectFile(path);
+    if (song.empty()) return false;
+    const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    if (error == ENOENT || error == ENOTDIR) return false;
+    const char* reason =
+        std::getenv("APP_SANDBOX_CONTAINER_ID") ? "the app's sandbox: no access given to it" : "refused by the system";
+    dravkit::logMessage("access", "the song %s of %s cannot be read (%s)", song.c_str(), path.c_str(), reason);
+    docwin.accessPanelShown = false;
+    if (!docServices.offerAccessPanel ||
+        !docServices.offerAccessPanel(accessFoldersOf({song}), "the song \"" + fileNameOf(song) + "\""))
+        return false;
+    docwin.pendingOpenPath = path;
+    showMessage("Cadrell Quor needs access to the song's folder to open " + fileNameOf(path), 0);
+    return true;
+}
+
 bool QuorApp::openSequence(const std::string& path) {
+    if (waitForSongAccess(path)) return true;
     docwin.pendingOpenPath.clear();
     Document fresh;
     std::string why;

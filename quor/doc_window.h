@@ -76,6 +76,9 @@ struct DocWindowServices {
     // "Save", "Don't Save", "Cancel": 0, 1, 2 (2 also for no answer).
     std::function<int(const std::string& title, const std::string& message)> saveChangesAlert;
     std::function<ImportDescription(const ImportReport& report)> describeImport;
+    // The Allow Access panel for these folders; true when it was shown (its
+    // answer opens the pending path again).
+    std::function<bool(const std::vector<std::string>& folders, const std::string& reason)> offerAccessPanel;
     // Fills what the edit follow-ups need of the other subsystems.
     std::function<void(edit::FollowerHost& host)> fillFollowerHost;
     // Sends the document's picture sources to the previews cache; answers

@@ -243,6 +243,9 @@ public:
     DocWindowState docwin;
     DocWindowServices docServices;
     bool openSequence(const std::string& path);
+    // The gate in front of opening a Cadrell project whose song cannot be
+    // read: true when the open now waits for the Allow Access panel.
+    bool waitForSongAccess(const std::string& path);
     void logImport(const ImportReport& report, const std::string& source, const std::string& description);
     DocumentSummary documentSummary() const;
     std::string importProject(const std::string& path, const std::string& why);

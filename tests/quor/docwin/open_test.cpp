@@ -248,3 +248,42 @@ TEST(PendingZoom, AppliedOnceAFrameWasCheckedAndTheViewHasWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OtherFormats, AnUnreadableSongWaitsForTheAccessPanelOnce) {
+    TempFolder dir;
+    // A link to itself cannot be opened, and not for want of the file.
+    fs::create_symlink(dir / "loop.wav", dir / "loop.wav");
+    writeText(dir / "show.cadrell", R"({"audio":{"path":")" + (dir / "loop.wav") + R"("}})");
+    writeText(dir / "plain.cadrell", R"({"audio":{"path":")" + (dir / "missing.wav") + R"("}})");
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    std::vector<std::string> asked;
+    std::string reason;
+    app->docServices.offerAccessPanel = [&](const std::vector<std::string>& folders, const std::string& why) {
+        asked = folders;
+        reason = why;
+        return true;
+    };
+    addClip(*app, "Add", "c1");
+
+    EXPECT_TRUE(app->openSequence(dir / "show.cadrell"));
+    EXPECT_EQ(asked, std::vector<std::string>{dir.path.string()});
+    EXPECT_EQ(reason, "the song \"loop.wav\"");
+    EXPECT_EQ(app->docwin.pendingOpenPath, dir / "show.cadrell");
+    EXPECT_EQ(app->status.text, "Cadrell Quor needs access to the song's folder to open show.cadrell");
+    EXPECT_NE(app->document.live.findItem("c1"), nullptr);  // the document is unchanged while it waits
+
+    // The panel's answer opens it again: no second panel, whatever the answer.
+    asked.clear();
+    app->openSequence(dir / "show.cadrell");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(app->docwin.pendingOpenPath.empty());
+
+    // A song that does not exist shows no panel.
+    app->openSequence(dir / "plain.cadrell");
+    EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace
