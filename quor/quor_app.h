@@ -14,6 +14,7 @@
 #include "quor/app_services.h"
 #include "quor/args.h"
 #include "quor/background_work.h"
+#include "quor/doc_window.h"
 #include "quor/document.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
@@ -236,6 +237,40 @@ public:
     // The window's key handling (the panel with the keys); answers what the
     // key did.
     std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // The document in the window (app_open.cpp, app_save.cpp, app_undo.cpp,
+    // app_timelines.cpp, view_state.cpp, automation/checks.cpp).
+    DocWindowState docwin;
+    DocWindowServices docServices;
+    bool openSequence(const std::string& path);
+    // The gate in front of opening a Cadrell project whose song cannot be
+    // read: true when the open now waits for the Allow Access panel.
+    bool waitForSongAccess(const std::string& path);
+    void logImport(const ImportReport& report, const std::string& source, const std::string& description);
+    DocumentSummary documentSummary() const;
+    std::string importProject(const std::string& path, const std::string& why);
+    std::string timelineIdOf(const std::string& key) const;
+    std::string newTimeline(const std::string& why);
+    std::string switchTimeline(const std::string& key, const std::string& why);
+    std::string renameTimeline(const std::string& key, const std::string& name, const std::string& why);
+    std::string openCompoundTimeline(const std::string& clipId, const std::string& why);
+    std::string backFromCompound(const std::string& why);
+    bool saveSequence(const std::string& path, const std::string& why);
+    bool askToSave();
+    void adoptSavedFile(const std::string& path);
+    void settleCloudIdentity(const std::string& target);
+    void makeSourcePreviews(const std::string& why);
+    bool undo(const std::string& why);
+    bool redo(const std::string& why);
+    void storeViewState();
+    void restoreViewState(const std::string& why);
+    // A restored zoom, applied once a frame was checked and the timeline
+    // view is wider than one point.
+    void applyPendingZoom(float viewWidth);
+    void setPlayhead(std::int64_t frame);
+    void watchCompound();
+    void updateSettled();
+    void automationChecks(int pixelWidth, int pixelHeight);
 
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;
