@@ -18,13 +18,39 @@ double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>
 
 int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
+// The minimum and maximum of 64 samples.
+inline void fold64(const float* p, float* min, float* max) {
+#if defined(__SSE__)
+    __m128 lo = _mm_loadu_ps(p), hi = lo;
+    for (int i = 4; i < 64; i += 4) {
+        const __m128 v = _mm_loadu_ps(p + i);
+        lo = _mm_min_ps(lo, v);
+        hi = _mm_max_ps(hi, v);
+    }
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+    *min = _mm_cvtss_f32(lo);
+    *max = _mm_cvtss_f32(hi);
+#else
+    *min = FLT_MAX, *max = -FLT_MAX;
+    minMaxOf(p, 0, 64, min, max);
+#endif
+}
+
 // One level-0 entry per 64 samples of [0, count); the last may be shorter.
 void appendBlocks(const float* data, int64_t count, std::vector<float>& minima, std::vector<float>& maxima) {
-    for (int64_t i = 0; i < count; i += 64) {
-        float lo = FLT_MAX, hi = -FLT_MAX;
-        minMaxOf(data, i, std::min(i + 64, count), &lo, &hi);
-        minima.push_back(lo);
-        maxima.push_back(hi);
+    const size_t base = minima.size(), blocks = size_t((count + 63) / 64);
+    minima.resize(base + blocks);
+    maxima.resize(base + blocks);
+    float* lo = minima.data() + base;
+    float* hi = maxima.data() + base;
+    int64_t i = 0;
+    for (; i + 64 <= count; i += 64) fold64(data + i, lo++, hi++);
+    if (i < count) {
+        *lo = FLT_MAX, *hi = -FLT_MAX;
+        minMaxOf(data, i, count, lo, hi);
     }
 }
 
