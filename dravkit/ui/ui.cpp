@@ -10,33 +10,29 @@ namespace dravkit::ui {
 
 // --- rectangles ------------------------------------------------------------------
 
-Rect Rect::takeLeft(float width) {
-    width = std::min(width, w);
-    Rect strip{x, y, width, h};
-    x += width;
-    w -= width;
+namespace {
+
+// Cuts a strip off the start or end of one axis; the other axis is kept.
+Rect cut(Rect& r, float amount, bool horizontal, bool fromStart) {
+    float& pos = horizontal ? r.x : r.y;
+    float& size = horizontal ? r.w : r.h;
+    amount = std::min(amount, size);
+    Rect strip = r;
+    (horizontal ? strip.w : strip.h) = amount;
+    size -= amount;
+    if (fromStart)
+        pos += amount;
+    else
+        (horizontal ? strip.x : strip.y) = pos + size;
     return strip;
 }
 
-Rect Rect::takeRight(float width) {
-    width = std::min(width, w);
-    w -= width;
-    return Rect{x + w, y, width, h};
-}
+}  // namespace
 
-Rect Rect::takeTop(float height) {
-    height = std::min(height, h);
-    Rect strip{x, y, w, height};
-    y += height;
-    h -= height;
-    return strip;
-}
-
-Rect Rect::takeBottom(float height) {
-    height = std::min(height, h);
-    h -= height;
-    return Rect{x, y + h, w, height};
-}
+Rect Rect::takeLeft(float width) { return cut(*this, width, true, true); }
+Rect Rect::takeRight(float width) { return cut(*this, width, true, false); }
+Rect Rect::takeTop(float height) { return cut(*this, height, false, true); }
+Rect Rect::takeBottom(float height) { return cut(*this, height, false, false); }
 
 // --- input -------------------------------------------------------------------------
 

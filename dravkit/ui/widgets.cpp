@@ -245,8 +245,8 @@ bool Ui::slider(uint32_t id, const Rect& r, double* value, double min, double ma
     } else if (it.active && input && input->leftDown) {
         if (!(justReset && std::fabs(px - dragX) < 4)) {
             justReset = false;
-            double v = fine ? std::clamp(dragValue + double(px - dragX) / double(right - left) * (max - min) * 0.1,
-                                         min, max)
+            const double span = right > left ? double(right - left) : 1.0;
+            double v = fine ? std::clamp(dragValue + double(px - dragX) / span * (max - min) * 0.1, min, max)
                             : fromPointer();
             dragValue = v;
             dragX = px;
