@@ -1,6 +1,9 @@
 // Text drawing with face metrics, measuring with key names, and elision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "dravkit/translation.h"
 #include "dravkit/ui/ui.h"
 #include "tests/dravkit/ui/ui_env.h"
 
@@ -82,6 +85,21 @@ TEST_F(TextTest, FaceMetricsScaleAndShiftTheBaseline) {
 TEST_F(TextTest, ShortcutGlyphsAreMeasuredAsKeyNames) {
     EXPECT_FLOAT_EQ(w("\xE2\x8C\x98S"), w("Ctrl+S"));
     EXPECT_GT(w("\xE2\x8C\x98S"), w("S") * 3);
+}
+
+TEST_F(TextTest, TextIsTranslatedWhereItIsMeasuredAndElidedButFieldsAreNot) {
+    dravkit::setUiLanguage("de");
+    EXPECT_FLOAT_EQ(w("Cancel"), w("Abbrechen"));
+    EXPECT_EQ(h.ui.elide("Cancel", 1000, 13), "Abbrechen");
+    EXPECT_EQ(h.ui.elide("Cancel", w("Abb" + kEllipsis), 13), "Abb" + kEllipsis);
+    // A field shows the user's text as it is.
+    std::string value = "Cancel";
+    h.frame([&] { h.ui.textField(1, dravkit::ui::Rect{0, 0, 300, 24}, value, true, 64, false); });
+    float glyphsRight = 0;
+    for (const Drawn& d : h.rec.drawn)
+        if (d.kind == 't') glyphsRight = std::max(glyphsRight, d.bounds[2]);
+    dravkit::setUiLanguage("en");
+    EXPECT_NEAR(glyphsRight, 8 + w("Cancel"), 2.0f);
 }
 
 TEST(UiFaceMetrics, FromTheFaceAndReferenceMetrics) {
