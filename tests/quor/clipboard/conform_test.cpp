@@ -112,6 +112,9 @@ TEST(Conform, RegionsAndTransitionsFollow) {
          {"f (effects) with its clips: 10 +10 -> 20 +20", "g starts at f's end (they would overlap)"}},
         {"a region across a cut stretches with both clips", "a@0+10 b@10+10 | fx:f@5+10", {"a", "b"}, 1, {0, 20, 40}, "",
          "a@0+20 b@20+20 | fx:f@10+20", {"f (effects) with its clips: 5 +10 -> 10 +20"}},
+        {"regions from and into a gap snap to the clips beside it", "a@0+10 b@20+10 | fx:f@12+20 | fx:g@5+10",
+         {"a", "b"}, 1, {0, 15, 30, 45}, "", "a@0+15 b@15+15 | fx:f@15+17 | fx:g@8+7",
+         {"f (effects) with its clips: 12 +20 -> 15 +17", "g (effects) with its clips: 5 +10 -> 8 +7"}},
     };
     for (const Case& c : cases) {
         ConformResult result;
