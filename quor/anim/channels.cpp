@@ -6,16 +6,9 @@
 #include "dravkit/sequence/rounding.h"
 #include "quor/anim/audio_fx.h"
 #include "quor/anim/native_fx.h"
+#include "quor/anim/short_names.h"
 
 namespace quor {
-
-using ds::AnimParam;
-using ds::ClipPart;
-using ds::Item;
-using ds::Keyframe;
-using ds::KeyframeMap;
-using ds::NativeEffect;
-using ds::Sequence;
 
 namespace {
 

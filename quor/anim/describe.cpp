@@ -4,18 +4,11 @@
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/rounding.h"
 #include "quor/anim/keys.h"
+#include "quor/anim/short_names.h"
 #include "quor/anim/values.h"
 #include "quor/timecode.h"
 
 namespace quor {
-
-using ds::AnimParam;
-using ds::ClipPart;
-using ds::Item;
-using ds::Keyframe;
-using ds::KeyframeMap;
-using ds::NativeEffect;
-using ds::Sequence;
 
 namespace {
 

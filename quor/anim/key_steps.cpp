@@ -2,17 +2,10 @@
 
 #include "dravkit/log.h"
 #include "quor/anim/describe.h"
+#include "quor/anim/short_names.h"
 #include "quor/document.h"
 
 namespace quor {
-
-using ds::AnimParam;
-using ds::ClipPart;
-using ds::Item;
-using ds::Keyframe;
-using ds::KeyframeMap;
-using ds::NativeEffect;
-using ds::Sequence;
 
 bool commitKeyCommand(Document& document, const FxOwner& owner, const AnimChannel& channel, int64_t timelineFrame,
                       KeyCommand command) {

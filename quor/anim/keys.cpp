@@ -5,17 +5,10 @@
 #include "dravkit/sequence/keyframes.h"
 #include "quor/anim/audio_fx.h"
 #include "quor/anim/native_fx.h"
+#include "quor/anim/short_names.h"
 #include "quor/anim/values.h"
 
 namespace quor {
-
-using ds::AnimParam;
-using ds::ClipPart;
-using ds::Item;
-using ds::Keyframe;
-using ds::KeyframeMap;
-using ds::NativeEffect;
-using ds::Sequence;
 
 namespace {
 
