@@ -16,8 +16,10 @@
 #include "quor/background_work.h"
 #include "quor/clipboard.h"
 #include "quor/document.h"
+#include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
 #include "quor/timeline.h"
+#include "quor/window_frame.h"
 
 struct NVGcontext;
 
@@ -147,6 +149,11 @@ public:
     bool scriptedRunFinished() const;
     void updateTitle();
     bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
 
     // Memory.
     MemoryState memory;
@@ -169,6 +176,30 @@ public:
     float placeStatus(float barX, float barY, float barW, float barH, float left, float right,
                       const std::function<float(const std::string&)>& width11);
     void statusJson(dravkit::sequence::Json& object) const;
+
+    // The sizes the user drags: library, inspector, timeline.
+    Layout layout;
+
+    // The window's frame: its regions, the status bar's left text, the
+    // keyboard's owner and the cursor.
+    FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
+    // The frame's sizes and clock; the cursor starts unset.
+    void beginFrame(float width, float height, float scale, double time);
+    WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
+                               const DividerInput& inspector, const DividerInput& timeline);
+    StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
+    // The status bar's right end: left of the feedback bubble, else 12 pt
+    // in from the bar's right edge.
+    float statusBarRight(const Rect& bar) const;
+    void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
+    void chooseCursor(const CursorSources& sources);
+    // The layout line, once the window is ready and whenever the layout
+    // changed; the tooltips line once per window.
+    void logLayout(const WindowRegions& regions, bool ready);
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
