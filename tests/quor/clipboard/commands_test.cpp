@@ -174,6 +174,10 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
         cams.id = "sg1";
         cams.name = "Cams";
         doc.live.sourceGroups.push_back(cams);
+        cams.id = "sg2";
+        cams.name = "Mics";
+        doc.live.sourceGroups.push_back(cams);
+        doc.live.tracks[1].items[0].group = "sg2";
     }
     theirs->timeline.selected = {"a", "n"};
     theirs->copySelection(false, false, "Cmd+C");
@@ -200,7 +204,10 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
     EXPECT_EQ(doc.live.findItem("i3")->clip.timeline, "tl3");
     EXPECT_EQ(doc.timelineName("tl3"), "Intro 2");
     ASSERT_EQ(doc.live.media.size(), 1u);
-    EXPECT_EQ(doc.live.sourceGroups.size(), 1u);
+    ASSERT_EQ(doc.live.sourceGroups.size(), 2u);
+    EXPECT_EQ(doc.live.sourceGroups[1].id, "sg5");
+    EXPECT_EQ(doc.live.sourceGroups[1].name, "Mics");
+    EXPECT_EQ(doc.live.findItem("i3")->group, "sg5");
     EXPECT_EQ(ours->status.text, "2 item(s) pasted from Untitled");
     EXPECT_EQ(doc.undoSteps.size(), 1u);
     bool summary = false;
@@ -208,7 +215,7 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
         summary = summary ||
                   line == "Paste (Ctrl+V, this app's copy): from another project, \"Untitled\": 2 item(s) at 50.000 fps "
                           "from 25.000 (their seconds kept); 1 timeline(s) added (\"Intro 2\" (tl3, 1 item(s))); "
-                          "the library: 1 file(s) added (0 of theirs kept as this project has them), 0 group(s) "
+                          "the library: 1 file(s) added (0 of theirs kept as this project has them), 1 group(s) "
                           "added (1 the same as this project's), 0 stabilized source(s) added";
     EXPECT_TRUE(summary) << testing::PrintToString(log.lines());
 
