@@ -81,21 +81,6 @@ std::string numbered(const char* prefix, std::int64_t n) {
     return s;
 }
 
-bool listed(const std::vector<std::string>& list, const std::string& s) {
-    return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-// The number after "sg" of a source group id; 0 when it is not all digits.
-std::int64_t groupNumber(const std::string& id) {
-    if (id.size() <= 2 || id.compare(0, 2, "sg") != 0) return 0;
-    std::int64_t n = 0;
-    for (std::size_t i = 2; i < id.size(); ++i) {
-        if (id[i] < '0' || id[i] > '9' || n > 99999999999999LL) return 0;
-        n = n * 10 + (id[i] - '0');
-    }
-    return n;
-}
-
 }  // namespace
 
 bool convertForeignClips(const Document& document, const CopiedClips& copy, ForeignPaste& out,
@@ -116,38 +101,13 @@ bool convertForeignClips(const Document& document, const CopiedClips& copy, Fore
     remapper.theirFolder = ds::folderOf(copy.path);
     const std::string ourFolder = ds::folderOf(document.filePath);
 
-    std::int64_t sg = 0;
-    for (const auto& group : open.sourceGroups) sg = std::max(sg, groupNumber(group.id));
-    for (const auto& group : copy.sourceGroups) {
-        auto same = std::find_if(open.sourceGroups.begin(), open.sourceGroups.end(),
-                                 [&](const ds::SourceGroup& own) { return own.name == group.name; });
-        if (same != open.sourceGroups.end()) {
-            remapper.groups[group.id] = same->id;
-            continue;
-        }
-        ds::SourceGroup added = group;
-        added.id = numbered("sg", ++sg);
-        remapper.groups[group.id] = added.id;
-        out.sourceGroups.push_back(std::move(added));
-    }
-
-    for (const auto& entry : copy.timelines) {
-        std::string fresh;
-        for (std::int64_t n = 1; listed(ids, fresh = numbered("tl", n)); ++n) {
-        }
-        ids.push_back(fresh);
-        remapper.timelines[entry.first] = fresh;
-    }
+    out.sourceGroups = matchSourceGroups(open.sourceGroups, copy.sourceGroups, remapper.groups);
+    for (const auto& entry : copy.timelines) remapper.timelines[entry.first] = freeTimelineId(ids);
 
     std::string added;
     for (const auto& [oldId, timeline] : copy.timelines) {
         ds::Sequence s = timeline;
-        if (listed(names, s.name)) {
-            std::string name;
-            for (std::int64_t n = 2; listed(names, name = s.name + " " + std::to_string(n)); ++n) {
-            }
-            s.name = name;
-        }
+        s.name = freeName(s.name, names);
         names.push_back(s.name);
         std::map<std::string, std::string> itemIds;
         std::size_t count = 0;
