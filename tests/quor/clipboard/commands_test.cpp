@@ -21,6 +21,14 @@ std::unique_ptr<quor::QuorApp> window(apptest::FakeClock& clock, const std::stri
 
 std::string live(const quor::QuorApp& app) { return edittest::dump(app.document.live); }
 
+// Adds a timeline beside the open one, straight into the project.
+ds::Sequence& addTimeline(quor::Document& doc, const std::string& id, const std::string& name, const char* tracks) {
+    ds::Sequence s = edittest::parse(tracks);
+    s.name = name;
+    doc.timelines.push_back({id, std::move(s)});
+    return doc.timelines.back().sequence;
+}
+
 TEST(CopyAndCut, EachCutIsOneUndoStepAndTheCopyStays) {
     struct Case {
         bool ripple;
@@ -77,13 +85,10 @@ TEST(CopyItems, RanksRelativeStartsPlayedTimelinesFilesAndGroups) {
     apptest::FakeClock clock;
     auto app = window(clock, "x@0+5 | | | | a@100+10 b@250+20");
     quor::Document& doc = app->document;
-    ds::Sequence inner = edittest::parse("deep@0+5 lib@5+5");
-    inner.name = "Inner";
+    ds::Sequence& inner = addTimeline(doc, "tl2", "Inner", "deep@0+5 lib@5+5");
     inner.tracks[0].items[0].clip.timeline = "tl3";
     inner.tracks[0].items[1].clip.source.path = "/nowhere/only-inside.mov";
-    ds::Sequence deepest = edittest::parse("z@0+5");
-    doc.timelines.push_back({"tl2", inner});
-    doc.timelines.push_back({"tl3", deepest});
+    addTimeline(doc, "tl3", "Deepest", "z@0+5");
     ds::Item& a = doc.live.tracks[4].items[0];
     a.clip.timeline = "tl2";
     ds::Item& b = doc.live.tracks[4].items[1];
@@ -139,9 +144,7 @@ TEST(Paste, WithinTheWindowOntoItsOwnTracks) {
 TEST(Paste, NestingAndUnmappedTracks) {
     apptest::FakeClock clock;
     auto app = window(clock, "a@0+10 | n@0+10");
-    ds::Sequence inner = edittest::parse("z@0+50");
-    inner.name = "Intro";
-    app->document.timelines.push_back({"tl2", inner});
+    addTimeline(app->document, "tl2", "Intro", "z@0+50");
     app->document.live.tracks[1].items[0].clip.timeline = "tl2";
     app->timeline.selected = {"n"};
     app->copySelection(false, false, "Cmd+C");
@@ -160,9 +163,7 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
     auto theirs = window(clock, "a@100+50 | n@100+50");
     {
         quor::Document& doc = theirs->document;
-        ds::Sequence intro = edittest::parse("z@0+5");
-        intro.name = "Intro";
-        doc.timelines.push_back({"tl2", intro});
+        addTimeline(doc, "tl2", "Intro", "z@0+5");
         doc.live.tracks[1].items[0].clip.timeline = "tl2";
         ds::Item& a = doc.live.tracks[0].items[0];
         a.clip.source.path = "/nowhere/a.mov";
@@ -185,9 +186,7 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
     auto ours = window(clock, "k@0+10 | ");
     quor::Document& doc = ours->document;
     doc.live.rate = {50, 1};
-    ds::Sequence intro = edittest::parse("q@0+5");
-    intro.name = "Intro";
-    doc.timelines.push_back({"tl2", intro});
+    addTimeline(doc, "tl2", "Intro", "q@0+5");
     ds::SourceGroup same;
     same.id = "sg4";
     same.name = "Cams";
