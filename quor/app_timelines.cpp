@@ -100,7 +100,7 @@ std::string QuorApp::openCompoundTimeline(const std::string& clipId, const std::
     }
 
     std::optional<std::int64_t> inside;
-    const std::int64_t playhead = docwin.playhead;
+    const std::int64_t playhead = this->playhead;
     const double fpsOuter = framesPerSecond(document.live.rate);
     if (playhead >= clip->start && playhead < clip->start + clip->duration && fpsOuter > 0)
         inside = frameInside(clip->clip.in, playhead, clip->start, framesPerSecond(innerSequence->rate), fpsOuter);
@@ -125,7 +125,7 @@ std::string QuorApp::backFromCompound(const std::string& why) {
     const CompoundEntry entry = docwin.compoundStack.back();
     docwin.compoundStack.pop_back();
     const double fpsInner = framesPerSecond(document.live.rate);
-    const std::int64_t innerPlayhead = docwin.playhead;
+    const std::int64_t innerPlayhead = playhead;
 
     docwin.switchingForCompound = true;
     const std::string result = switchTimeline(entry.fromTimeline, why);

@@ -87,8 +87,7 @@ struct DocWindowServices {
 };
 
 struct DocWindowState {
-    // The view of the open timeline.
-    std::int64_t playhead = 0;
+    // The view of the open timeline (its playhead is QuorApp::playhead).
     double pendingZoom = -1;
     double trackHeightScale = 1;
     std::string exportMovieName;

@@ -14,10 +14,12 @@
 #include "quor/app_services.h"
 #include "quor/args.h"
 #include "quor/background_work.h"
+#include "quor/clipboard.h"
 #include "quor/doc_window.h"
 #include "quor/document.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
+#include "quor/timeline.h"
 #include "quor/window_frame.h"
 
 struct NVGcontext;
@@ -274,6 +276,18 @@ public:
 
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;
+
+    // Editing: the window's id, the playhead, the timeline's selection and
+    // what the edit commands keep between calls.
+    std::string windowId = newWindowId();
+    std::int64_t playhead = 0;
+    Timeline timeline;
+    edit::Lanes pastedLanes;          // the lanes of the last paste's Auto Cadrell items
+    bool mediaAccessChecked = false;  // cleared when the media check must run again
+    // Scripted and hidden runs copy and paste on the automation's pasteboard.
+    bool usesPrivatePasteboard() const { return automation; }
+    std::string copySelection(bool cut, bool ripple, const std::string& why);
+    std::string pasteClipboard(bool push, std::int64_t at, const std::string& track, const std::string& why);
 
 private:
     void applyAutomation();

@@ -18,7 +18,7 @@ void QuorApp::storeViewState() {
     ds::Json& state = document.live.state;
     if (state.kind != ds::Json::Object) state = ds::Json::makeObject();
     state.set("zoom", ds::Json::makeNumber(zoom));
-    state.set("playhead", ds::Json::makeInt(docwin.playhead));
+    state.set("playhead", ds::Json::makeInt(playhead));
     if (vzoom == 1.0)
         state.erase("vzoom");
     else
@@ -43,7 +43,7 @@ void QuorApp::restoreViewState(const std::string& why) {
     };
 
     const ds::Json* playhead = number("playhead");
-    docwin.playhead = playhead ? playhead->integer() : 0;
+    this->playhead = playhead ? playhead->integer() : 0;
     if (docServices.clearSelection) docServices.clearSelection();
 
     docwin.pendingZoom = -1;
@@ -79,6 +79,5 @@ void QuorApp::applyPendingZoom(float viewWidth) {
     docwin.pendingZoom = -1;
 }
 
-void QuorApp::setPlayhead(std::int64_t frame) { docwin.playhead = std::max<std::int64_t>(0, frame); }
 
 }  // namespace quor

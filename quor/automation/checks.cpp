@@ -86,7 +86,7 @@ void QuorApp::automationChecks(int pixelWidth, int pixelHeight) {
             progress.dumpState = 2;
         } else if (now() - docwin.dumpWaitStart > kPlayedFrameWaitSeconds) {
             dravkit::logError("--dump-frame: the frame engine drew no frame for %s in 60 s",
-                              formatTimecode(docwin.playhead, document.live.rate).c_str());
+                              formatTimecode(playhead, document.live.rate).c_str());
             progress.errorFlag = true;
             progress.dumpState = 2;
         }
@@ -107,7 +107,7 @@ void QuorApp::automationChecks(int pixelWidth, int pixelHeight) {
         takeScreenshot();
         const auto text = [](const std::function<std::string()>& f) { return f ? f() : std::string(); };
         dravkit::logMessage("play", "--exit-after %.1f s: at %s, %s; %s", *options.exitAfterSeconds,
-                            formatTimecode(docwin.playhead, document.live.rate).c_str(),
+                            formatTimecode(playhead, document.live.rate).c_str(),
                             text(docServices.playedFramesText).c_str(), text(docServices.cadrellRenderText).c_str());
         if (services.stopPlayback) services.stopPlayback("--exit-after");
     }

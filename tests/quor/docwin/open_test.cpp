@@ -120,7 +120,7 @@ TEST(ImportProject, AddsTimelinesAsOneStepAndKeepsTheOpenOne) {
     writeProject(dir / "other.cquor", "Borrowed");
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
-    app->docwin.playhead = 42;
+    app->playhead = 42;
     const std::string open = app->document.openId;
 
     EXPECT_FALSE(app->importProject(dir / "other.cquor", "test").empty());
@@ -128,7 +128,7 @@ TEST(ImportProject, AddsTimelinesAsOneStepAndKeepsTheOpenOne) {
     EXPECT_FALSE(app->importProject(dir / "other.cquor", "test").empty());
     EXPECT_EQ(app->document.timelineList().size(), 3u);
     EXPECT_EQ(app->document.openId, open);
-    EXPECT_EQ(app->docwin.playhead, 42);
+    EXPECT_EQ(app->playhead, 42);
     ASSERT_EQ(app->document.undoSteps.size(), 2u);
     EXPECT_EQ(app->document.lastStepLabel(), "Import Project");
     ASSERT_TRUE(app->undo("test"));

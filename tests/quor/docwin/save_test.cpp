@@ -42,7 +42,7 @@ TEST(SaveSequence, TheFileCarriesTheViewOfTheMomentAndAFailureKeepsTheDocumentMo
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     addClip(*app, "Add", "c1");
-    app->docwin.playhead = 12;
+    app->playhead = 12;
     app->docwin.pendingZoom = 0.25;
     app->docwin.trackHeightScale = 1.5;
     app->docwin.exportMovieName = "final";

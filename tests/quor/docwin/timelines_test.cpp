@@ -48,19 +48,19 @@ TEST(Timelines, KeysSwitchesAndRenames) {
 TEST(Timelines, NewTimelineAndItsUndoBringBackTheViewState) {
     apptest::FakeClock clock;
     auto app = appWith(clock, {{"tl1", sequenceOf("Main", {clip("c1", 0, 100)})}});
-    app->docwin.playhead = 37;
+    app->playhead = 37;
     app->docwin.trackHeightScale = 2;
     app->docwin.exportMovieName = "final";
 
     const std::string result = app->newTimeline("test");
     EXPECT_EQ(result.rfind("New Timeline: \"", 0), 0u) << result;
-    EXPECT_EQ(app->docwin.playhead, 0);
+    EXPECT_EQ(app->playhead, 0);
     EXPECT_EQ(app->docwin.trackHeightScale, 1);
     EXPECT_EQ(app->docwin.exportMovieName, "");
 
     ASSERT_TRUE(app->undo("test"));
     EXPECT_EQ(app->document.openId, "tl1");
-    EXPECT_EQ(app->docwin.playhead, 37);
+    EXPECT_EQ(app->playhead, 37);
     EXPECT_EQ(app->docwin.trackHeightScale, 2);
     EXPECT_EQ(app->docwin.exportMovieName, "final");
 }
@@ -104,16 +104,16 @@ TEST(Compound, NestedClipsAndBackTwice) {
     auto app = appWith(clock, {{"tl1", sequenceOf("Outer", {clip("a", 100, 50, "tl2", 5)})},
                                {"tl2", sequenceOf("Middle", {clip("b", 0, 200, "tl3")}, {50, 1})},
                                {"tl3", sequenceOf("Inner", {clip("m", 0, 400)})}});
-    app->docwin.playhead = 110;
+    app->playhead = 110;
     EXPECT_EQ(app->openCompoundTimeline("a", "test"), "opened \"Middle\" (tl2)");
-    EXPECT_EQ(app->docwin.playhead, 30);  // 50 × (5 + 110 − 100) ÷ 25
+    EXPECT_EQ(app->playhead, 30);  // 50 × (5 + 110 − 100) ÷ 25
     EXPECT_EQ(app->openCompoundTimeline("b", "test"), "opened \"Inner\" (tl3)");
     ASSERT_EQ(app->docwin.compoundStack.size(), 2u);
 
     EXPECT_EQ(app->backFromCompound("test"), "opened \"Middle\" (tl2)");
     EXPECT_EQ(app->backFromCompound("test"), "opened \"Outer\" (tl1)");
     EXPECT_EQ(app->document.openId, "tl1");
-    EXPECT_EQ(app->docwin.playhead, 110);
+    EXPECT_EQ(app->playhead, 110);
     EXPECT_EQ(app->backFromCompound("test"), "no timeline it was opened from");
 }
 
@@ -129,15 +129,15 @@ TEST(Compound, RefusalsAndKeptPlayheads) {
 
     // Outside the clip, the inner timeline keeps its stored playhead.
     app->document.sequenceById("tl2")->state.set("playhead", dravkit::sequence::Json::makeInt(77));
-    app->docwin.playhead = 20;
+    app->playhead = 20;
     app->openCompoundTimeline("a", "test");
-    EXPECT_EQ(app->docwin.playhead, 77);
+    EXPECT_EQ(app->playhead, 77);
 
     // With the clip gone, Back keeps the outer timeline's stored playhead.
     quor::Sequence* outer = app->document.sequenceById("tl1");
     outer->tracks.front().items.erase(outer->tracks.front().items.begin());
     EXPECT_EQ(app->backFromCompound("test"), "opened \"Outer\" (tl1)");
-    EXPECT_EQ(app->docwin.playhead, 20);
+    EXPECT_EQ(app->playhead, 20);
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ TEST(UndoRedo, ReportTheStepCounts) {
 
     addClip(*app, "Add One", "c1");
     addClip(*app, "Add Two", "c2");
-    app->docwin.playhead = 9;
+    app->playhead = 9;
     ASSERT_TRUE(app->undo("a key"));
     EXPECT_EQ(app->status.text, "Undo Add Two");
     ASSERT_TRUE(app->redo("a key"));
     EXPECT_EQ(app->status.text, "Redo Add Two");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"undo Add Two (a key): 1 step(s) back, 1 forward",
                                                       "redo Add Two (a key): 2 step(s) back, 0 forward"}));
-    EXPECT_EQ(app->docwin.playhead, 9);  // the same timeline: the view stays
+    EXPECT_EQ(app->playhead, 9);  // the same timeline: the view stays
 }
 
 TEST(UndoRedo, FollowUpsRideInTheEditsStep) {
@@ -73,7 +73,7 @@ TEST(ViewState, StoredAndRestored) {
         std::string error;
         ASSERT_TRUE(ds::Json::parse(c.stored, app->document.live.state, error)) << c.name;
         app->restoreViewState("test");
-        EXPECT_EQ(app->docwin.playhead, c.playhead) << c.name;
+        EXPECT_EQ(app->playhead, c.playhead) << c.name;
         EXPECT_EQ(app->docwin.pendingZoom, c.pendingZoom) << c.name;
         EXPECT_EQ(app->docwin.trackHeightScale, c.height) << c.name;
         EXPECT_EQ(app->docwin.exportMovieName, c.exportName) << c.name;
@@ -97,7 +97,7 @@ TEST(ViewState, StoreRoundsAndKeepsWhatItDoesNotWrite) {
         std::string error;
         ASSERT_TRUE(ds::Json::parse(R"({"vzoom":2,"exportMovie":{"name":"old","folder":"/o"}})",
                                     app->document.live.state, error));
-        app->docwin.playhead = 4;
+        app->playhead = 4;
         app->docwin.trackHeightScale = c.height;
         app->storeViewState();
         // Existing keys keep their places; a removed one goes.
@@ -108,14 +108,14 @@ TEST(ViewState, StoreRoundsAndKeepsWhatItDoesNotWrite) {
 TEST(ViewState, AStoreAndRestoreChangeNothing) {
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
-    app->docwin.playhead = 250;
+    app->playhead = 250;
     app->docwin.pendingZoom = 0.75;
     app->docwin.trackHeightScale = 0.5;
     app->docwin.exportMovieName = "m";
     app->docwin.exportMovieFolder = "/f";
     app->storeViewState();
     app->restoreViewState("test");
-    EXPECT_EQ(app->docwin.playhead, 250);
+    EXPECT_EQ(app->playhead, 250);
     EXPECT_EQ(app->docwin.pendingZoom, 0.75);
     EXPECT_EQ(app->docwin.trackHeightScale, 0.5);
     EXPECT_EQ(app->docwin.exportMovieName, "m");
