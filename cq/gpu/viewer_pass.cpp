@@ -16,16 +16,6 @@ namespace {
 
 constexpr uint64_t kNormalBlend = 0x6262000;
 
-const char kViewerVertex[] = R"(#version 330 core
-in vec2 a_position;
-in vec2 a_texcoord0;
-out vec2 v_texcoord0;
-void main() {
-  v_texcoord0 = a_texcoord0;
-  gl_Position = vec4(a_position, 0.0, 1.0);
-}
-)";
-
 // The target pixel (row 0 at the top) goes through the transform's rows to a
 // picture position; pixels outside the picture stay transparent. A solid
 // colour (w >= 0) covers the whole target. Colours are premultiplied.
@@ -111,8 +101,9 @@ ViewerPass::~ViewerPass() { release(); }
 bool ViewerPass::program() {
   if (!programTried) {
     programTried = true;
-    uint16_t p = cq::gpu::program("cq_viewer", kViewerVertex, sizeof kViewerVertex, kViewerVertex,
-                                  sizeof kViewerVertex, kViewerFragment, sizeof kViewerFragment, kViewerFragment,
+    const uint32_t vertexSize = uint32_t(std::strlen(quadVertexSource()) + 1);
+    uint16_t p = cq::gpu::program("cq_viewer", quadVertexSource(), vertexSize, quadVertexSource(),
+                                  vertexSize, kViewerFragment, sizeof kViewerFragment, kViewerFragment,
                                   sizeof kViewerFragment);
     if (p == kInvalidHandle) {
       dravkit::logError("viewer pass: its program cannot be made (bgfx: %s): the viewer draws with nanovg",

@@ -487,6 +487,9 @@ TEST_F(FrontEnd, FontsLoadByIndexFirstNameWinsAndSizeIsAscenderToDescender) {
     EXPECT_LT(desc, 0);
     EXPECT_GE(lineh, size - 0.01);
   }
+  // A face takes at most 20 fallbacks.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(nvgAddFallbackFontId(vg, cjk1, sans), 1) << i;
+  EXPECT_EQ(nvgAddFallbackFontId(vg, cjk1, sans), 0);
   // CFF-flavoured collections lay out their glyphs too.
   nvgFontFaceId(vg, cjk1);
   EXPECT_GT(nvgTextBounds(vg, 0, 0, "\xe6\xbc\xa2\xe5\xad\x97", nullptr, nullptr), 20.0f);
