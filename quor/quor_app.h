@@ -148,6 +148,11 @@ public:
     bool scriptedRunFinished() const;
     void updateTitle();
     bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
 
     // Memory.
     MemoryState memory;
@@ -177,6 +182,12 @@ public:
     // The window's frame: its regions, the status bar's left text, the
     // keyboard's owner and the cursor.
     FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
+    // The frame's sizes and clock; the cursor starts unset.
+    void beginFrame(float width, float height, float scale, double time);
     WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
                                const DividerInput& inspector, const DividerInput& timeline);
     StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
@@ -185,6 +196,9 @@ public:
     float statusBarRight(const Rect& bar) const;
     void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
     void chooseCursor(const CursorSources& sources);
+    // The layout line, once the window is ready and whenever the layout
+    // changed; the tooltips line once per window.
+    void logLayout(const WindowRegions& regions, bool ready);
 
     // The toolbar's record and its level meter.
     LevelMeter meter;

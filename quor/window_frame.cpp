@@ -3,6 +3,7 @@
 #include "quor/window_frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
@@ -15,6 +16,16 @@ bool inspectorWholeHeight = false;
 
 namespace {
 constexpr double kPlainMessageShownSeconds = 4.0;
+}
+
+void QuorApp::beginFrame(float width, float height, float scale, double time) {
+    frame.frameTime = time;
+    frame.uiScale = scale;
+    frame.windowWidth = width;
+    frame.windowHeight = height;
+    frame.windowRect = Rect{0, 0, width, height};
+    frame.cursorKind = 0;
+    frame.cursorText.clear();
 }
 
 WindowRegions QuorApp::layoutWindow(float width, float height, float topBarAsked, const DividerInput& libraryInput,
@@ -42,6 +53,28 @@ WindowRegions QuorApp::layoutWindow(float width, float height, float topBarAsked
     r.viewer = rest;
     layout.placeDividers(r.library, r.inspector);
     return r;
+}
+
+void DrawStats::add(double ms, bool framesCounted) {
+    if (!framesCounted) {
+        firstMs = ms;
+        return;
+    }
+    ++count;
+    sumMs += ms;
+    maxMs = std::max(maxMs, ms);
+}
+
+void QuorApp::followPlayback() {
+    if (!slotOn(services.audioPlaying) || slotOn(services.clipViewPlaying) || slotOn(services.audioSeekPending) ||
+        !services.audioPositionAt)
+        return;
+    const double refresh = std::max(dravkit::displayRefreshRate(), 30.0);
+    const double t = services.audioPositionAt(now() + 1.0 / refresh);
+    const Sequence& seq = document.live;
+    const double fps = seq.rate.den > 0 ? double(seq.rate.num) / double(seq.rate.den) : 25.0;
+    frame.playhead = std::clamp<std::int64_t>(std::llround(t * fps), 0, seq.endFrame());
+    if (services.revealFrame) services.revealFrame(frame.playhead);
 }
 
 StatusBarLeft QuorApp::statusBarLeft(const StatusBarSources& s) const {
@@ -94,6 +127,51 @@ void QuorApp::noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLib
     dravkit::logMessage("library", "%s",
                         has ? "the library has the keys (a press in it): Select All selects its sources"
                             : "the timeline has the keys again (a press outside the library)");
+}
+
+void QuorApp::logLayout(const WindowRegions& r, bool ready) {
+    LayoutState& st = layout.state;
+    if (!st.layoutLogged && ready) {
+        st.layoutLogged = true;
+        const auto wholeHeight = [&](const Rect& column) {
+            return dravkit::formatString(" y %.0f-%.0f (the window's whole height: the timeline x %.0f-%.0f)", column.y,
+                                         column.bottom(), r.timeline.x, r.timeline.right());
+        };
+        std::string library = "library hidden";
+        if (st.libraryShown) {
+            const std::string whole = libraryWholeHeight ? wholeHeight(r.library) : std::string();
+            if (!st.libraryShowsLibrary)
+                library = dravkit::formatString("library column x %.0f-%.0f%s: the %s", r.library.x, r.library.right(),
+                                                whole.c_str(), askSlot(services.browserSegmentName).c_str());
+            else {
+                const std::string columns = st.libraryColumnsText.empty() ? "" : " (" + st.libraryColumnsText + ")";
+                library = dravkit::formatString("library x %.0f-%.0f%s%s", r.library.x, r.library.right(),
+                                                columns.c_str(), whole.c_str());
+            }
+        }
+        std::string inspector = "inspector hidden";
+        if (st.inspectorShown) {
+            const std::string whole =
+                inspectorWholeHeight ? dravkit::formatString(" (the window's whole height: the timeline x %.0f-%.0f)",
+                                                             r.timeline.x, r.timeline.right())
+                                     : std::string();
+            inspector = dravkit::formatString("inspector x %.0f-%.0f y %.0f-%.0f%s", r.inspector.x, r.inspector.right(),
+                                              r.inspector.y, r.inspector.bottom(), whole.c_str());
+        }
+        dravkit::logMessage("layout",
+                            "window %.0fx%.0f pt; %s; toolbar x %.0f-%.0f y %.0f-%.0f (%s); %s; %s; top bar: %s; the "
+                            "splits (a line, a grip): %s",
+                            frame.windowWidth, frame.windowHeight, library.c_str(), r.toolbar.x, r.toolbar.right(),
+                            r.toolbar.y, r.toolbar.bottom(), askSlot(services.toolbarDescription).c_str(),
+                            inspector.c_str(), askSlot(services.timelineLayoutDescription).c_str(),
+                            askSlot(services.topBarDescription).c_str(), layout.describeSplits().c_str());
+    }
+    if (!frame.tooltipsLogged) {
+        frame.tooltipsLogged = true;
+        dravkit::logMessage("tooltips",
+                            "the toolbar's: %s; the top bar's: %s; the viewer's: viewer.playpause \"Play / Pause  Space\"",
+                            askSlot(services.toolbarTooltips).c_str(), askSlot(services.topBarTooltips).c_str());
+    }
 }
 
 void QuorApp::chooseCursor(const CursorSources& s) {

@@ -2,6 +2,7 @@
 // The regions of a document window and the choices its frame makes from what
 // the panels report: the status bar's left text and the pointer's cursor.
 
+#include <cstdint>
 #include <string>
 
 #include "dravkit/ui/rect.h"
@@ -66,6 +67,19 @@ struct FrameState {
     bool libraryHasKeys = false;
     std::string hoverHint;
     Rect feedbackBubble;  // width 0: none
+    std::int64_t playhead = 0;  // frame of the open timeline
+};
+
+// How long the window's frames take to draw, in milliseconds.
+struct DrawStats {
+    double firstMs = 0;
+    long long count = 0;
+    double sumMs = 0, maxMs = 0;
+
+    // Before the automation checks counted a frame, the time is the first
+    // frame's; afterwards it goes into the statistics.
+    void add(double ms, bool framesCounted);
+    double meanMs() const { return count > 0 ? sumMs / double(count) : 0; }
 };
 
 // The product's name and version at the status bar's right end.

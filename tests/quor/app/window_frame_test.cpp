@@ -151,3 +151,76 @@ TEST_F(WindowFrame, CursorChoiceIsHandedOverAndLoggedInScriptedRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Playback, ThePlayheadShowsTheFrameThatSoundsWhenTheFrameIsOnScreen) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    app->document.commitStep("clip", [](quor::Sequence& s) {
+        dravkit::sequence::Item item;
+        item.id = "c1";
+        item.duration = 100;
+        s.tracks[0].items.push_back(item);
+    });
+    bool playing = true;
+    double askedAt = 0;
+    std::int64_t revealed = -1;
+    app->services.audioPlaying = [&] { return playing; };
+    app->services.audioPositionAt = [&](double t) { return askedAt = t, 2.0; };
+    app->services.revealFrame = [&](std::int64_t f) { revealed = f; };
+    app->followPlayback();
+    EXPECT_DOUBLE_EQ(askedAt, clock.t + 1.0 / 60);  // one refresh ahead
+    EXPECT_EQ(app->frame.playhead, 50);
+    EXPECT_EQ(revealed, 50);
+    app->services.audioPositionAt = [](double) { return 10.0; };
+    app->followPlayback();
+    EXPECT_EQ(app->frame.playhead, 100);  // the sequence's end
+    playing = false;
+    app->services.audioPositionAt = [](double) { return 1.0; };
+    app->followPlayback();
+    EXPECT_EQ(app->frame.playhead, 100);
+}
+
+TEST(DrawStats, FirstFrameApartFromTheRest) {
+    quor::DrawStats s;
+    EXPECT_EQ(s.meanMs(), 0);
+    s.add(40, false);
+    s.add(4, true);
+    s.add(8, true);
+    EXPECT_EQ(s.firstMs, 40);
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(s.meanMs(), 6);
+    EXPECT_EQ(s.maxMs, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
+    quor::libraryWidthPref = quor::inspectorWidthPref = 300;
+    quor::rememberedTileSize = {};
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    app->services.toolbarDescription = [] { return std::string("tools"); };
+    apptest::LogTap tap("layout");
+    app->beginFrame(1000, 700, 2, 1.0);
+    quor::WindowRegions r = app->layoutWindow(1000, 700, 20, {}, {}, {});
+    app->logLayout(r, false);
+    app->logLayout(r, true);
+    app->logLayout(r, true);
+    app->layout.state.inspectorShown = false;
+    app->layout.state.layoutLogged = false;
+    r = app->layoutWindow(1000, 700, 20, {}, {}, {});
+    app->logLayout(r, true);
+    const auto lines = tap.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "window 1000x700 pt; library x 0-300; toolbar x 0-700 y 382-416 (tools); inspector x 700-1000 y 34-416; "
+              "; top bar: ; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
+              "y 416 x 0-700");
+    EXPECT_EQ(lines[1].rfind("window 1000x700 pt; library x 0-300; toolbar x 0-1000 y 382-416 (tools); inspector hidden", 0), 0u);
+}
+
+}  // namespace
