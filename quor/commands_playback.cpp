@@ -22,7 +22,7 @@ bool& audioWhileScrubbing() {
 
 std::string playheadText(const QuorApp& app) {
     const auto& seq = app.document.live;
-    return "playhead " + formatTimecode(app.controls.playhead + seq.startTimecode, seq.rate);
+    return "playhead " + formatTimecode(app.playhead + seq.startTimecode, seq.rate);
 }
 
 std::string clipViewText(const QuorApp& app) {
@@ -39,7 +39,7 @@ std::string positionText(const QuorApp& app, const char* word) {
 
 std::string selectionText(const QuorApp& app) {
     std::string ids;
-    for (const std::string& id : app.controls.selection) ids += (ids.empty() ? "" : ", ") + id;
+    for (const std::string& id : app.timeline.selected) ids += (ids.empty() ? "" : ", ") + id;
     return "selection " + (ids.empty() ? std::string("none") : ids);
 }
 
@@ -63,8 +63,8 @@ void stopPlay(QuorApp& app, const std::string& via) {
 }
 
 void setPlayhead(QuorApp& app, std::int64_t frame) {
-    app.controls.playhead = std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(0, app.document.live.endFrame()));
-    if (app.views.seek) app.views.seek(app.controls.playhead);
+    app.playhead = std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(0, app.document.live.endFrame()));
+    if (app.views.seek) app.views.seek(app.playhead);
 }
 
 std::string backToSequence(QuorApp& app, const std::string& via) {

@@ -95,7 +95,7 @@ std::string verticalZoom(QuorApp& app, const CommandCall& call) {
 std::string horizontalZoom(QuorApp& app, const CommandCall& call) {
     ViewServices& v = app.views;
     if (!v.zoomAbout || !v.zoomToFit || !v.setZoomFromSlider) return notInWindow("the timeline");
-    const std::int64_t at = app.controls.playhead;
+    const std::int64_t at = app.playhead;
     if (call.name == "zoom.fit") {
         v.zoomToFit();
         app.controls.zoomSlider = 0;

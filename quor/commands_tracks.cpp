@@ -30,20 +30,15 @@ const TrackRow kTrackTable[] = {
     {"track.height=small", 61},   {"track.height=medium", 62}, {"track.height=large", 63},
 };
 
-bool isSelected(const QuorApp& app, const std::string& id) {
-    for (const std::string& s : app.controls.selection)
-        if (s == id) return true;
-    return false;
-}
+bool isSelected(const QuorApp& app, const std::string& id) { return app.timeline.selected.count(id) != 0; }
 
 // The track that track commands act on, and why.
 const Track* commandTrack(const QuorApp& app, std::string& why) {
     const Sequence& seq = app.document.live;
-    const WindowControls& c = app.controls;
-    if (!c.selection.empty()) {
-        if (isSelected(app, c.focusItem))
-            if (const Track* t = seq.trackOfItem(c.focusItem)) {
-                why = "the selected clips' track (" + c.focusItem + "'s)";
+    if (!app.timeline.selected.empty()) {
+        if (isSelected(app, app.timeline.current))
+            if (const Track* t = seq.trackOfItem(app.timeline.current)) {
+                why = "the selected clips' track (" + app.timeline.current + "'s)";
                 return t;
             }
         for (const Track& t : seq.tracks)
@@ -55,7 +50,7 @@ const Track* commandTrack(const QuorApp& app, std::string& why) {
     }
     const std::string dest = app.views.destinationTrack ? app.views.destinationTrack() : std::string();
     const Track* t = dest.empty() ? nullptr : seq.findTrack(dest);
-    why = t && !c.selectedTrack.empty() && t->id == c.selectedTrack ? "the destination (the selected track)"
+    why = t && !app.timeline.currentTrack.empty() && t->id == app.timeline.currentTrack ? "the destination (the selected track)"
                                                                     : "the destination (no track selected: T1)";
     return t;
 }
@@ -87,7 +82,7 @@ std::string trackAction(QuorApp& app, int action, const std::string& via) {
 
 std::string addCompoundTrack(QuorApp& app, const std::string& via) {
     std::string label;
-    const std::string selected = app.controls.selectedTrack;
+    const std::string selected = app.timeline.currentTrack;
     app.document.commitStep("Add Compound Track", [&](Sequence& seq) {
         Track track;
         track.id = seq.newTrackId();
@@ -146,7 +141,7 @@ std::optional<std::string> trackCommand(QuorApp& app, const CommandCall& call) {
         const std::optional<std::string> reason = reasonFor(app, call.via, track);
         if (!reason) return std::string("no track");
         if (!app.views.closeGapAt) return notInWindow("the timeline");
-        return app.views.closeGapAt(track->id, app.controls.playhead, *reason);
+        return app.views.closeGapAt(track->id, app.playhead, *reason);
     }
     if (const int action = trackCommandAction(call.name)) return trackAction(app, action, call.via);
     return std::nullopt;
@@ -175,7 +170,7 @@ std::optional<std::string> markTagCommand(QuorApp& app, const CommandCall& call)
     if (n == "tag") return viaSlot(app.views.addFlag, call.via, "the timeline");
     if (n == "mark") return viaSlot(app.views.addMarker, call.via, "the timeline");
     if (n == "mark.or.toggle")
-        return app.command(app.controls.selection.empty() ? "mark" : "clip.toggle", call.via);
+        return app.command(app.timeline.selected.empty() ? "mark" : "clip.toggle", call.via);
     if (n == "mark.delete") return viaSlot(app.views.deleteMarker, call.via, "the timeline");
     if (n == "mark.color" || startsWith(n, "mark.color=")) {
         dravkit::logMessage("mark", "marks are blue: %s changes nothing (%s)", n.c_str(), call.via.c_str());
@@ -190,7 +185,7 @@ std::optional<std::string> clipAddCommand(QuorApp& app, const CommandCall& call)
     if (call.name == "fx.region") return notInWindow("the effects framework");
     if (call.name == "clip.extractStill") return notInWindow("still export");
     if (call.name == "clip.saveTemplate") {
-        for (const std::string& id : app.controls.selection)
+        for (const std::string& id : app.timeline.selected)
             if (const auto* item = app.document.live.findItem(id);
                 item && item->kind == dravkit::sequence::ItemKind::lottie) {
                 app.controls.motionTemplateOpen = true;

@@ -56,7 +56,7 @@ bool clipViewShowsClip(const QuorApp& app) {
 using Action = std::optional<std::string> (*)(QuorApp& app, const KeyEvent& key);
 
 std::optional<std::string> markOrToggle(QuorApp& app, const KeyEvent&) {
-    return app.command(app.controls.selection.empty() ? "mark" : "clip.toggle", "M");
+    return app.command(app.timeline.selected.empty() ? "mark" : "clip.toggle", "M");
 }
 
 std::optional<std::string> selectAroundKey(QuorApp& app, const KeyEvent& k) {
@@ -177,7 +177,7 @@ std::optional<std::string> zoomKey(QuorApp& app, const KeyEvent& k) {
     const int dir = zoomDirection(k);
     if (dir == 0) return std::nullopt;
     if (!app.views.zoomAbout) return notInWindow("the timeline");
-    app.views.zoomAbout(dir > 0 ? 2.0 / 3.0 : 1.5, app.controls.playhead);
+    app.views.zoomAbout(dir > 0 ? 2.0 / 3.0 : 1.5, app.playhead);
     return (dir > 0 ? "zoom in: " : "zoom out: ") + viewText(app);
 }
 
@@ -194,12 +194,10 @@ std::optional<std::string> fitOrBackKey(QuorApp& app, const KeyEvent&) {
 }
 
 void selectAllItems(QuorApp& app, bool all) {
-    WindowControls& c = app.controls;
-    c.selection.clear();
-    c.focusItem.clear();
+    app.timeline.clearSelection();
     if (!all) return;
     for (const auto& track : app.document.live.tracks)
-        for (const auto& item : track.items) c.selection.push_back(item.id);
+        for (const auto& item : track.items) app.timeline.selected.insert(item.id);
 }
 
 std::optional<std::string> selectAllKey(QuorApp& app, const KeyEvent& k) {
@@ -229,7 +227,7 @@ std::vector<std::int64_t> editPoints(const QuorApp& app) {
 
 std::optional<std::string> editPointKey(QuorApp& app, const KeyEvent& k) {
     const std::vector<std::int64_t> points = editPoints(app);
-    const std::int64_t at = app.controls.playhead;
+    const std::int64_t at = app.playhead;
     if (k.key == kUp) {
         auto it = std::lower_bound(points.begin(), points.end(), at);
         if (it != points.begin()) setPlayhead(app, *std::prev(it));
@@ -242,7 +240,7 @@ std::optional<std::string> editPointKey(QuorApp& app, const KeyEvent& k) {
 
 std::optional<std::string> playheadArrow(QuorApp& app, const KeyEvent& k) {
     const std::int64_t step = (k.modifiers & kShift) ? secondFrames(app) : 1;
-    setPlayhead(app, app.controls.playhead + (k.key == kLeft ? -step : step));
+    setPlayhead(app, app.playhead + (k.key == kLeft ? -step : step));
     return playheadText(app);
 }
 
@@ -252,10 +250,10 @@ std::optional<std::string> neighbourKey(QuorApp& app, const KeyEvent& k) {
     if (!app.views.selectNeighbour) return notInWindow("the timeline");
     const int across = k.key == kLeft ? -1 : k.key == kRight ? 1 : 0;
     const int down = k.key == kUp ? -1 : k.key == kDown ? 1 : 0;
-    const std::string before = app.controls.focusItem;
-    if (app.views.selectNeighbour(across, down) && app.controls.focusItem != before) {
-        if (const auto* item = app.document.live.findItem(app.controls.focusItem)) setPlayhead(app, item->start);
-        const std::string text = app.controls.focusItem + ", " + playheadText(app);
+    const std::string before = app.timeline.current;
+    if (app.views.selectNeighbour(across, down) && app.timeline.current != before) {
+        if (const auto* item = app.document.live.findItem(app.timeline.current)) setPlayhead(app, item->start);
+        const std::string text = app.timeline.current + ", " + playheadText(app);
         dravkit::logMessage("select", "%s: %s", label.c_str(), text.c_str());
         return text;
     }
@@ -300,7 +298,7 @@ std::optional<std::string> kKey(QuorApp& app, const KeyEvent&) {
     stopPlay(app, "K");
     if (clipViewShowsClip(app)) return "stop: " + clipViewText(app);
     if (c.liveTrimRunning) {
-        if (app.views.dragByKeys) app.views.dragByKeys(c.playhead - c.liveTrimFrom);
+        if (app.views.dragByKeys) app.views.dragByKeys(app.playhead - c.liveTrimFrom);
         if (app.views.finishKeyGesture) app.views.finishKeyGesture();
         c.liveTrimRunning = false;
         return "live trim made: " + playheadText(app);
@@ -314,7 +312,7 @@ std::optional<std::string> liveTrimStart(QuorApp& app, const KeyEvent& k) {
     if (!app.views.startLiveTrim || !app.views.startLiveTrim(k.key == 'J' ? "J" : "L"))
         return std::string("no cut point to trim");
     c.liveTrimRunning = true;
-    c.liveTrimFrom = c.playhead;
+    c.liveTrimFrom = app.playhead;
     return std::nullopt;  // the key goes on to play
 }
 

@@ -17,6 +17,7 @@
 #include "quor/document.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
+#include "quor/timeline.h"
 #include "quor/window_controls.h"
 #include "quor/window_frame.h"
 
@@ -218,6 +219,10 @@ public:
     // The window's key handling (the panel with the keys); answers what the
     // key did.
     std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // Editing: the playhead and the timeline's selection.
+    std::int64_t playhead = 0;
+    Timeline timeline;
 
     // The tool, switches, held keys and panels; the timeline's, viewer's
     // and library's slots.

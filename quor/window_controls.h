@@ -48,12 +48,6 @@ struct WindowControls {
     double zoomSlider = 0;
     std::string tagColour = "Green";
 
-    // The timeline's selection and playhead.
-    std::vector<std::string> selection;
-    std::string focusItem;
-    std::string selectedTrack;
-    std::int64_t playhead = 0;
-
     ClipViewState clipView;
     double speed = 0;  // the player's, while it plays
     bool loop = false;

@@ -5,7 +5,7 @@ namespace {
 using PlaybackCommands = keystest::Window;
 
 TEST_F(PlaybackCommands, PlayAndStopSayWhereTheyAre) {
-    app->controls.playhead = 25;
+    app->playhead = 25;
     EXPECT_EQ(app->command("play.off", "test"), "stopped already: playhead 00:00:01:00");
     EXPECT_EQ(app->command("play.on", "test"), "play: playhead 00:00:01:00");
     EXPECT_EQ(app->command("play.on", "test"), "playing already: playhead 00:00:01:00");

@@ -41,7 +41,7 @@ TEST_F(ToolCommands, MagnetDuringADragFlipsOnlyThatDrag) {
 }
 
 TEST_F(ToolCommands, ZoomCommands) {
-    app->controls.playhead = 12;
+    app->playhead = 12;
     EXPECT_EQ(app->command("zoom.set", "test", 1.7), "zoom 1.00: view");
     EXPECT_EQ(app->command("zoom.chosen", "test"), "zoom 1.00: view");
     EXPECT_EQ(app->command("zoom.fit", "test"), "zoom to fit: view");

@@ -11,23 +11,23 @@ TEST_F(TrackCommands, TheTrackActionsRefusalsNameTheTrack) {
     EXPECT_EQ(app->command("track.up", "Option+Shift+Cmd+Up"), "T2 is the top track");
     EXPECT_EQ(calls.back(), "track t1 6 Option+Shift+Cmd+Up; T2, the destination (no track selected: T1)");
     EXPECT_EQ(app->command("track.select", "test"), "T2: no clip on it");
-    app->controls.selectedTrack = "t1";
+    app->timeline.currentTrack = "t1";
     EXPECT_EQ(app->command("track.down", "test"), "done");
     EXPECT_EQ(calls.back(), "track t1 7 test; T2, the destination (the selected track)");
 }
 
 TEST_F(TrackCommands, TheSelectionChoosesTheTrack) {
     addClips();
-    app->controls.selection = {"c2"};
-    app->controls.focusItem = "c2";
+    app->timeline.selected = {"c2"};
+    app->timeline.current = "c2";
     app->command("track.lock", "test");
     EXPECT_EQ(calls.back(), "track t2 58 test; T1, the selected clips' track (c2's)");
-    app->controls.focusItem = "gone";
+    app->timeline.current = "gone";
     app->command("track.height=large", "test");
     EXPECT_EQ(calls.back(), "track t2 63 test; T1, the selected clips' track (the topmost holding one, c2's)");
 
     app->views.destinationTrack = {};
-    app->controls.selection.clear();
+    app->timeline.selected.clear();
     EXPECT_EQ(app->command("track.remove", "test"), "no track");
     EXPECT_EQ(app->command("track.closeGap", "test"), "no track");
 }
@@ -39,7 +39,7 @@ TEST_F(TrackCommands, CompoundTrackGoesAboveTheSelectedTrackAsOneStep) {
     EXPECT_TRUE(tracks.front().compound);  // no selected track: at the top
     EXPECT_EQ(app->document.lastStepLabel(), "Add Compound Track");
 
-    app->controls.selectedTrack = "t2";
+    app->timeline.currentTrack = "t2";
     app->command("track.compound", "test");
     EXPECT_TRUE(app->document.live.tracks[2].compound);
     EXPECT_EQ(app->document.live.tracks[3].id, "t2");
