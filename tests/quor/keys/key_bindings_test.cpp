@@ -188,6 +188,26 @@ TEST_F(KeyBindings, SpaceOverAZoomedViewerPlaysOnReleaseUnlessDragged) {
     EXPECT_FALSE(app->controls.spaceHeld);
 }
 
+TEST_F(KeyBindings, MarksOverALibraryTileFirst) {
+    std::vector<std::string> asked;
+    app->views.tileMarkKey = [&](int key, const std::string& label) -> std::optional<std::string> {
+        asked.push_back(label);
+        if (key == 'X') return std::nullopt;  // nothing to clear on the tile
+        return "tile " + label;
+    };
+    app->views.clipViewMark = [&](bool in, bool clear, const std::string& label) {
+        asked.push_back(label);
+        return std::string(in ? "in" : "out") + (clear ? " cleared" : " set");
+    };
+    EXPECT_EQ(press("i"), "tile I over its tile");
+    EXPECT_EQ(app->status.text, "tile I over its tile");
+    EXPECT_EQ(press("opt+x"), "out cleared");
+    EXPECT_EQ(asked, (std::vector<std::string>{"I over its tile", "Option+X over its tile", "Option+X", "Option+X"}));
+    app->views.tileMarkKey = {};
+    EXPECT_EQ(press("o"), "out set");
+    EXPECT_EQ(press("opt+i"), "in cleared");
+}
+
 TEST_F(KeyBindings, FilePanelsAndTheClipView) {
     EXPECT_EQ(press("cmd+s"), "Save");
     EXPECT_EQ(app->deferredPanel, 2);

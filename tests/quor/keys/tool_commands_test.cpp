@@ -57,6 +57,29 @@ TEST_F(ToolCommands, ZoomCommands) {
     EXPECT_EQ(app->command("vzoom.reset", "test"), "the tracks' height height 1.000000");
 }
 
+TEST_F(ToolCommands, SelectAroundReadsTheToolbarsModifiers) {
+    std::string asked;
+    app->views.selectAround = [&](bool after, bool destination, bool shift, const std::string& via) {
+        return asked = std::to_string(after) + std::to_string(destination) + std::to_string(shift) + " " + via;
+    };
+    struct Case {
+        const char* name;
+        const char* via;
+        unsigned modifiers;
+        const char* answer;
+    } cases[] = {
+        {"select.before", "toolbar", 0, "000 toolbar"},
+        {"select.after", "toolbar", 4 | 1, "111 toolbar"},
+        {"select.after", "the menu bar", 4 | 1, "100 the menu bar"},
+        {"select.before.destination", "test", 0, "010 test"},
+        {"select.after.destination", "toolbar", 1, "111 toolbar"},
+    };
+    for (const Case& c : cases) {
+        app->controls.modifiers = c.modifiers;
+        EXPECT_EQ(app->command(c.name, c.via), c.answer) << c.name << " " << c.via;
+    }
+}
+
 TEST_F(ToolCommands, WithoutATimelineTheZoomSaysSo) {
     app->views = {};
     EXPECT_EQ(app->command("zoom.in", "test"), "the timeline is not in this window");

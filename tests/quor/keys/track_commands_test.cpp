@@ -1,3 +1,5 @@
+#include "dravkit/host.h"
+#include "dravkit/ui/menu.h"
 #include "keys_fixture.h"
 #include "quor/window_commands.h"
 
@@ -67,6 +69,27 @@ TEST_F(TrackCommands, TagsMarksAndRetime) {
     EXPECT_EQ(app->deferredPanel, 11);
     EXPECT_EQ(quor::trackCommandAction("track.height=small"), 61);
     EXPECT_EQ(quor::trackCommandAction("track.height=tiny"), 0);
+}
+
+TEST_F(TrackCommands, TagColoursPopupOffersEveryColour) {
+    dravkit::ui::Menu shown;
+    float atX = 0;
+    dravkit::PlatformHooks hooks;
+    hooks.contextMenu = [&](const dravkit::ui::Menu& menu, float x, float) {
+        shown = menu;
+        atX = x;
+        return true;
+    };
+    dravkit::setPlatformHooks(hooks);
+    EXPECT_EQ(app->command("tag.color", "test", 0, 40, 50), "the tag colours");
+    dravkit::setPlatformHooks({});
+    EXPECT_EQ(shown.title, "tag colours");
+    ASSERT_EQ(shown.items.size(), 8u);
+    EXPECT_EQ(shown.items[6].label, "Green");
+    EXPECT_EQ(shown.items[6].id, 706);
+    EXPECT_TRUE(shown.items[6].checked);  // a new window's colour
+    EXPECT_FALSE(shown.items[0].checked);
+    EXPECT_EQ(atX, 40);
 }
 
 }  // namespace
