@@ -187,6 +187,13 @@ public:
     // While the window plays: the playhead at the frame that will sound when
     // this frame reaches the screen.
     void followPlayback();
+    // One frame of the window, between the begin and the end of its vector
+    // context's frame: width and height in points, scale in pixels per
+    // point, time in seconds. Panels that are not part of this build leave
+    // their room empty.
+    void drawWindow(float width, float height, float scale, double time);
+    WindowRegions regions;     // this frame's
+    bool readyLastFrame = false;  // the settled window's ready flag of the previous frame
     // The frame's sizes and clock; the cursor starts unset.
     void beginFrame(float width, float height, float scale, double time);
     WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
@@ -200,6 +207,18 @@ public:
     // The layout line, once the window is ready and whenever the layout
     // changed; the tooltips line once per window.
     void logLayout(const WindowRegions& regions, bool ready);
+
+    // Drawing of the frame's own pieces through the window's vector context
+    // (nothing is drawn without one).
+    FramePalette palette;
+    // The status bar; answers where the memory banner's Resume button goes
+    // (width 0 when the banner is not shown): its press is pressResume.
+    Rect drawStatusBar(const Rect& bar, const StatusBarSources& sources);
+    Rect drawMemoryBanner(const Rect& strip);
+    // The line of renders and background work between `left` and `right`;
+    // answers the right edge left free.
+    float drawStatus(const Rect& bar, float left, float right);
+    void drawSplits();
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
