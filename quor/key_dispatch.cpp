@@ -73,6 +73,9 @@ std::optional<std::string> modalPanels(QuorApp& app, const KeyEvent& key) {
 }
 
 std::optional<std::string> escCancels(QuorApp& app) {
+    for (const auto& cancel : app.views.escCancels)
+        if (cancel)
+            if (std::optional<std::string> text = cancel()) return text;
     bool changed = false;
     if (!app.views.cancelKeySlip || !app.views.cancelKeySlip(changed)) return std::nullopt;
     if (changed && !dravkit::callHook("undo")) app.document.undo();
@@ -127,6 +130,9 @@ std::string QuorApp::keyDown(const KeyEvent& key) {
     }
     if (key.key == kEsc)
         if (std::optional<std::string> text = escCancels(*this)) return *text;
+    for (const auto& editor : views.editors)
+        if (editor)
+            if (std::optional<std::string> text = editor(key)) return *text;
     if (!controls.pasteSettingsOpen && views.isTimelineKey && !views.isTimelineKey(key))
         return views.notTimelineKeyText ? views.notTimelineKeyText(key) : std::string();
     if (std::optional<std::string> text = deleteInLibrary(*this, key)) return *text;

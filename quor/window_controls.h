@@ -107,6 +107,15 @@ struct ViewServices {
     // Answers whether a slip by keys was going on; `changed` whether the clip had changed.
     std::function<bool(bool& changed)> cancelKeySlip;
     std::function<std::optional<std::string>(const dravkit::ui::KeyEvent& key)> editingKey;
+    // What Esc cancels before a slip by keys, in order (a cut's or a clip's
+    // drag of an Auto Cadrell item, a drag out of the effects browser, the
+    // library's marquee, a drag of library tiles): each answers its text when
+    // it was going on and is now cancelled.
+    std::vector<std::function<std::optional<std::string>()>> escCancels;
+    // Editors that own the keys while open, in order (the subtitle editor,
+    // an AI prompt clip's generation panel, the inspector's typing): each
+    // answers its text when it took the key.
+    std::vector<std::function<std::optional<std::string>(const dravkit::ui::KeyEvent& key)>> editors;
     std::function<bool(const dravkit::ui::KeyEvent& key)> isTimelineKey;
     std::function<std::string(const dravkit::ui::KeyEvent& key)> notTimelineKeyText;
     std::function<void(bool apply, bool remove)> closeMarkerDialog;

@@ -55,6 +55,25 @@ TEST_F(KeyDispatch, OwnersBeforeTheBindings) {
     EXPECT_EQ(press("t"), "the Trim tool");
 }
 
+TEST_F(KeyDispatch, EscCancelsTheFirstDragGoingOn) {
+    bool marquee = true;
+    app->views.escCancels = {
+        [] { return std::optional<std::string>(); },
+        [&]() -> std::optional<std::string> {
+            if (!marquee) return std::nullopt;
+            marquee = false;
+            return "the library's marquee cancelled";
+        },
+    };
+    app->views.editors = {[](const dravkit::ui::KeyEvent& k) -> std::optional<std::string> {
+        if (k.key == 'T') return "typed t";
+        return std::nullopt;
+    }};
+    EXPECT_EQ(press("esc"), "the library's marquee cancelled");
+    EXPECT_EQ(press("esc"), "selection none");
+    EXPECT_EQ(press("t"), "typed t");
+}
+
 TEST_F(KeyDispatch, EscCancelsASlipAndPutsTheClipBack) {
     app->command("track.compound", "test");
     app->views.cancelKeySlip = [](bool& changed) {
