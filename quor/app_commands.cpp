@@ -18,6 +18,8 @@ namespace {
 std::vector<CommandFamily> listedFamilies() {
     return {
         {CommandStep::Keys, "key chords", &keyChordCommand},
+        {CommandStep::MarksTagsGroups, "groups", &groupCommand},
+        {CommandStep::ClipAdds, "compound clips", &compoundCommand},
     };
 }
 
