@@ -51,7 +51,7 @@ TEST(GroupCommands, AssignAndTakeOut) {
          "Group: no clip selected (an Auto Cadrell, a subtitle, an effect or a transition is in no group)", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command + " " + c.result);
+        SCOPED_TRACE(c.result);
         Grouped g;
         g.select(c.selection);
         const std::string before = g->document.snapshot();
