@@ -3,60 +3,6 @@
 #include "cq/app/app_host.h"
 
 namespace cq::app {
-namespace {
-
-// X hardware key codes (evdev + 8) of the printable keys, US layout.
-int usLayoutKey(unsigned code) {
-    static const char row1[] = "1234567890-=";  // 10-21
-    static const char row2[] = "QWERTYUIOP[]";  // 24-35
-    static const char row3[] = "ASDFGHJKL;'`";  // 38-49
-    static const char row4[] = "ZXCVBNM,./";    // 52-61
-    if (code >= 10 && code <= 21) return row1[code - 10];
-    if (code >= 24 && code <= 35) return row2[code - 24];
-    if (code >= 38 && code <= 49) return row3[code - 38];
-    if (code == 51) return '\\';
-    if (code >= 52 && code <= 61) return row4[code - 52];
-    if (code == 65) return ' ';
-    return 0;
-}
-
-}  // namespace
-
-int toolkitKey(unsigned sym, unsigned code) {
-    switch (sym) {
-    case 0xff1b: return 256;                // Escape
-    case 0xff0d: return 257;                // Return
-    case 0xff09: case 0xfe20: return 258;   // Tab, ISO_Left_Tab
-    case 0xff08: return 259;                // BackSpace
-    case 0xff63: case 0xff9e: return 260;   // Insert, KP_Insert
-    case 0xffff: case 0xff9f: return 261;   // Delete, KP_Delete
-    case 0xff53: case 0xff98: return 262;   // Right
-    case 0xff51: case 0xff96: return 263;   // Left
-    case 0xff54: case 0xff99: return 264;   // Down
-    case 0xff52: case 0xff97: return 265;   // Up
-    case 0xff55: case 0xff9a: return 266;   // Page Up
-    case 0xff56: case 0xff9b: return 267;   // Page Down
-    case 0xff50: case 0xff95: return 268;   // Home
-    case 0xff57: case 0xff9c: return 269;   // End
-    case 0xffad: return 333;                // KP_Subtract
-    case 0xffab: return 334;                // KP_Add
-    case 0xff8d: return 335;                // KP_Enter
-    default: break;
-    }
-    if (sym >= 0xffbe && sym <= 0xffd5) return 290 + int(sym - 0xffbe);  // F1-F24
-    if (sym >= 0xffb0 && sym <= 0xffb9) return 320 + int(sym - 0xffb0);  // KP_0-KP_9
-    if (const int key = usLayoutKey(code)) return key;
-    if (sym >= 'a' && sym <= 'z') return int(sym - 'a' + 'A');
-    if (sym >= 32 && sym <= 126) return int(sym);
-    return 0;
-}
-
-int keyCharacter(int key) {
-    if (key >= 'A' && key <= 'Z') return key - 'A' + 'a';
-    if (key >= 32 && key <= 126) return key;
-    return 0;
-}
-
 unsigned modifierBits(unsigned s) {
     unsigned bits = 0;
     if (s & 1) bits |= ModShift;

@@ -8,16 +8,6 @@
 
 namespace cq::app {
 
-// The toolkit's key code of a key: keys that type nothing by their X key
-// symbol (Escape 256, Return 257, arrows 262-265, F1-F24 290-313, keypad
-// 320-335 ...), printable keys by the hardware key code read through the US
-// layout (letters upper case), so shortcuts sit in the same place on any
-// layout. 0 when the key has no code.
-int toolkitKey(unsigned keySymbol, unsigned hardwareKeyCode);
-
-// The lower-case character a toolkit key code types, 0 when none.
-int keyCharacter(int key);
-
 // X modifier state bits (Shift 1, Lock 2, Control 4, Mod1 8, Mod2 16,
 // Mod5 128) to the app's bits.
 unsigned modifierBits(unsigned xState);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include <nlohmann/json.hpp>
 
 #include "cq/app/app_host.h"
 #include "cq/app/blank_app.h"
@@ -51,16 +50,6 @@ void installHost() {
 }  // namespace
 
 int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startCode : shellCode; }
-
-std::string graphicsEngineSetting(const std::string& dataFolder) {
-    std::ifstream in(dataFolder + "/settings.json");
-    if (!in) return "auto";
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object()) return "auto";
-    auto it = doc.find("cq_graphics_engine");
-    if (it == doc.end() || !it->is_string()) return "auto";
-    return it->get<std::string>();
-}
 
 bool launch() {
     const quor::QuorOptions& options = launchOptions();

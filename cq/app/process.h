@@ -15,10 +15,6 @@ class Shell;
 // start), else the code the shell was asked to quit with.
 int finalExitCode(int startCode, int shellCode);
 
-// The "cq_graphics_engine" setting of settings.json in a data folder;
-// "auto" when the file or the key is missing or not a string.
-std::string graphicsEngineSetting(const std::string& dataFolder);
-
 // Opens the first document window; false when none was made.
 bool launch();
 

@@ -25,23 +25,6 @@ using cq::app::testing::FakeLog;
 
 namespace {
 
-TEST(InputTranslation, KeysTakeTheToolkitsCodes) {
-    struct Case {
-        unsigned sym, code;
-        int key;
-    };
-    const Case cases[] = {
-        {0xff1b, 9, 256},    {0xff0d, 36, 257},  {0xfe20, 23, 258},   {0xff08, 22, 259},   {0xff63, 118, 260},
-        {0xffff, 119, 261},  {0xff51, 113, 263}, {0xff96, 83, 263},   {0xff55, 112, 266},  {0xffbe, 67, 290},
-        {0xffd5, 0, 313},    {0xffb0, 90, 320},  {0xffb9, 81, 329},   {0xffad, 82, 333},   {0xffab, 86, 334},
-        {0xff8d, 104, 335},  {'a', 38, 'A'},     {'a', 24, 'Q'},      {0x6c6, 38, 'A'},    {'!', 10, '1'},
-        {' ', 65, ' '},      {'/', 61, '/'},     {0xffe1, 50, 0},     {0xffe9, 64, 0},     {0xfe03, 108, 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(toolkitKey(c.sym, c.code), c.key) << std::hex << c.sym << " " << c.code;
-    EXPECT_EQ(keyCharacter('A'), 'a');
-    EXPECT_EQ(keyCharacter(256), 0);
-}
-
 TEST(InputTranslation, ModifiersWheelAndStartSize) {
     EXPECT_EQ(modifierBits(4), ModCmd);  // the Ctrl key acts as Cmd
     EXPECT_EQ(modifierBits(1 | 2 | 4 | 8 | 16), ModShift | ModCapsLock | ModCmd | ModOption | ModNumLock);
@@ -73,15 +56,6 @@ TEST(InputTranslation, RendererChoice) {
     EXPECT_EQ(rendererPreference("auto"), 0);
     EXPECT_TRUE(softwareWanted(3));
 
-    const std::filesystem::path dir = std::filesystem::path(std::getenv("HOME")) / "settings_case";
-    std::filesystem::create_directories(dir);
-    EXPECT_EQ(graphicsEngineSetting(dir.string()), "auto");
-    std::ofstream(dir / "settings.json") << R"({"cq_recent": [], "cq_graphics_engine": "warp"})";
-    EXPECT_EQ(graphicsEngineSetting(dir.string()), "warp");
-    std::ofstream(dir / "settings.json") << R"({"cq_graphics_engine": 3})";
-    EXPECT_EQ(graphicsEngineSetting(dir.string()), "auto");
-    std::ofstream(dir / "settings.json") << "{broken";
-    EXPECT_EQ(graphicsEngineSetting(dir.string()), "auto");
 }
 
 TEST(TickScheduling, LastArmingWins) {
