@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dravkit/ui/rect.h"
+#include "quor/cursor_kind.h"
 
 namespace quor {
 
@@ -80,9 +81,6 @@ struct DividerCursor {
     int kind = 0;
     std::string text;
 };
-
-constexpr int kCursorResizeLeftRight = 0x36005;
-constexpr int kCursorResizeUpDown = 0x36006;
 
 // Per-window layout maths and the dividers' input handling.
 class Layout {
