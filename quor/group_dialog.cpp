@@ -1,4 +1,7 @@
 // The New Group dialog: its keys and its closing, which makes the group.
+#include <algorithm>
+#include <cmath>
+
 #include "dravkit/log.h"
 #include "quor/quor_app.h"
 
@@ -13,6 +16,17 @@ constexpr int kEsc = 256, kReturn = 257, kKeypadEnter = 335;
 bool isReturn(int key) { return key == kReturn || key == kKeypadEnter; }
 
 }  // namespace
+
+GroupDialogLayout groupDialogLayout(const dravkit::ui::Rect& area) {
+    // Whole points, halves away from zero, so the panel never sits between pixels.
+    const float x = std::round(area.x + area.w / 2 - 170);
+    const float y = std::round(area.y + area.h / 2 - 70);
+    return {{x, y, 340, 140}, {x + 76, y + 44, 248, 20}, {x + 144, y + 104, 84, 24}, {x + 240, y + 104, 84, 24}};
+}
+
+dravkit::ui::Rect groupRowButton(const dravkit::ui::Rect& area, float buttonX, float y) {
+    return {buttonX, y - 10, std::max(60.0f, std::min(180.0f, area.right() - buttonX - 12)), 20};
+}
 
 std::string QuorApp::groupDialogKey(const dravkit::ui::KeyEvent& key) {
     if (activeTextField != 0) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dravkit/ui/rect.h"
+
 namespace dravkit::sequence {
 struct Item;
 struct Sequence;
@@ -67,6 +69,14 @@ struct GroupRowView {
     std::string dotColour;    // the group's colour name when `shown` names a group
     std::string description;  // what the row says of each item
 };
+
+// Where the New Group dialog's parts go over an area; the toolkit draws them.
+struct GroupDialogLayout {
+    dravkit::ui::Rect panel, nameField, cancel, create;
+};
+GroupDialogLayout groupDialogLayout(const dravkit::ui::Rect& area);
+// The Group row's button for a row whose middle is y.
+dravkit::ui::Rect groupRowButton(const dravkit::ui::Rect& area, float buttonX, float y);
 
 // The library's part in making groups: the data a library frame carries and
 // the new-group operation.

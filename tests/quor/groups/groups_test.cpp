@@ -311,3 +311,19 @@ TEST(GroupQueries, StageLinesInScriptedRunsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupLayout, DialogAndRowButton) {
+    using dravkit::ui::Rect;
+    const quor::GroupDialogLayout at = quor::groupDialogLayout({0, 0, 801, 601});
+    EXPECT_EQ(at.panel, (Rect{231, 231, 340, 140}));  // 230.5 rounds away from zero
+    EXPECT_EQ(at.nameField, (Rect{307, 275, 248, 20}));
+    EXPECT_EQ(at.cancel, (Rect{375, 335, 84, 24}));
+    EXPECT_EQ(at.create, (Rect{471, 335, 84, 24}));
+    EXPECT_EQ(quor::groupRowButton({0, 0, 400, 100}, 100, 50), (Rect{100, 40, 180, 20}));
+    EXPECT_EQ(quor::groupRowButton({0, 0, 250, 100}, 100, 50), (Rect{100, 40, 138, 20}));
+    EXPECT_EQ(quor::groupRowButton({0, 0, 150, 100}, 100, 50), (Rect{100, 40, 60, 20}));
+}
+
+}  // namespace
