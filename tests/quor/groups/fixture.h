@@ -2,11 +2,10 @@
 // A window's app on a small timeline, and the lines logged under one tag.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "dravkit/log.h"
+#include "../app/app_test_support.h"
 #include "quor/quor_app.h"
 
 namespace groupstest {
@@ -53,25 +52,6 @@ struct App {
     std::size_t steps() const { return app->document.undoSteps.size(); }
 };
 
-class LogTap {
-public:
-    explicit LogTap(std::string tag) : tag_(std::move(tag)) {
-        dravkit::setLogListener([this](const char* tag, const std::string& text, bool) {
-            if (tag_ != tag) return;
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(text);
-        });
-    }
-    ~LogTap() { dravkit::setLogListener(nullptr); }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::string tag_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using apptest::LogTap;
 
 }  // namespace groupstest
