@@ -310,3 +310,19 @@ TEST(CompoundClip, TimelineNamesAndTheCompoundMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step taken back because its edit failed leaves nothing to redo.
+TEST(CompoundClip, AFailedStepCannotBeRedone) {
+    groupstest::App a;
+    const std::string before = a->document.snapshot();
+    a->document.commitStep("Half made", [](groupstest::ds::Sequence& s) { s.name = "half"; });
+    quor::takeBackFailedStep(*a.app, "test");
+    EXPECT_EQ(a->document.snapshot(), before);
+    EXPECT_TRUE(a->document.redoSteps.empty());
+    EXPECT_TRUE(a->document.undoSteps.empty());
+    EXPECT_EQ(a->document.snapshotBytes, 0u);
+}
+
+}  // namespace
