@@ -33,6 +33,8 @@ std::vector<CommandFamily> listedFamilies() {
         {CommandStep::Viewer, "viewer and playback", &viewerCommand},
         {CommandStep::ClipAdds, "clip adds", &clipAddCommand},
         {CommandStep::ClipActions, "clip actions", &clipActionCommand},
+        {CommandStep::MarksTagsGroups, "groups", &groupCommand},
+        {CommandStep::ClipAdds, "compound clips", &compoundCommand},
     };
 }
 

@@ -65,4 +65,9 @@ bool startsWith(const std::string& name, const char* head);
 // The key-chord family ("key:CHORD").
 std::optional<std::string> keyChordCommand(QuorApp& app, const CommandCall& call);
 
+// "group.assign=ID", "group.new" (quor/group_commands.cpp).
+std::optional<std::string> groupCommand(QuorApp& app, const CommandCall& call);
+// "clip.add.compound", "clip.breakapart" (quor/group_commands.cpp).
+std::optional<std::string> compoundCommand(QuorApp& app, const CommandCall& call);
+
 }  // namespace quor

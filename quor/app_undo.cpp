@@ -1,6 +1,7 @@
 // Undo and Redo in the window: the document steps back or forward and the
 // window follows it.
 #include "dravkit/log.h"
+#include "quor/compound.h"
 #include "quor/quor_app.h"
 
 namespace quor {
@@ -25,5 +26,12 @@ bool stepWindow(QuorApp& app, bool back, const std::string& why) {
 bool QuorApp::undo(const std::string& why) { return stepWindow(*this, true, why); }
 
 bool QuorApp::redo(const std::string& why) { return stepWindow(*this, false, why); }
+
+// A step taken back at once must not come back by Redo.
+void takeBackFailedStep(QuorApp& app, const std::string& reason) {
+    if (!app.undo(reason) || app.document.redoSteps.empty()) return;
+    app.document.snapshotBytes -= app.document.redoSteps.back().snapshot.size();
+    app.document.redoSteps.pop_back();
+}
 
 }  // namespace quor

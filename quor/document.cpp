@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dravkit/log.h"
+#include "dravkit/sequence/cadrell_project.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
 #include "quor/timecode.h"
@@ -15,7 +16,13 @@ namespace quor {
 namespace ds = dravkit::sequence;
 
 OpenServices& openServices() {
-    static OpenServices services;
+    // Engine projects are read by the sequence model itself; the other
+    // readers belong to subsystems that install them.
+    static OpenServices services = [] {
+        OpenServices s;
+        s.importCadrellProject = &ds::importCadrellProject;
+        return s;
+    }();
     return services;
 }
 

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "dravkit/log.h"
+#include "dravkit/sequence/cadrell_project.h"
 #include "dravkit/sequence/json.h"
 #include "dravkit/sequence/project_file.h"
 #include "dravkit/sequence/paths.h"
@@ -71,6 +72,12 @@ bool Document::openFile(const std::string& path, std::string& why) {
         const auto& services = openServices();
         if (!services.importCadrellProject) {
             why = "cannot open " + p + ": cadrell projects are not part of this build yet";
+            return false;
+        }
+        // A malformed or newer project is refused before its song is looked for.
+        ds::Json engineProject;
+        if (!ds::checkCadrellProject(text, engineProject, why)) {
+            why = p + ": " + why;
             return false;
         }
         std::string song = ds::audioPathOf(text);

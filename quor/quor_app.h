@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "dravkit/ui/key_event.h"
 #include "quor/app_services.h"
 #include "quor/args.h"
 #include "quor/background_work.h"
 #include "quor/clipboard.h"
 #include "quor/doc_window.h"
 #include "quor/document.h"
+#include "quor/groups.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
 #include "quor/timeline.h"
@@ -27,6 +29,7 @@ struct NVGcontext;
 
 namespace dravkit::ui {
 struct KeyEvent;
+struct Menu;
 }
 
 namespace quor {
@@ -302,6 +305,57 @@ public:
     bool usesPrivatePasteboard() const { return automation; }
     std::string copySelection(bool cut, bool ripple, const std::string& why);
     std::string pasteClipboard(bool push, std::int64_t at, const std::string& track, const std::string& why);
+
+    // Functions run once the current frame has been drawn.
+    std::vector<std::function<void()>> deferredActions;
+    // Keys handed on to this frame's interface (a text field takes them).
+    std::vector<dravkit::ui::KeyEvent> frameKeys;
+    // The identity of the text field that has the keyboard; 0 none.
+    std::uint32_t activeTextField = 0;
+
+    // Clip groups.
+    GroupState groups;
+    PoolPanel pool;
+    PoolFrame poolFrame();
+    dravkit::sequence::SourceGroup* groupOf(const dravkit::sequence::Item& item);
+    std::vector<std::string> selectionGroups();
+    const dravkit::sequence::SourceGroup* groupStage(const dravkit::sequence::Item& item, const char* which);
+    std::string groupItems(const std::string& groupId, bool newGroup, const char* why);
+    std::string setGroupColour(const std::string& groupId, const std::string& colour, const char* why);
+    std::vector<GroupMenuEntry> groupMenuEntries();
+    void openGroupMenu(float x, float y);
+    bool groupMenuChosen(int id);
+    // What the inspector's Group row shows for these items; logs a changed description.
+    GroupRowView groupRow(const std::vector<std::string>& itemIds);
+    // The Auto Cadrell items that follow a group take its pictures as their pool.
+    std::string followGroup(const std::string& groupId, const char* why);
+    // Sets one control key of an Auto Cadrell item; answers empty when taken,
+    // else why not. Installed by the Auto Cadrell items' plan.
+    std::function<std::string(const std::string& id, const std::string& key, const std::string& value,
+                              const char* why)>
+        cadrellSet;
+    // A popup menu of the app's own, for when the host shows none.
+    std::function<void(const dravkit::ui::Menu& menu, float x, float y)> openPopupMenu;
+
+    // The New Group dialog.
+    struct GroupDialog {
+        bool open = false;
+        std::string name;
+        std::vector<std::string> itemIds;
+        bool focused = false;
+    };
+    GroupDialog groupDialog;
+    std::string groupDialogKey(const dravkit::ui::KeyEvent& key);
+    std::string closeGroupDialog(bool create, const char* why);
+    // The name field's part of a frame: it gets the keyboard and the offered
+    // name when the dialog opened, and the keys that ended its typing close
+    // the dialog after the frame.
+    void groupDialogField(bool hadKeyboard, bool hasKeyboard, const std::vector<dravkit::ui::KeyEvent>& keys);
+
+    // Compound clips.
+    std::string addCompoundClip(const char* source);
+    std::string breakApartCompoundClip(const char* source);
+    bool canCompound(bool breakApart);
 
 private:
     void applyAutomation();

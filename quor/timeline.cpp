@@ -15,4 +15,9 @@ void Timeline::setSelection(const std::set<std::string>& ids, const std::string&
     current = currentId;
 }
 
+void Timeline::clearCadrellClipSelection() {
+    cadrellClipItem.clear();
+    cadrellClipIndex = -1;
+}
+
 }  // namespace quor

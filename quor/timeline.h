@@ -22,6 +22,8 @@ public:
 
     void clearSelection();
     void setSelection(const std::set<std::string>& ids, const std::string& currentId);
+    // No clip of an Auto Cadrell item selected any more.
+    void clearCadrellClipSelection();
     void revealFrame(std::int64_t frame) {
         if (reveal) reveal(frame);
     }

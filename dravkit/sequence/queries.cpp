@@ -82,6 +82,16 @@ const Track* Sequence::trackOfItem(const std::string& id) const {
     return nullptr;
 }
 
+SourceGroup* Sequence::findGroup(const std::string& id) {
+    return const_cast<SourceGroup*>(static_cast<const Sequence*>(this)->findGroup(id));
+}
+const SourceGroup* Sequence::findGroup(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    for (const auto& group : sourceGroups)
+        if (group.id == id) return &group;
+    return nullptr;
+}
+
 Project::Timeline* Project::find(const std::string& id) {
     for (auto& t : timelines)
         if (t.id == id) return &t;

@@ -356,6 +356,9 @@ struct Sequence {
     Track* trackOfItem(const std::string& id);
     const Track* trackOfItem(const std::string& id) const;
     int64_t endFrame() const;
+    // The first clip group of sourceGroups with that id; null for an empty id.
+    SourceGroup* findGroup(const std::string& id);
+    const SourceGroup* findGroup(const std::string& id) const;
     int64_t highestItemNumber() const;
     std::string newItemId() const;
     std::string newTrackId() const;

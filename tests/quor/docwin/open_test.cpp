@@ -213,7 +213,7 @@ TEST_F(OtherFormats, AnFcpxmlOpensUntitledAndSaveAsksForAPathBesideIt) {
 TEST_F(OtherFormats, ACadrellProjectOpensAsASequence) {
     TempFolder dir;
     writeText(dir / "song.wav", "");
-    writeText(dir / "show.cadrell", R"({"audio":{"path":")" + (dir / "song.wav") + R"("}})");
+    writeText(dir / "show.cadrell", R"({"format":"cadrell-project","version":1,"audio":{"path":")" + (dir / "song.wav") + R"("}})");
     quor::openServices().describeSong = [](const std::string&) {
         return quor::SongFacts{48000, 480000, "a song"};
     };
@@ -255,8 +255,8 @@ TEST_F(OtherFormats, AnUnreadableSongWaitsForTheAccessPanelOnce) {
     TempFolder dir;
     // A link to itself cannot be opened, and not for want of the file.
     fs::create_symlink(dir / "loop.wav", dir / "loop.wav");
-    writeText(dir / "show.cadrell", R"({"audio":{"path":")" + (dir / "loop.wav") + R"("}})");
-    writeText(dir / "plain.cadrell", R"({"audio":{"path":")" + (dir / "missing.wav") + R"("}})");
+    writeText(dir / "show.cadrell", R"({"format":"cadrell-project","version":1,"audio":{"path":")" + (dir / "loop.wav") + R"("}})");
+    writeText(dir / "plain.cadrell", R"({"format":"cadrell-project","version":1,"audio":{"path":")" + (dir / "missing.wav") + R"("}})");
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     std::vector<std::string> asked;
