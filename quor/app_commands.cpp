@@ -8,6 +8,7 @@
 
 #include "dravkit/log.h"
 #include "dravkit/ui/key_event.h"
+#include "quor/commands/families.h"
 #include "quor/quor_app.h"
 
 namespace quor {
@@ -18,6 +19,12 @@ namespace {
 std::vector<CommandFamily> listedFamilies() {
     return {
         {CommandStep::Keys, "key chords", &keyChordCommand},
+        {CommandStep::Timelines, "duplicate timeline", &duplicateTimelineCommands},
+        {CommandStep::Tracks, "gaps and marks", &gapsAndMarksCommands},
+        {CommandStep::Retime, "change duration", &changeDurationCommand},
+        {CommandStep::ClipAdds, "new clips", &newClipCommands},
+        {CommandStep::ClipActions, "clip actions", &clipActionCommands},
+        {CommandStep::CadrellCutTo, "cut to", &cadrellCutToCommand},
     };
 }
 

@@ -15,7 +15,9 @@
 #include "quor/args.h"
 #include "quor/background_work.h"
 #include "quor/document.h"
+#include "quor/edit_commands.h"
 #include "quor/level_meter.h"
+#include "quor/timeline_selection.h"
 
 struct NVGcontext;
 
@@ -186,6 +188,65 @@ public:
     // The window's key handling (the panel with the keys); answers what the
     // key did.
     std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // The timeline's selection and the editing state the edit commands read.
+    Timeline timeline;
+    std::int64_t playhead = 0;
+    bool holdPositions = false;  // "hold": nothing may ripple
+    bool keepPairs = false;      // "pairs": linked items go along
+    bool libraryShown = false;
+    EditServices editServices;
+    // Takes the document one step back, saying why; false when there is none.
+    bool undo(const std::string& reason);
+
+    // Change Duration and its panel.
+    using DurationDialog = DurationDialogState;
+    DurationDialog durationDialog;
+    std::vector<std::string> durationTargets() const;
+    std::string changeDuration(const std::vector<std::string>& ids, std::int64_t frames, const std::string& why);
+    bool openDurationDialog(const std::string& why);
+    std::string durationDialogKey(const dravkit::ui::KeyEvent& key);
+    std::uint32_t activeTextField = 0;  // the text field being edited, 0 none
+    std::string closeDurationDialog(bool commit, const std::string& why);
+    bool parseDuration(const std::string& text, std::int64_t base, std::int64_t& frames) const;
+
+    std::string cutAllAtPlayhead(const std::string& why);
+
+    // Attach Audio and Detach Audio.
+    using AudioTargets = AudioTargetsRecord;
+    AudioTargets audioTargets() const;
+    bool isMovieClip(const dravkit::sequence::Item& item) const;
+    bool isSilentMovie(const dravkit::sequence::Item& item) const;
+    bool soundLinesUp(const dravkit::sequence::Item& picture, const dravkit::sequence::Item& sound) const;
+    std::string clipMediaPath(const dravkit::sequence::Item& item) const;
+    std::string attachDetachCommand(const std::string& why);
+    std::string attachDetachLabel() const;
+    std::string attachAudio(const AudioTargets& targets, const std::string& why);
+    std::string detachAudio(const AudioTargets& targets, const std::string& why);
+
+    std::string timelineIdOf(const std::string& text) const;
+    std::string duplicateTimelineCommand(const std::string& source, const std::string& name, int width,
+                                         int height, const std::string& why);
+
+    std::string addClipOf(dravkit::sequence::ItemKind kind, const std::string& animationPath,
+                          const std::string& via, bool newComposition);
+    std::string addClipBySpec(const std::string& spec, const std::string& via);
+
+    std::string removeSelected(bool ripple);
+    std::string closeGaps(const std::string& via, const std::string& trackId);
+    std::string splitAtMarks(const std::string& via);
+
+    SoundTargets soundTargets() const;
+    std::string toggleClipMute(const std::string& via);
+    std::string toggleClipsOn(const std::string& via);
+    std::string markOrToggle(const std::string& via);
+    std::string selectInPool(const std::string& id, const std::string& via);
+
+    const dravkit::sequence::Item* selectedCadrellItem() const;
+    std::string cutCadrellTo(const std::string& reference, const std::string& via);
+    std::vector<MenuEntry> cutToMenu() const;
+    bool canExplodeCadrell() const;
+    std::string explodeCadrell(const std::string& via);
 
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;
