@@ -142,6 +142,9 @@ uint16_t program(const char* name, const void* vertex, uint32_t vertexSize, cons
                  uint32_t vertex12Size, const void* fragment, uint32_t fragmentSize, const void* fragment12,
                  uint32_t fragment12Size);
 uint16_t uniform(const char* name, int32_t type, uint16_t count);
+// The vertex program of the full-view quad (positions already in clip space,
+// texture coordinates passed on), for passes with fragment programs of their own.
+const char* quadVertexSource();
 bool setQuad(float left, float top, float right, float bottom);
 uint16_t blitProgram();
 bool blit(int32_t texture, float textureWidth, float textureHeight, float sx, float sy, float sw, float sh,

@@ -37,6 +37,12 @@ out vec4 fragColor;
 void main() { fragColor = u_cqColor; }
 )";
 
+}  // namespace
+
+const char* quadVertexSource() { return kQuadVertex; }
+
+namespace {
+
 uint16_t builtIn(const char* name, const char* fragment) {
   return program(name, kQuadVertex, sizeof kQuadVertex, kQuadVertex, sizeof kQuadVertex, fragment,
                  uint32_t(std::strlen(fragment) + 1), fragment, uint32_t(std::strlen(fragment) + 1));

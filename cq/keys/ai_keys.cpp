@@ -32,7 +32,9 @@ std::string errorText(GError* error) {
     return out;
 }
 
-bool readTarget(const std::string& target, const std::string& account, std::string& value, std::string& error) {
+} // namespace
+
+bool readCredential(const std::string& target, const std::string& account, std::string& value, std::string& error) {
     value.clear();
     GError* err = nullptr;
     SecretValue* secret = secret_password_lookup_binary_sync(schema(), nullptr, &err, "target", target.c_str(),
@@ -51,7 +53,25 @@ bool readTarget(const std::string& target, const std::string& account, std::stri
     return true;
 }
 
-} // namespace
+std::string writeCredential(const std::string& target, const std::string& account, const std::string& key) {
+    SecretValue* secret = secret_value_new(key.data(), gssize(key.size()), "text/plain");
+    GError* err = nullptr;
+    gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), secret,
+                                                    nullptr, &err, "target", target.c_str(), "account",
+                                                    account.c_str(), nullptr);
+    secret_value_unref(secret);
+    if (err) return errorText(err);
+    if (!ok) return credentialErrorText(0, "the key was not stored");
+    return {};
+}
+
+std::string clearCredential(const std::string& target, const std::string& account) {
+    GError* err = nullptr;
+    // FALSE without an error means there was no key: that is success too.
+    secret_password_clear_sync(schema(), nullptr, &err, "target", target.c_str(), "account", account.c_str(),
+                               nullptr);
+    return err ? errorText(err) : std::string();
+}
 
 std::string credentialErrorText(unsigned code, const std::string& text) {
     std::string t = text;
@@ -68,11 +88,11 @@ std::string aiKeyTarget(const std::string& account) {
 std::string aiKeyService() { return isAutomationInstance() ? "com.pm.cadrell.automation" : "com.pm.cadrell"; }
 
 bool readAiKey(const std::string& account, std::string& value, std::string& error) {
-    return readTarget(aiKeyTarget(account), account, value, error);
+    return readCredential(aiKeyTarget(account), account, value, error);
 }
 
 bool readUserAiKey(const std::string& account, std::string& value, std::string& error) {
-    return readTarget("CadrellQuor/" + account, account, value, error);
+    return readCredential("CadrellQuor/" + account, account, value, error);
 }
 
 bool hasAiKey(const std::string& account) {
@@ -81,16 +101,7 @@ bool hasAiKey(const std::string& account) {
 }
 
 std::string writeAiKey(const std::string& account, const std::string& key) {
-    const std::string target = aiKeyTarget(account);
-    SecretValue* secret = secret_value_new(key.data(), gssize(key.size()), "text/plain");
-    GError* err = nullptr;
-    gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), secret,
-                                                    nullptr, &err, "target", target.c_str(), "account",
-                                                    account.c_str(), nullptr);
-    secret_value_unref(secret);
-    if (err) return errorText(err);
-    if (!ok) return credentialErrorText(0, "the key was not stored");
-    return {};
+    return writeCredential(aiKeyTarget(account), account, key);
 }
 
 std::string storeAiKey(const std::string& account, const std::string& key, const std::string& source,
@@ -121,13 +132,9 @@ std::string storeAiKey(const std::string& account, const std::string& key, const
 std::string removeAiKey(const std::string& account, const std::string& source, bool& removed) {
     removed = false;
     std::string outcome;
-    const std::string target = aiKeyTarget(account);
-    GError* err = nullptr;
-    // FALSE without an error means there was no key: that is success too.
-    secret_password_clear_sync(schema(), nullptr, &err, "target", target.c_str(), "account", account.c_str(),
-                               nullptr);
-    if (err) {
-        outcome = "not removed: " + errorText(err);
+    std::string error = clearCredential(aiKeyTarget(account), account);
+    if (!error.empty()) {
+        outcome = "not removed: " + error;
     } else {
         std::string value, readError;
         if (!readAiKey(account, value, readError)) outcome = "removed, but the keychain could not be read again: " + readError;

@@ -27,6 +27,14 @@ std::string storeAiKey(const std::string& account, const std::string& key, const
 std::string removeAiKey(const std::string& account, const std::string& source, bool& removed);
 std::string aiKeyStatusText(const std::string& account);
 
+// One credential of the user's keyring under a target name and account,
+// for any kind of service key. A missing key reads as success with an empty
+// value; clearing a missing key succeeds. The others answer the error text,
+// empty on success.
+bool readCredential(const std::string& target, const std::string& account, std::string& value, std::string& error);
+std::string writeCredential(const std::string& target, const std::string& account, const std::string& key);
+std::string clearCredential(const std::string& target, const std::string& account);
+
 // "Secret Service error N" and, when there is one, ": " and the text without
 // its trailing line ends and blanks.
 std::string credentialErrorText(unsigned code, const std::string& text);

@@ -608,7 +608,7 @@ TEST(Program, UsageErrorExitsWithCode2AndDoesNothingElse) {
     const ProgramRun run = runProgram("a.cquor --bogus");
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "unknown option --bogus\n");
+    EXPECT_EQ(run.err, "cadrellquor: unknown option --bogus\n" + usageText());
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The GTK pieces of document windows beside the GTK shell: context menus as
+// GtkMenu popups, alerts as GtkMessageDialogs owned by the front window, and
+// file drops of "text/uri-list". This header keeps GTK out of its includers.
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace cq::app {
+
+struct ContextMenu;
+
+// Pops the menu up at (x, y) in the area's coordinates; once the menu has
+// closed, the chosen id (0 for none) reaches the window with `windowId`.
+void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, float x, float y);
+
+// Makes the area take file drops for the shell record `recordId`.
+void wireFileDrops(GtkWidget* area, int recordId);
+
+// Alerts shown as dialogs owned by the front document window, and the
+// keyboard layout's symbols of keys; `uninstallGtkParts` takes both away.
+void installGtkParts();
+void uninstallGtkParts();
+
+}  // namespace cq::app

@@ -1,0 +1,67 @@
+#include "cq/app/headless_shell.h"
+
+#include "cq/app/context_menu.h"
+
+#include "cq/app/doc_window.h"
+#include "cq/gpu/gpu.h"
+#include "cq/app/input_translate.h"
+#include "cq/app/main_loop.h"
+#include "cq/app/window_records.h"
+
+namespace cq::app {
+
+HeadlessShell::HeadlessShell() : records_(std::make_unique<ShellRecords>()) {}
+HeadlessShell::~HeadlessShell() = default;
+
+ShellRecords& HeadlessShell::records() { return *records_; }
+
+bool HeadlessShell::createWindow(DocWindow& window, bool) {
+    records_->add(window);
+    // A window never shown has no client area: the usual start size.
+    const PixelSize size = graphicsStartSize(0, 0, 48);
+    if (!startGraphics(window, [](int w, int h) { return cq::gpu::offscreenFrameBuffer(w, h); }, size.width, size.height, 1.0f))
+        return false;
+    scheduleTick(1);
+    return true;
+}
+
+void HeadlessShell::destroyWindow(DocWindow& window) { records_->remove(window); }
+
+void HeadlessShell::setTitle(DocWindow& window, const std::string& title) {
+    if (ShellRecords::of(window)) window.graphics->title = title;
+}
+
+void HeadlessShell::setCursor(DocWindow& window, int kind) {
+    if (ShellRecord* r = ShellRecords::of(window)) r->cursor = kind;
+}
+
+void HeadlessShell::wake() {
+    if (MainLoop* loop = mainLoop()) loop->wake();
+}
+
+void HeadlessShell::focusWindow(DocWindow& window) {
+    if (ShellRecords::of(window)) setCurrentWindow(&window);
+}
+
+// No menu can be shown without a display: nothing is chosen, and the app
+// hears so after the frame rather than waiting for a choice.
+void HeadlessShell::showContextMenu(DocWindow& window, const ContextMenu&, float, float) {
+    const int id = window.id;
+    queueLater([id] { deliverContextChoice(id, 0); });
+}
+
+void HeadlessShell::toggleFullScreen(DocWindow& window) {
+    if (ShellRecord* r = ShellRecords::of(window)) r->fullScreen = !r->fullScreen;
+}
+
+bool HeadlessShell::isFullScreen(DocWindow& window) {
+    ShellRecord* r = ShellRecords::of(window);
+    return r && r->fullScreen;
+}
+
+void HeadlessShell::quit(int code) {
+    exitCode = code;
+    if (MainLoop* loop = mainLoop()) loop->quit();
+}
+
+}  // namespace cq::app

@@ -1,0 +1,124 @@
+#include "cq/app/process.h"
+
+#include "cq/app/settings_file.h"
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+
+
+#include "cq/app/app_host.h"
+#include "cq/app/blank_app.h"
+#include "cq/app/doc_window.h"
+#include "cq/app/graphics.h"
+#include "cq/gpu/gpu.h"
+#include "cq/app/gtk_shell.h"
+#include "cq/app/headless_shell.h"
+#include "cq/app/main_loop.h"
+#include "dravkit/folders.h"
+#include "dravkit/host.h"
+#include "dravkit/log.h"
+#include "quor/args.h"
+
+namespace cq::app {
+namespace {
+
+void installHost() {
+    dravkit::PlatformHooks hooks;
+    hooks.wake = [] {
+        if (Shell* s = shell()) s->wake();
+    };
+    hooks.focusWindow = [] {
+        if (DocWindow* w = currentWindow(); w && shell()) shell()->focusWindow(*w);
+    };
+    hooks.setTitle = [](const std::string& title) {
+        if (DocWindow* w = currentWindow(); w && shell()) shell()->setTitle(*w, title);
+    };
+    hooks.setCursor = [](int cursor) {
+        DocWindow* w = currentWindow();
+        if (!w || !shell() || w->cursor == cursor) return;
+        w->cursor = cursor;
+        shell()->setCursor(*w, cursor);
+    };
+    hooks.refreshRate = [] {
+        const double rate = shell() ? gtkRefreshRate(*shell(), currentWindow()) : 0;
+        return rate > 1 ? rate : 60.0;
+    };
+    dravkit::setPlatformHooks(std::move(hooks));
+}
+
+}  // namespace
+
+int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startCode : shellCode; }
+
+bool launch() {
+    const quor::QuorOptions& options = launchOptions();
+    return openWindow(options.file, options.hideWindow) != nullptr;
+}
+
+int runWithShell(Shell& s) {
+    setShell(&s);
+    exitCode() = 0;
+    quitting() = false;
+    if (!appFactory()) setAppFactory(makeBlankApp);
+    installHost();
+    dravkit::logMessage("app", "Cadrell Quor 27.0 build 4, x64, %s shell; log file %s", s.name(),
+                        dravkit::logFilePath().c_str());
+    int startCode = 0;
+    {
+        MainLoop loop(tick);
+        if (launch()) {
+            loop.scheduleTick(1);
+            loop.run();
+        } else {
+            // No window could be made: the run failed, whatever else happened.
+            startCode = 1;
+        }
+        shutdownWindows();
+    }
+    dravkit::setPlatformHooks({});
+    setShell(nullptr);
+    return finalExitCode(startCode, s.exitCode);
+}
+
+int runProcess(int argc, char** argv) {
+    dravkit::setProgramName("cadrell-quor");
+    bool usageOnly = false;
+    quor::QuorOptions options;
+    try {
+        // A refused command line ends the run before anything else happens.
+        options = quor::parseArgs(argc, argv, usageOnly);
+    } catch (const quor::UsageError& e) {
+        std::fprintf(stderr, "cadrellquor: %s\n", e.what());
+        quor::printUsage(stderr);
+        return 2;
+    }
+    if (usageOnly) {
+        quor::printUsage(stdout);
+        return 0;
+    }
+    setLaunchOptions(options);
+    automationRun() = options.scripted() || options.hideWindow;
+    readSettings();
+    cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
+
+    const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
+    std::unique_ptr<Shell> s;
+    if (automationRun()) {
+        s = std::make_unique<HeadlessShell>();
+    } else {
+        std::string error;
+        s = makeGtkShell(software, error);
+        if (!s) {
+            std::fprintf(stderr, "cadrell-quor: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // Numbers in files and logs keep a decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
+    const int code = runWithShell(*s);
+    s.reset();
+    return code;
+}
+
+}  // namespace cq::app
