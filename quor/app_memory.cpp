@@ -20,10 +20,6 @@ double secondsSince1970() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-template <typename T>
-T ask(const std::function<T()>& f, T fallback = T()) {
-    return f ? f() : fallback;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ void QuorApp::onMemoryState() {
     if (stopped && !wasStopped) {
         if (services.stopPlayback) services.stopPlayback("the memory's hard limit");
         play.pending = false;
-        if (ask(services.exportWorking, false)) {
+        if (askSlot(services.exportWorking, false)) {
             if (services.cancelExport) services.cancelExport();
             showMessage(dravkit::formatString("Export stopped: the memory's hard limit (%s)",
                                               formatMegabytes(w.residentMb.load()).c_str()),
@@ -54,7 +50,7 @@ void QuorApp::onMemoryState() {
     if (held) {
         if (services.stopPlayback) services.stopPlayback("the memory's hard limit");
         if (services.clearCompositorCaches) services.clearCompositorCaches();
-    } else if (low && !ask(services.audioPlaying, false)) {
+    } else if (low && !askSlot(services.audioPlaying, false)) {
         if (services.clearCompositorCaches) services.clearCompositorCaches();
     }
     if (services.setFrameCacheLowMemory) services.setFrameCacheLowMemory(low);
@@ -90,9 +86,9 @@ std::string QuorApp::memoryReport() const {
     return dravkit::formatString(
         "resident %.0f MB (footprint %.0f MB): decoded audio %.0f MB whole, %.0f MB in blocks; %s; library pictures "
         "%.0f MB; %s",
-        w.residentMb.load(), w.footprintMb.load(), ask(services.decodedAudioMb, 0.0), ask(services.soundBlocksMb, 0.0),
-        ask(services.compositorCacheSummary).c_str(), ask(services.libraryPicturesMb, 0.0),
-        ask(services.cadrellMemorySummary).c_str());
+        w.residentMb.load(), w.footprintMb.load(), askSlot(services.decodedAudioMb, 0.0), askSlot(services.soundBlocksMb, 0.0),
+        askSlot(services.compositorCacheSummary).c_str(), askSlot(services.libraryPicturesMb, 0.0),
+        askSlot(services.cadrellMemorySummary).c_str());
 }
 
 void QuorApp::setDormant(bool dormant) {

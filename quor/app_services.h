@@ -52,6 +52,13 @@ struct AppServices {
     std::function<void()> cancelExport;
     std::function<bool()> movieExportRunning;
 
+    // Where the sound is at a time of the steady clock (seconds of the
+    // sequence), and whether a seek still waits in the output.
+    std::function<double(double steadySeconds)> audioPositionAt;
+    std::function<bool()> audioSeekPending;
+    std::function<bool()> clipViewPlaying;
+    std::function<void(std::int64_t frame)> revealFrame;  // the timeline shows the frame
+
     // Caches and decoding.
     std::function<void()> clearCompositorCaches;
     std::function<void(bool low)> setFrameCacheLowMemory;
@@ -105,6 +112,26 @@ struct AppServices {
     std::function<double()> lastGeneratingPlaceholder;  // seconds; -1 never
     std::function<bool()> keepFramesComing;  // any service animating or working
 
+    // Texts of the end-of-run summary (each empty when its service is missing).
+    std::function<std::string()> soundStoreSummary;
+    std::function<std::string()> cadrellItemStatuses;  // "; Cadrell item %s: %s" for each
+    std::function<std::string()> viewerStatus;
+    std::function<std::string()> timelinePictureStatus;
+    std::function<std::string()> stabilizationSummary;
+    std::function<std::string()> scopePalettesText;
+    std::function<std::string()> effectPalettesText;
+    std::function<std::string()> trackMetersSummary;  // the loudest each track was while playing
+
+    std::function<std::string()> exportProgressText;  // the status bar's export text
+
+    // Descriptions for the layout lines.
+    std::function<std::string()> toolbarDescription;
+    std::function<std::string()> timelineLayoutDescription;
+    std::function<std::string()> topBarDescription;
+    std::function<std::string()> browserSegmentName;  // the library column's browser segment
+    std::function<std::string()> toolbarTooltips;
+    std::function<std::string()> topBarTooltips;
+
     // The scrub key of a drag: the active control's id, 0 when none.
     std::function<std::uint64_t()> activeControl;
 
@@ -115,6 +142,13 @@ struct AppServices {
     };
     std::function<WorkTexts(const BackgroundWork&)> workTexts;
 };
+
+// A slot's answer, or `fallback` when the slot is empty.
+template <typename T>
+T askSlot(const std::function<T()>& slot, T fallback = T()) {
+    return slot ? slot() : fallback;
+}
+inline bool slotOn(const std::function<bool()>& slot) { return slot && slot(); }
 
 // Services of the whole process that a window's start calls; filled at app
 // start by the subsystems that own them.

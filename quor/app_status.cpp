@@ -29,18 +29,14 @@ std::string withoutStabilizedTail(const std::string& label) {
     return label;
 }
 
-template <typename T>
-T ask(const std::function<T()>& f, T fallback = T()) {
-    return f ? f() : fallback;
-}
 
 }  // namespace
 
-std::vector<RenderJobRow> QuorApp::gatherRenderJobs() const { return ask(services.renderJobs); }
+std::vector<RenderJobRow> QuorApp::gatherRenderJobs() const { return askSlot(services.renderJobs); }
 
 BackgroundWork QuorApp::backgroundWork(const std::vector<RenderJobRow>& jobs) const {
     const Sequence& seq = document.live;
-    const std::vector<CompositeInfo> composites = ask(services.composites);
+    const std::vector<CompositeInfo> composites = askSlot(services.composites);
     std::vector<WorkRow> running, waiting;
     std::int64_t proxies = 0;
 
@@ -88,7 +84,7 @@ BackgroundWork QuorApp::backgroundWork(const std::vector<RenderJobRow>& jobs) co
     });
     for (const CompositeInfo* c : later) waiting.push_back({compositeName(*c, seq), c->kindText, -1.0, false, c->span});
 
-    std::vector<TransitionInfo> transitions = ask(services.transitions);
+    std::vector<TransitionInfo> transitions = askSlot(services.transitions);
     std::stable_sort(transitions.begin(), transitions.end(),
                      [](const TransitionInfo& a, const TransitionInfo& b) { return a.frame < b.frame; });
     for (const TransitionInfo& t : transitions) {
@@ -98,7 +94,7 @@ BackgroundWork QuorApp::backgroundWork(const std::vector<RenderJobRow>& jobs) co
         (row.running ? running : waiting).push_back(std::move(row));
     }
 
-    for (const GenerationInfo& g : ask(services.generationJobs)) {
+    for (const GenerationInfo& g : askSlot(services.generationJobs)) {
         if (g.finished) continue;
         WorkRow row{g.displayText, "Generate", -1.0, !g.queued, true};
         if (row.running) row.progress = g.progress;
@@ -108,29 +104,28 @@ BackgroundWork QuorApp::backgroundWork(const std::vector<RenderJobRow>& jobs) co
     BackgroundWork work;
     work.rows = std::move(running);
     work.rows.insert(work.rows.end(), waiting.begin(), waiting.end());
-    work.cadrellWaiting = ask(services.cadrellWaitingRenders, std::int64_t(0));
+    work.cadrellWaiting = askSlot(services.cadrellWaitingRenders, std::int64_t(0));
 
-    const auto on = [](const std::function<bool()>& f) { return f && f(); };
-    if (on(services.renderQueuePausedByApp))
-        work.pausedBy = on(services.mcpPausedRenders) ? "MCP's renders pause"
-                        : on(services.movieExportRunning) ? "the export"
+    if (slotOn(services.renderQueuePausedByApp))
+        work.pausedBy = slotOn(services.mcpPausedRenders) ? "MCP's renders pause"
+                        : slotOn(services.movieExportRunning) ? "the export"
                                                           : "playback";
-    else if (memory.low || memory.held || memory.stopped || on(services.renderQueueHeldForMemory))
+    else if (memory.low || memory.held || memory.stopped || slotOn(services.renderQueueHeldForMemory))
         work.pausedBy = "the memory budget";
 
-    if (const std::int64_t thumbs = ask(services.pendingThumbnails, std::int64_t(0))) work.counts.push_back({"thumbnails", thumbs});
+    if (const std::int64_t thumbs = askSlot(services.pendingThumbnails, std::int64_t(0))) work.counts.push_back({"thumbnails", thumbs});
     if (proxies > 0) work.counts.push_back({"proxies", proxies});
-    if (const std::int64_t blocks = ask(services.soundStorePendingBlocks, std::int64_t(0)); blocks > 0)
+    if (const std::int64_t blocks = askSlot(services.soundStorePendingBlocks, std::int64_t(0)); blocks > 0)
         work.counts.push_back({"waveforms", blocks});
-    if (on(services.sourceSoundDecoding)) work.counts.push_back({"audio decode", -1});
-    if (on(services.titlePostersPending)) work.counts.push_back({"posters", -1});
+    if (slotOn(services.sourceSoundDecoding)) work.counts.push_back({"audio decode", -1});
+    if (slotOn(services.titlePostersPending)) work.counts.push_back({"posters", -1});
     return work;
 }
 
 void QuorApp::updateStatus() {
     StatusLineState& s = statusLine;
     const double t = now();
-    if (!ask(services.hasCadrellItems, false)) return;
+    if (!askSlot(services.hasCadrellItems, false)) return;
     if (s.lastUpdate >= 0 && t - s.lastUpdate < kStatusEverySeconds) return;
     s.lastUpdate = t;
 

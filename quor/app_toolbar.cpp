@@ -6,10 +6,9 @@
 namespace quor {
 
 ToolbarFrame QuorApp::toolbarFrame() {
-    const auto on = [](const std::function<bool()>& f) { return f && f(); };
     const float peakLeft = services.takePeak ? services.takePeak(0) : 0.0f;
     const float peakRight = services.takePeak ? services.takePeak(1) : 0.0f;
-    const bool playing = on(services.audioPlaying);
+    const bool playing = slotOn(services.audioPlaying);
     const std::string emptied = meter.advance(now(), peakLeft, peakRight, playing);
     if (!emptied.empty()) dravkit::logMessage("meter", "%s", emptied.c_str());
 
@@ -19,7 +18,7 @@ ToolbarFrame QuorApp::toolbarFrame() {
     f.monitorOn = monitorOn;
     f.monitorVolume = monitorVolume;
     f.scrubSound = !services.scrubSound || services.scrubSound();
-    f.soundActive = playing || on(services.otherSoundActive);
+    f.soundActive = playing || slotOn(services.otherSoundActive);
     if (services.zoomFraction) f.zoomPosition = services.zoomFraction();
     if (services.verticalZoom) f.verticalZoom = services.verticalZoom();
     return f;

@@ -61,6 +61,7 @@ const std::vector<QuorApp*>& liveApps() { return appList(); }
 QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
     documentOpened = options.file.empty();
+    layout.state.scripted = options.scripted() || !options.actions.empty();
 
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
@@ -159,9 +160,8 @@ void QuorApp::holdRenders() {
 
 bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
-    const auto on = [](const std::function<bool()>& f) { return f && f(); };
-    if (on(services.audioPlaying) || play.pending || on(services.exportWorking) || deferredPanel != 0) return true;
-    if (on(services.keepFramesComing) || mcpCallRunning) return true;
+    if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
+    if (slotOn(services.keepFramesComing) || mcpCallRunning) return true;
     return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
 }
 
@@ -197,6 +197,28 @@ void QuorApp::updateTitle() {
     if (title == lastTitle) return;
     lastTitle = title;
     dravkit::setWindowTitle(title);
+}
+
+std::string QuorApp::runSummary() const {
+    const MemoryWatchdog& w = watchdog();
+    const std::string scope = askSlot(services.scopePalettesText), effects = askSlot(services.effectPalettesText);
+    return dravkit::formatString(
+        "%lld frames drawn (draw() CPU first %.1f ms, mean %.2f ms, max %.2f ms); resident %.0f MB (decoded audio %.0f "
+        "MB whole; %s); %s%s%s; viewer: %s; timeline: %s; stabilization: %s%s%s%s%s",
+        static_cast<long long>(framesChecked), drawStats.firstMs, drawStats.meanMs(), drawStats.maxMs,
+        w.ownResidentMb.load(), askSlot(services.decodedAudioMb, 0.0), askSlot(services.soundStoreSummary).c_str(),
+        document.displayName().c_str(), document.unsaved() ? " (unsaved)" : "",
+        askSlot(services.cadrellItemStatuses).c_str(), askSlot(services.viewerStatus).c_str(),
+        askSlot(services.timelinePictureStatus).c_str(), askSlot(services.stabilizationSummary).c_str(),
+        scope.empty() ? "" : "; scope: ", scope.c_str(), effects.empty() ? "" : "; effects: ", effects.c_str());
+}
+
+void QuorApp::logEndOfRun() {
+    dravkit::logMessage("exit", "%s; %s",
+                        progress.errorFlag ? "stopped after an error" : "scripted run done (drawn, saved, screenshot)",
+                        runSummary().c_str());
+    const std::string meters = askSlot(services.trackMetersSummary);
+    if (!meters.empty()) dravkit::logMessage("meter", "%s", meters.c_str());
 }
 
 bool QuorApp::isUntouchedImport() const {

@@ -16,8 +16,10 @@
 #include "quor/background_work.h"
 #include "quor/document.h"
 #include "quor/edit_commands.h"
+#include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
 #include "quor/timeline_selection.h"
+#include "quor/window_frame.h"
 
 struct NVGcontext;
 
@@ -147,6 +149,11 @@ public:
     bool scriptedRunFinished() const;
     void updateTitle();
     bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
 
     // Memory.
     MemoryState memory;
@@ -170,6 +177,42 @@ public:
                       const std::function<float(const std::string&)>& width11);
     void statusJson(dravkit::sequence::Json& object) const;
 
+    // The sizes the user drags: library, inspector, timeline.
+    Layout layout;
+
+    // The window's frame: its regions, the status bar's left text, the
+    // keyboard's owner and the cursor.
+    FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
+    // The frame's sizes and clock; the cursor starts unset.
+    void beginFrame(float width, float height, float scale, double time);
+    WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
+                               const DividerInput& inspector, const DividerInput& timeline);
+    StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
+    // The status bar's right end: left of the feedback bubble, else 12 pt
+    // in from the bar's right edge.
+    float statusBarRight(const Rect& bar) const;
+    void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
+    void chooseCursor(const CursorSources& sources);
+    // The layout line, once the window is ready and whenever the layout
+    // changed; the tooltips line once per window.
+    void logLayout(const WindowRegions& regions, bool ready);
+
+    // Drawing of the frame's own pieces through the window's vector context
+    // (nothing is drawn without one).
+    FramePalette palette;
+    // The status bar; answers where the memory banner's Resume button goes
+    // (width 0 when the banner is not shown): its press is pressResume.
+    Rect drawStatusBar(const Rect& bar, const StatusBarSources& sources);
+    Rect drawMemoryBanner(const Rect& strip);
+    // The line of renders and background work between `left` and `right`;
+    // answers the right edge left free.
+    float drawStatus(const Rect& bar, float left, float right);
+    void drawSplits();
+
     // The toolbar's record and its level meter.
     LevelMeter meter;
     bool monitorOn = true;
@@ -191,7 +234,6 @@ public:
 
     // The timeline's selection and the editing state the edit commands read.
     Timeline timeline;
-    std::int64_t playhead = 0;
     bool holdPositions = false;  // "hold": nothing may ripple
     bool keepPairs = false;      // "pairs": linked items go along
     bool libraryShown = false;

@@ -21,13 +21,11 @@ public:
     std::set<int> selectedKeys;      // of the lane of the current item
     std::string cadrellClipItem;     // an Auto Cadrell item's selected clip
     int cadrellClipIndex = -1;
-    std::int64_t revealRequest = -1;  // a frame the view scrolls into sight; -1 none
 
     void clearSelection();
     void setSelection(const std::set<std::string>& ids, const std::string& current);
     // Drops what the sequence no longer holds.
     void pruneSelection(const dravkit::sequence::Sequence& sequence);
-    void revealFrame(std::int64_t frame) { revealRequest = frame; }
 };
 
 }  // namespace quor

@@ -15,7 +15,7 @@ using dravkit::sequence::Track;
 
 std::string QuorApp::cutAllAtPlayhead(const std::string& why) {
     const Sequence& seq = document.live;
-    const std::int64_t p = playhead;
+    const std::int64_t p = frame.playhead;
     const std::string t = formatTimecode(p + seq.startTimecode, seq.rate);
     std::vector<std::string> cutTracks, cutItems, summaries, labels, locked, edges;
     for (const Track& track : seq.tracks)

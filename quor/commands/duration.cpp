@@ -30,7 +30,7 @@ std::vector<std::string> QuorApp::durationTargets() const {
     for (const std::string& id : timeline.selected)
         if (seq.findItem(id)) ids.push_back(id);
     if (!ids.empty()) return ids;
-    const std::int64_t p = playhead;
+    const std::int64_t p = frame.playhead;
     for (int pass = 0; pass < 2; ++pass)
         for (const Track& track : seq.tracks) {
             if (pass == 0 && !track.enabled) continue;

@@ -75,9 +75,14 @@ std::string QuorApp::toggleClipMute(const std::string& via) {
 std::string QuorApp::toggleClipsOn(const std::string& via) {
     const std::set<std::string> selection = timeline.selected;
     if (selection.empty()) return "nothing selected";
-    bool anyOn = false;
+    bool anyOn = false, anyFound = false;
     for (const std::string& id : selection)
-        if (const Item* item = document.live.findItem(id)) anyOn = anyOn || item->enabled;
+        if (const Item* item = document.live.findItem(id)) {
+            anyFound = true;
+            anyOn = anyOn || item->enabled;
+        }
+    // A selection left over from items that are gone would make an empty step.
+    if (!anyFound) return "nothing selected";
     const std::string label = anyOn ? "Disable Clip" : "Enable Clip";
     document.commitStep(label, [&](Sequence& s) {
         for (const std::string& id : selection)

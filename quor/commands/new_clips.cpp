@@ -90,7 +90,7 @@ std::string QuorApp::addClipOf(ItemKind kind, const std::string& path, const std
     }
     const double fps = edit::fpsOf(seq);
     if (spanned.empty()) {
-        start = playhead < 1 ? 0 : playhead;
+        start = frame.playhead < 1 ? 0 : frame.playhead;
         end = start + std::max<std::int64_t>(1, std::llround(fps * 5.0));
     }
     const std::int64_t length = end - start;
@@ -154,7 +154,7 @@ std::string QuorApp::addClipOf(ItemKind kind, const std::string& path, const std
     timeline.cadrellClipItem.clear();
     timeline.cadrellClipIndex = -1;
     timeline.setSelection({newId}, newId);
-    timeline.revealFrame(start);
+    if (services.revealFrame) services.revealFrame(start);
 
     std::string what;
     if (kind == ItemKind::title) what = "its text \"Title\" (template text)";

@@ -177,3 +177,28 @@ TEST(RenderHold, LogsOnlyWhenTheHoldStartsOrEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedRun, EndOfRunLines) {
+    apptest::FakeClock clock;
+    auto app = makeApp(clock);
+    app->framesChecked = 3;
+    app->drawStats.add(12.34, false);
+    app->drawStats.add(2, true);
+    app->drawStats.add(4, true);
+    app->services.scopePalettesText = [] { return std::string("parade"); };
+    app->services.trackMetersSummary = [] { return std::string("V1 -6.0 dBFS"); };
+    app->progress.errorFlag = true;
+    apptest::LogTap exitTap("exit");
+    app->logEndOfRun();
+    const auto lines = exitTap.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("stopped after an error; 3 frames drawn (draw() CPU first 12.3 ms, mean 3.00 ms, max "
+                             "4.00 ms); resident ",
+                             0),
+              0u);
+    EXPECT_NE(lines[0].find("; Untitled; viewer: ; timeline: ; stabilization: ; scope: parade"), std::string::npos);
+}
+
+}  // namespace

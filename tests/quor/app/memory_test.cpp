@@ -149,12 +149,17 @@ struct Reactions {
     }
 };
 
-TEST(MemoryReactions, SoftThenHardLimitThenResume) {
+// A window on a watchdog of its own.
+class MemoryReactions : public ::testing::Test {
+protected:
+    void SetUp() override { app->memory.watchdog = w.get(); }
     apptest::FakeClock clock;
-    auto app = apptest::makeApp(clock);
+    std::unique_ptr<quor::QuorApp> app = apptest::makeApp(clock);
     Sizes sizes;
-    auto w = watchdogOn(sizes);
-    app->memory.watchdog = w.get();
+    std::unique_ptr<MemoryWatchdog> w = watchdogOn(sizes);
+};
+
+TEST_F(MemoryReactions, SoftThenHardLimitThenResume) {
     Reactions r;
     r.attach(*app);
 
@@ -197,12 +202,7 @@ TEST(MemoryReactions, SoftThenHardLimitThenResume) {
     EXPECT_FALSE(app->memory.stopped);
 }
 
-TEST(MemoryReactions, KeepsTheLast40Events) {
-    apptest::FakeClock clock;
-    auto app = apptest::makeApp(clock);
-    Sizes sizes;
-    auto w = watchdogOn(sizes);
-    app->memory.watchdog = w.get();
+TEST_F(MemoryReactions, KeepsTheLast40Events) {
     for (int i = 0; i < 41; ++i) {
         sizes.own = i % 2 ? 500 : 1050;
         w->sample(false);

@@ -170,7 +170,10 @@ TEST(Enable, TogglesEveryKindAlsoOnLockedTracks) {
     w.add("t1", "i1", 0, 50).enabled = false;
     w.add("t2", "i2", 0, 50, ItemKind::title);
     w.track("t2").locked = true;
-    EXPECT_EQ(w.app->toggleClipsOn("menu"), "nothing selected");
+    for (auto stale : {std::initializer_list<const char*>{}, {"gone"}}) {
+        w.select(stale);
+        EXPECT_EQ(w.app->toggleClipsOn("menu"), "nothing selected");
+    }
     w.select({"i1", "i2"});
     EXPECT_EQ(w.app->command("clip.toggle", "menu"), "2 clip(s) disabled");
     EXPECT_EQ(w.lastStep(), "Disable Clip");

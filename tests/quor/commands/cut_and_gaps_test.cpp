@@ -9,7 +9,7 @@ TEST(CutAll, CutsAcrossThePlayheadOnUnlockedTracks) {
     w.add("t1", "i1", 0, 100);
     w.add("t2", "i2", 0, 100);
     w.track("t2").locked = true;
-    w.app->playhead = 40;
+    w.app->frame.playhead = 40;
     apptest::LogTap log("edit");
     EXPECT_EQ(w.app->cutAllAtPlayhead("Edit > Cut All"),
               "1 item cut at 00:00:01:15: i1|i3; locked, left whole: i2 a.mov (clip, T1)");
@@ -51,7 +51,7 @@ TEST(CutAll, NothingAcrossMakesNoStep) {
             w.add("t2", "i3", 0, 100);
             w.track("t2").locked = true;
         }
-        w.app->playhead = 50;
+        w.app->frame.playhead = 50;
         apptest::LogTap log("edit");
         EXPECT_EQ(w.app->cutAllAtPlayhead("Cmd+E"), c.result);
         EXPECT_EQ(w.status(), c.status);
@@ -65,7 +65,7 @@ TEST(CutAll, LogsTheSegmentsOfATitle) {
     Window w;
     Item& title = w.add("t1", "i1", 0, 40, ItemKind::title);
     title.clip.in = 5;
-    w.app->playhead = 10;
+    w.app->frame.playhead = 10;
     apptest::LogTap log("edit");
     w.app->cutAllAtPlayhead("Cmd+E");
     const auto lines = log.lines();

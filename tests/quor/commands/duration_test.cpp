@@ -118,14 +118,14 @@ TEST(ChangeDuration, TargetsAreTheSelectionElseTheClipUnderThePlayhead) {
     w.add("t1", "i1", 0, 50).clip.picture = false;
     w.add("t2", "i2", 0, 50);
     w.add("t2", "i3", 60, 50);
-    w.app->playhead = 10;
+    w.app->frame.playhead = 10;
     EXPECT_EQ(w.app->durationTargets(), std::vector<std::string>{"i2"});  // a picture before a sound
     w.track("t2").enabled = false;
     EXPECT_EQ(w.app->durationTargets(), std::vector<std::string>{"i1"});
     w.select({"i3", "gone"});
     EXPECT_EQ(w.app->durationTargets(), std::vector<std::string>{"i3"});
     w.select({});
-    w.app->playhead = 55;
+    w.app->frame.playhead = 55;
     EXPECT_TRUE(w.app->durationTargets().empty());
 }
 

@@ -63,7 +63,7 @@ TEST(NewClips, SpanPlaceAndReport) {
         const char* command;
         const char* result;
     } cases[] = {
-        {"text from the playhead", [](Window& w) { w.app->playhead = 100; }, "clip.add.text",
+        {"text from the playhead", [](Window& w) { w.app->frame.playhead = 100; }, "clip.add.text",
          "Text Clip i1 on T2 (the destination), 00:00:04:00-00:00:09:00 (frames 100-225, 5.00 s), from the playhead; "
          "its text \"Title\" (template text)"},
         {"prompt over two selected clips",
