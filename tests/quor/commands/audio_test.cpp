@@ -75,6 +75,20 @@ TEST(AttachDetach, DetachThenAttachRestoresTheSound) {
     EXPECT_EQ(w.steps(), 2u);
 }
 
+TEST(AttachDetach, OverlappingMoviesDoNotShareAFreeTrack) {
+    Window w;
+    w.seq().tracks.push_back(Track{});
+    w.seq().tracks.back().id = "t3";
+    w.add("t1", "i1", 0, 50);
+    w.add("t2", "i2", 10, 50);
+    w.select({"i1", "i2"});
+    EXPECT_EQ(w.app->attachDetachCommand("menu"),
+              "i1's sound i3 on T1, frames 0-50, i2's sound i4 on T2 (made for it), frames 10-60");
+    EXPECT_EQ(w.status(), "Detached the sound of 2 clips");
+    EXPECT_EQ(w.seq().tracks.size(), 4u);
+    EXPECT_EQ(w.steps(), 1u);
+}
+
 TEST(AttachDetach, LinkedPairIsBrokenThenJoined) {
     Window w;
     Item& p = w.add("t1", "i1", 0, 50);

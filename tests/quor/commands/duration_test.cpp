@@ -48,6 +48,23 @@ TEST(ChangeDuration, OneClipAgainstItsMedia) {
     }
 }
 
+TEST(ChangeDuration, GrownAnimationsAreLengthenedInTheSameStep) {
+    Window w;
+    w.add("t1", "i1", 0, 50, ItemKind::lottie);
+    w.app->editServices.stretchAnimations = [](Sequence& after, const Sequence& before, std::string& text) {
+        text = "i1's composition " + std::to_string(before.findItem("i1")->duration) + " -> " +
+               std::to_string(after.findItem("i1")->duration) + " frames";
+        after.findItem("i1")->lottie.loop = false;
+        return 1;
+    };
+    apptest::LogTap log("edit");
+    w.app->changeDuration({"i1"}, 75, "Change");
+    EXPECT_FALSE(w.item("i1").lottie.loop);
+    EXPECT_EQ(w.steps(), 1u);
+    EXPECT_EQ(log.lines().back(),
+              "Change Duration (Change): i1 00:00:02:00 -> 00:00:03:00 (+25 frame(s)); i1's composition 50 -> 75 frames");
+}
+
 TEST(ChangeDuration, HoldPositionsLooksNothingUp) {
     Window w;
     w.app->holdPositions = true;
