@@ -187,6 +187,13 @@ public:
     // While the window plays: the playhead at the frame that will sound when
     // this frame reaches the screen.
     void followPlayback();
+    // One frame of the window, between the begin and the end of its vector
+    // context's frame: width and height in points, scale in pixels per
+    // point, time in seconds. Panels that are not part of this build leave
+    // their room empty.
+    void drawWindow(float width, float height, float scale, double time);
+    WindowRegions regions;     // this frame's
+    bool readyLastFrame = false;  // the settled window's ready flag of the previous frame
     // The frame's sizes and clock; the cursor starts unset.
     void beginFrame(float width, float height, float scale, double time);
     WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
