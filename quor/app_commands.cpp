@@ -8,6 +8,7 @@
 
 #include "dravkit/log.h"
 #include "dravkit/ui/key_event.h"
+#include "quor/commands/families.h"
 #include "quor/quor_app.h"
 #include "quor/window_commands.h"
 
@@ -35,6 +36,12 @@ std::vector<CommandFamily> listedFamilies() {
         {CommandStep::ClipActions, "clip actions", &clipActionCommand},
         {CommandStep::MarksTagsGroups, "groups", &groupCommand},
         {CommandStep::ClipAdds, "compound clips", &compoundCommand},
+        {CommandStep::Timelines, "duplicate timeline", &duplicateTimelineCommands},
+        {CommandStep::Tracks, "gaps and marks", &gapsAndMarksCommands},
+        {CommandStep::Retime, "change duration", &changeDurationCommand},
+        {CommandStep::ClipAdds, "new clips", &newClipCommands},
+        {CommandStep::ClipActions, "clip actions", &clipActionCommands},
+        {CommandStep::CadrellCutTo, "cut to", &cadrellCutToCommand},
     };
 }
 

@@ -18,6 +18,7 @@
 #include "quor/clipboard.h"
 #include "quor/doc_window.h"
 #include "quor/document.h"
+#include "quor/edit_commands.h"
 #include "quor/groups.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
@@ -290,6 +291,58 @@ public:
     void runFrameKeys();
     // Esc's return to the select tool: "; " and its text, or empty.
     std::string escToSelectTool();
+
+    // What the edit commands read besides the selection and the switches
+    // in `controls`.
+    bool libraryShown = false;
+    EditServices editServices;
+
+    // Change Duration and its panel.
+    using DurationDialog = DurationDialogState;
+    DurationDialog durationDialog;
+    std::vector<std::string> durationTargets() const;
+    std::string changeDuration(const std::vector<std::string>& ids, std::int64_t frames, const std::string& why);
+    bool openDurationDialog(const std::string& why);
+    std::string durationDialogKey(const dravkit::ui::KeyEvent& key);
+    std::string closeDurationDialog(bool commit, const std::string& why);
+    bool parseDuration(const std::string& text, std::int64_t base, std::int64_t& frames) const;
+
+    std::string cutAllAtPlayhead(const std::string& why);
+
+    // Attach Audio and Detach Audio.
+    using AudioTargets = AudioTargetsRecord;
+    AudioTargets audioTargets() const;
+    bool isMovieClip(const dravkit::sequence::Item& item) const;
+    bool isSilentMovie(const dravkit::sequence::Item& item) const;
+    bool soundLinesUp(const dravkit::sequence::Item& picture, const dravkit::sequence::Item& sound) const;
+    std::string clipMediaPath(const dravkit::sequence::Item& item) const;
+    std::string attachDetachCommand(const std::string& why);
+    std::string attachDetachLabel() const;
+    std::string attachAudio(const AudioTargets& targets, const std::string& why);
+    std::string detachAudio(const AudioTargets& targets, const std::string& why);
+
+    std::string duplicateTimelineCommand(const std::string& source, const std::string& name, int width,
+                                         int height, const std::string& why);
+
+    std::string addClipOf(dravkit::sequence::ItemKind kind, const std::string& animationPath,
+                          const std::string& via, bool newComposition);
+    std::string addClipBySpec(const std::string& spec, const std::string& via);
+
+    std::string removeSelected(bool ripple);
+    std::string closeGaps(const std::string& via, const std::string& trackId);
+    std::string splitAtMarks(const std::string& via);
+
+    SoundTargets soundTargets() const;
+    std::string toggleClipMute(const std::string& via);
+    std::string toggleClipsOn(const std::string& via);
+    std::string markOrToggle(const std::string& via);
+    std::string selectInPool(const std::string& id, const std::string& via);
+
+    const dravkit::sequence::Item* selectedCadrellItem() const;
+    std::string cutCadrellTo(const std::string& reference, const std::string& via);
+    std::vector<MenuEntry> cutToMenu() const;
+    bool canExplodeCadrell() const;
+    std::string explodeCadrell(const std::string& via);
 
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;

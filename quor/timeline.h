@@ -7,6 +7,10 @@
 #include <set>
 #include <string>
 
+namespace dravkit::sequence {
+struct Sequence;
+}
+
 namespace quor {
 
 class Timeline {
@@ -24,6 +28,8 @@ public:
     void setSelection(const std::set<std::string>& ids, const std::string& currentId);
     // No clip of an Auto Cadrell item selected any more.
     void clearCadrellClipSelection();
+    // Drops what the sequence no longer holds.
+    void pruneSelection(const dravkit::sequence::Sequence& sequence);
     void revealFrame(std::int64_t frame) {
         if (reveal) reveal(frame);
     }
