@@ -426,7 +426,9 @@ TEST(ProjectFile, ReaderSurvivesMistypedMembers) {
             Project again;
             ASSERT_TRUE(readProject(saved, again, error)) << error;
             std::string next = writeProject(again, "");
-            if (pass == 1) EXPECT_TRUE(next == saved) << doc.compact();
+            if (pass == 1) {
+                EXPECT_TRUE(next == saved) << doc.compact();
+            }
             saved = std::move(next);
         }
     }

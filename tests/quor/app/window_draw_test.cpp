@@ -107,7 +107,9 @@ TEST_F(Drawing, StatusBarGroundLineAndTexts) {
     EXPECT_EQ(calls[1].kind, 's');
     EXPECT_NEAR(calls[1].bounds[1], 678.5f, 1.01f);  // the stroke's edge vertex
     const auto texts = std::count_if(calls.begin(), calls.end(), [](const Drawn& d) { return d.kind == 't'; });
-    if (nvgFindFont(vg, "sans") >= 0) EXPECT_EQ(texts, 2);  // "untitled" and the version label
+    if (nvgFindFont(vg, "sans") >= 0) {
+        EXPECT_EQ(texts, 2);  // "untitled" and the version label
+    }
 }
 
 TEST_F(Drawing, TheMemoryBannerTakesTheWholeBarWhileRendersAreStopped) {
