@@ -1,0 +1,243 @@
+#pragma once
+// The application object of one document window: it owns the window's open
+// project and the state of its panels, runs once per frame, and carries every
+// command of the editor under a command name. Services that work for the
+// window reach it through `services` (quor/app_services.h).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quor/app_services.h"
+#include "quor/args.h"
+#include "quor/background_work.h"
+#include "quor/document.h"
+#include "quor/layout_dividers.h"
+#include "quor/level_meter.h"
+#include "quor/window_frame.h"
+
+struct NVGcontext;
+
+namespace dravkit::ui {
+struct KeyEvent;
+}
+
+namespace quor {
+
+class MemoryWatchdog;
+
+// The transient status message; empty text means none.
+struct StatusMessage {
+    std::string text;
+    int kind = 0;  // 0 plain, 1 failure
+    double shownAt = -100;
+};
+
+// How far a scripted run has come; each step runs at most once.
+struct ScriptedProgress {
+    bool stepsApplied = false;
+    bool firstFrameChecked = false;
+    bool pictureTaken = false;
+    int dumpState = 0;  // 2 done
+    bool savedByHost = false;
+    bool saved = false;
+    bool templateSaved = false;
+    bool exportStarted = false;
+    bool exportDone = false;
+    bool panelShotDone = false;
+    bool accessChecked = false;
+    bool interchangeDone = false;
+    bool errorFlag = false;  // never clears
+    int stepListState = 0;   // 3 done
+    bool feedbackPending = false;
+    bool extractStillPending = false;
+    bool previewsRequested = false;
+    bool previewsBusy = false;
+    bool snapshotDone = false;
+};
+
+// A play request and what started it.
+struct PlayStart {
+    bool pending = false;
+    double speed = 1.0;
+    std::string how;
+    bool loop = false;
+    double requestedAt = 0;
+    double startedAt = 0;
+};
+
+struct MemoryEvent {
+    double time = 0;  // seconds since 1970
+    std::string message;
+    std::string report;
+};
+
+// The window's copy of the watchdog's state and its memory events.
+struct MemoryState {
+    static constexpr std::size_t kEventsKept = 40;
+    int changesSeen = 0;
+    bool low = false;
+    bool held = false;
+    bool stopped = false;
+    std::deque<MemoryEvent> events;
+    MemoryWatchdog* watchdog = nullptr;  // null: the process's
+    bool dormant = false;
+    double dormantSince = 0;
+};
+
+// The status line's state between frames.
+struct StatusLineState {
+    std::vector<RenderJobRow> jobs;
+    BackgroundWork work;
+    std::string renderText, backgroundText, hintText;
+    std::string loggedRenderKey, loggedBackgroundKey, loggedHint;
+    float rectX = 0, rectY = 0, rectW = 0, rectH = 0;
+    double lastUpdate = -1;
+    int queuedSeen = 0, runningSeen = 0;
+    double refreshedAt = 0;
+};
+
+// Whether a window of this process runs as automation: taken from the
+// process's command line for every window, so windows opened later (a drop,
+// Duplicate, MCP) keep the run's state. Until app start sets it, a window
+// judges by its own options.
+void setProcessLaunchOptions(const QuorOptions& options);
+bool processAutomation(const QuorOptions& windowOptions);
+
+class QuorApp {
+public:
+    // `options` are this window's launch options; `hasMono`: a monospaced
+    // face was loaded.
+    QuorApp(NVGcontext* vg, QuorOptions options, bool hasMono);
+    ~QuorApp();
+    QuorApp(const QuorApp&) = delete;
+    QuorApp& operator=(const QuorApp&) = delete;
+
+    NVGcontext* vg = nullptr;
+    QuorOptions options;
+    bool hasMono = false;
+    Document document;
+    AppServices services;
+    // The steady clock in seconds; replaceable (tests).
+    std::function<double()> clock;
+    double now() const;
+
+    bool automation = false;      // scripted or hidden run
+    bool documentOpened = false;  // the FILE is open (or there was none)
+
+    // Per-frame update and pacing.
+    StatusMessage status;
+    bool programStale = true;
+    PlayStart play;
+    ScriptedProgress progress;
+    std::string lastTitle;
+    std::string renderHoldReason;
+    std::int64_t frameCounter = 0;
+    std::int64_t framesChecked = 0;
+    int deferredPanel = 0;  // a file panel the frame opens after drawing
+    bool mcpCallRunning = false;
+
+    void showMessage(const std::string& text, int kind);
+    void update();
+    bool wantsFrames() const;
+    double frameInterval() const;
+    bool scriptedRunFinished() const;
+    void updateTitle();
+    bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
+
+    // Memory.
+    MemoryState memory;
+    void onMemoryState();
+    std::string memoryReport() const;
+    void setDormant(bool dormant);
+    MemoryWatchdog& watchdog() const;
+    // The memory banner's Resume button.
+    void pressResume();
+
+    // Status line of renders and background work.
+    StatusLineState statusLine;
+    void updateStatus();
+    std::vector<RenderJobRow> gatherRenderJobs() const;
+    BackgroundWork backgroundWork(const std::vector<RenderJobRow>& jobs) const;
+    // The hover hint of the status line for a pointer at (x, y).
+    std::string statusHint(float pointerX, float pointerY);
+    // The status line's placement in a bar: where the line starts and its
+    // length (0 when nothing is drawn); answers the right edge left free.
+    float placeStatus(float barX, float barY, float barW, float barH, float left, float right,
+                      const std::function<float(const std::string&)>& width11);
+    void statusJson(dravkit::sequence::Json& object) const;
+
+    // The sizes the user drags: library, inspector, timeline.
+    Layout layout;
+
+    // The window's frame: its regions, the status bar's left text, the
+    // keyboard's owner and the cursor.
+    FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
+    // The frame's sizes and clock; the cursor starts unset.
+    void beginFrame(float width, float height, float scale, double time);
+    WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
+                               const DividerInput& inspector, const DividerInput& timeline);
+    StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
+    // The status bar's right end: left of the feedback bubble, else 12 pt
+    // in from the bar's right edge.
+    float statusBarRight(const Rect& bar) const;
+    void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
+    void chooseCursor(const CursorSources& sources);
+    // The layout line, once the window is ready and whenever the layout
+    // changed; the tooltips line once per window.
+    void logLayout(const WindowRegions& regions, bool ready);
+
+    // The toolbar's record and its level meter.
+    LevelMeter meter;
+    bool monitorOn = true;
+    double monitorVolume = 1.0;
+    ToolbarFrame toolbarFrame();
+
+    // Commands by name.
+    std::string command(const std::string& name, const std::string& via, double value = 0, float x = 0,
+                        float y = 0);
+    // A command that needs a system file panel: stores its number, or in a
+    // scripted run refuses with the option that does the same work
+    // (`option` may be empty).
+    std::string filePanel(int number, const std::string& option);
+    // Runs a key as if pressed in this window, through `keyDispatch`.
+    std::string runKeyChord(const dravkit::ui::KeyEvent& key, const std::string& chord);
+    // The window's key handling (the panel with the keys); answers what the
+    // key did.
+    std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // The scrub key under which a drag's steps merge.
+    std::uint64_t mergeKey() const;
+
+private:
+    void applyAutomation();
+    void logIdentity();
+    void holdRenders();
+};
+
+// The apps alive in this process, oldest first (the MCP server reads them).
+const std::vector<QuorApp*>& liveApps();
+
+// "%.2f GB", "%.1f MB" or "%.0f KB" of a byte count.
+std::string byteSizeText(double bytes);
+
+// Reads "cmd+shift+k", "f5", "space" and the like; false when unreadable.
+bool parseKeyChord(const std::string& chord, dravkit::ui::KeyEvent& out);
+
+// The leading whole or real number of a command's value (0 when none).
+long long leadingInteger(const std::string& value);
+double leadingReal(const std::string& value);
+
+}  // namespace quor
