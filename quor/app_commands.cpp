@@ -8,6 +8,7 @@
 
 #include "dravkit/log.h"
 #include "dravkit/ui/key_event.h"
+#include "quor/menus/panel_commands.h"
 #include "quor/quor_app.h"
 
 namespace quor {
@@ -18,6 +19,9 @@ namespace {
 std::vector<CommandFamily> listedFamilies() {
     return {
         {CommandStep::Keys, "key chords", &keyChordCommand},
+        {CommandStep::ExportTemplate, "export movie", &exportMovieCommand},
+        {CommandStep::BeatGrid, "beat grid", &beatGridCommand},
+        {CommandStep::Panels, "panels and files", &panelCommand},
     };
 }
 
