@@ -17,4 +17,4 @@ function(cq_namespace_library name)
 endfunction()
 
 # Every library of the project, for test binaries and benchmarks.
-set(CQ_ALL_LIBRARIES cq quor cadrell compat dravkit CACHE INTERNAL "")
+set(CQ_ALL_LIBRARIES cq quor cadrell dravkit compat CACHE INTERNAL "")

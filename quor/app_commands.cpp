@@ -93,7 +93,7 @@ bool parseKeyChord(const std::string& chord, dravkit::ui::KeyEvent& out) {
         const char c = rest[0];
         if (c >= 'a' && c <= 'z') {
             key.key = c - 'a' + 'A';
-        } else if ((c >= '0' && c <= '9') || std::strchr("=-/;',.[]\\`", c)) {
+        } else if ((c >= '0' && c <= '9') || (c != 0 && std::strchr("=-/;',.[]\\`", c))) {
             key.key = c;
         } else {
             return false;

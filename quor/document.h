@@ -178,6 +178,16 @@ std::string songPathOfProjectFile(const std::string& path);
 
 dravkit::sequence::MediaRef resolvedMediaRef(const std::string& folder,
                                              const dravkit::sequence::MediaRef& ref);
+// name, or name + " N" for the first N from 2 that is not taken.
+std::string freeName(const std::string& name, const std::vector<std::string>& taken);
+// "tl" and the smallest number not taken; the id is added to taken.
+std::string freeTimelineId(std::vector<std::string>& taken);
+// Another project's source groups: one of ours with the same name stands for
+// it, else it is added under the next "sg" number. Fills their id -> ours and
+// answers the groups to add.
+std::vector<dravkit::sequence::SourceGroup> matchSourceGroups(
+    const std::vector<dravkit::sequence::SourceGroup>& own,
+    const std::vector<dravkit::sequence::SourceGroup>& incoming, std::map<std::string, std::string>& ids);
 std::string mappedOrSame(const std::map<std::string, std::string>& map, const std::string& key);
 std::string mappedOrEmpty(const std::map<std::string, std::string>& map, const std::string& key);
 

@@ -26,15 +26,6 @@ bool has(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-// name, or name + " N" for the first N from 2 that is not taken.
-std::string freeName(const std::string& name, const std::vector<std::string>& taken) {
-    if (!has(taken, name)) return name;
-    for (long long n = 2;; ++n) {
-        std::string candidate = name + " " + std::to_string(n);
-        if (!has(taken, candidate)) return candidate;
-    }
-}
-
 // Gives every item a new id "i" + (counter + 1), … and returns old id -> new id.
 std::map<std::string, std::string> renumberItems(Sequence& s, std::int64_t& counter) {
     std::map<std::string, std::string> ids;
@@ -78,6 +69,42 @@ std::int64_t highestNumbered(const List& list, char a, char b) {
 }
 
 }  // namespace
+
+std::string freeName(const std::string& name, const std::vector<std::string>& taken) {
+    if (!has(taken, name)) return name;
+    for (long long n = 2;; ++n) {
+        std::string candidate = name + " " + std::to_string(n);
+        if (!has(taken, candidate)) return candidate;
+    }
+}
+
+std::string freeTimelineId(std::vector<std::string>& taken) {
+    for (long long n = 1;; ++n) {
+        std::string id = numbered("tl", n);
+        if (has(taken, id)) continue;
+        taken.push_back(id);
+        return id;
+    }
+}
+
+std::vector<ds::SourceGroup> matchSourceGroups(const std::vector<ds::SourceGroup>& own,
+                                               const std::vector<ds::SourceGroup>& incoming,
+                                               std::map<std::string, std::string>& ids) {
+    std::vector<ds::SourceGroup> added;
+    std::int64_t sg = highestNumbered(own, 's', 'g');
+    for (const auto& g : incoming) {
+        auto same = std::find_if(own.begin(), own.end(), [&](const ds::SourceGroup& o) { return o.name == g.name; });
+        if (same != own.end()) {
+            ids[g.id] = same->id;
+            continue;
+        }
+        ds::SourceGroup copy = g;
+        copy.id = numbered("sg", ++sg);
+        ids[g.id] = copy.id;
+        added.push_back(std::move(copy));
+    }
+    return added;
+}
 
 std::string mappedOrSame(const std::map<std::string, std::string>& map, const std::string& key) {
     auto it = map.find(key);
@@ -268,33 +295,12 @@ std::vector<std::pair<std::string, std::string>> Document::addTimelinesFrom(
     std::int64_t counter = highestItemNumberOfProject();
 
     std::map<std::string, std::string> timelineIds;
-    for (const auto& e : other.timelines) {
-        std::string fresh;
-        for (long long n = 1;; ++n) {
-            fresh = numbered("tl", n);
-            if (!has(ids, fresh)) break;
-        }
-        ids.push_back(fresh);
-        timelineIds[e.id] = fresh;
-    }
+    for (const auto& e : other.timelines) timelineIds[e.id] = freeTimelineId(ids);
 
     Sequence& first = other.timelines.front().sequence;
 
     std::map<std::string, std::string> groupIds;
-    std::vector<ds::SourceGroup> groupsAdded;
-    std::int64_t sg = highestNumbered(live.sourceGroups, 's', 'g');
-    for (const auto& g : first.sourceGroups) {
-        auto same = std::find_if(live.sourceGroups.begin(), live.sourceGroups.end(),
-                                 [&](const ds::SourceGroup& own) { return own.name == g.name; });
-        if (same != live.sourceGroups.end()) {
-            groupIds[g.id] = same->id;
-            continue;
-        }
-        ds::SourceGroup copy = g;
-        copy.id = numbered("sg", ++sg);
-        groupIds[g.id] = copy.id;
-        groupsAdded.push_back(std::move(copy));
-    }
+    std::vector<ds::SourceGroup> groupsAdded = matchSourceGroups(live.sourceGroups, first.sourceGroups, groupIds);
 
     // Entries of a list whose file this project does not have yet.
     auto newEntries = [&](const auto& own, const auto& incoming, bool dropEmptyPath) {

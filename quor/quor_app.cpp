@@ -65,6 +65,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
+    watchCompound();
 
     if (options.autoBeatGrid >= 0 && processServices().forceAutoBeatGrid)
         processServices().forceAutoBeatGrid(options.autoBeatGrid == 1);

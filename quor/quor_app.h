@@ -14,10 +14,13 @@
 #include "quor/app_services.h"
 #include "quor/args.h"
 #include "quor/background_work.h"
+#include "quor/clipboard.h"
+#include "quor/doc_window.h"
 #include "quor/document.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
 #include "quor/menus/menu_state.h"
+#include "quor/timeline.h"
 #include "quor/window_frame.h"
 
 struct NVGcontext;
@@ -186,6 +189,13 @@ public:
     // While the window plays: the playhead at the frame that will sound when
     // this frame reaches the screen.
     void followPlayback();
+    // One frame of the window, between the begin and the end of its vector
+    // context's frame: width and height in points, scale in pixels per
+    // point, time in seconds. Panels that are not part of this build leave
+    // their room empty.
+    void drawWindow(float width, float height, float scale, double time);
+    WindowRegions regions;     // this frame's
+    bool readyLastFrame = false;  // the settled window's ready flag of the previous frame
     // The frame's sizes and clock; the cursor starts unset.
     void beginFrame(float width, float height, float scale, double time);
     WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
@@ -199,6 +209,18 @@ public:
     // The layout line, once the window is ready and whenever the layout
     // changed; the tooltips line once per window.
     void logLayout(const WindowRegions& regions, bool ready);
+
+    // Drawing of the frame's own pieces through the window's vector context
+    // (nothing is drawn without one).
+    FramePalette palette;
+    // The status bar; answers where the memory banner's Resume button goes
+    // (width 0 when the banner is not shown): its press is pressResume.
+    Rect drawStatusBar(const Rect& bar, const StatusBarSources& sources);
+    Rect drawMemoryBanner(const Rect& strip);
+    // The line of renders and background work between `left` and `right`;
+    // answers the right edge left free.
+    float drawStatus(const Rect& bar, float left, float right);
+    void drawSplits();
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
@@ -234,8 +256,54 @@ public:
     // The timeline's own menu choice, set when the timeline panel is made.
     std::function<void(int id)> timelineMenuChosen;
 
+    // The document in the window (app_open.cpp, app_save.cpp, app_undo.cpp,
+    // app_timelines.cpp, view_state.cpp, automation/checks.cpp).
+    DocWindowState docwin;
+    DocWindowServices docServices;
+    bool openSequence(const std::string& path);
+    // The gate in front of opening a Cadrell project whose song cannot be
+    // read: true when the open now waits for the Allow Access panel.
+    bool waitForSongAccess(const std::string& path);
+    void logImport(const ImportReport& report, const std::string& source, const std::string& description);
+    DocumentSummary documentSummary() const;
+    std::string importProject(const std::string& path, const std::string& why);
+    std::string timelineIdOf(const std::string& key) const;
+    std::string newTimeline(const std::string& why);
+    std::string switchTimeline(const std::string& key, const std::string& why);
+    std::string renameTimeline(const std::string& key, const std::string& name, const std::string& why);
+    std::string openCompoundTimeline(const std::string& clipId, const std::string& why);
+    std::string backFromCompound(const std::string& why);
+    bool saveSequence(const std::string& path, const std::string& why);
+    bool askToSave();
+    void adoptSavedFile(const std::string& path);
+    void settleCloudIdentity(const std::string& target);
+    void makeSourcePreviews(const std::string& why);
+    bool undo(const std::string& why);
+    bool redo(const std::string& why);
+    void storeViewState();
+    void restoreViewState(const std::string& why);
+    // A restored zoom, applied once a frame was checked and the timeline
+    // view is wider than one point.
+    void applyPendingZoom(float viewWidth);
+    void setPlayhead(std::int64_t frame);
+    void watchCompound();
+    void updateSettled();
+    void automationChecks(int pixelWidth, int pixelHeight);
+
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;
+
+    // Editing: the window's id, the playhead, the timeline's selection and
+    // what the edit commands keep between calls.
+    std::string windowId = newWindowId();
+    std::int64_t playhead = 0;
+    Timeline timeline;
+    edit::Lanes pastedLanes;          // the lanes of the last paste's Auto Cadrell items
+    bool mediaAccessChecked = false;  // cleared when the media check must run again
+    // Scripted and hidden runs copy and paste on the automation's pasteboard.
+    bool usesPrivatePasteboard() const { return automation; }
+    std::string copySelection(bool cut, bool ripple, const std::string& why);
+    std::string pasteClipboard(bool push, std::int64_t at, const std::string& track, const std::string& why);
 
 private:
     void applyAutomation();

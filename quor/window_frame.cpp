@@ -7,6 +7,7 @@
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "quor/clock.h"
 #include "quor/quor_app.h"
 
 namespace quor {
@@ -16,6 +17,35 @@ bool inspectorWholeHeight = false;
 
 namespace {
 constexpr double kPlainMessageShownSeconds = 4.0;
+
+// A panel's description, or what its room holds while the panel is not there.
+std::string described(const std::function<std::string()>& slot, const char* missing) {
+    return slot ? slot() : std::string(missing);
+}
+}
+
+void QuorApp::drawWindow(float width, float height, float scale, double time) {
+    const double started = nowSeconds();
+    beginFrame(width, height, scale, time);
+    // The dividers take their input from the toolkit's widgets; without them
+    // they stay at rest.
+    regions = layoutWindow(width, height, kTopBarAtLeast, {}, {}, {});
+    const std::string columns = layout.describeLibraryColumns(regions.library.w);
+    if (columns != layout.state.libraryColumnsText) {
+        layout.state.libraryColumnsText = columns;
+        layout.state.layoutLogged = false;
+    }
+    followPlayback();
+    frame.hoverHint.clear();
+    toolbarFrame();
+    drawSplits();
+    StatusBarSources sources;
+    sources.hoverHint = frame.hoverHint;
+    drawStatusBar(regions.bottom, sources);
+    chooseCursor({});
+    logLayout(regions, readyLastFrame);
+    updateTitle();
+    drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
 }
 
 void QuorApp::beginFrame(float width, float height, float scale, double time) {
@@ -162,9 +192,10 @@ void QuorApp::logLayout(const WindowRegions& r, bool ready) {
                             "window %.0fx%.0f pt; %s; toolbar x %.0f-%.0f y %.0f-%.0f (%s); %s; %s; top bar: %s; the "
                             "splits (a line, a grip): %s",
                             frame.windowWidth, frame.windowHeight, library.c_str(), r.toolbar.x, r.toolbar.right(),
-                            r.toolbar.y, r.toolbar.bottom(), askSlot(services.toolbarDescription).c_str(),
-                            inspector.c_str(), askSlot(services.timelineLayoutDescription).c_str(),
-                            askSlot(services.topBarDescription).c_str(), layout.describeSplits().c_str());
+                            r.toolbar.y, r.toolbar.bottom(), described(services.toolbarDescription, "no toolbar in this build").c_str(), inspector.c_str(),
+                            described(services.timelineLayoutDescription, "no timeline panel in this build").c_str(),
+                            described(services.topBarDescription, "no top bar in this build").c_str(),
+                            layout.describeSplits().c_str());
     }
     if (!frame.tooltipsLogged) {
         frame.tooltipsLogged = true;

@@ -82,6 +82,27 @@ struct DrawStats {
     double meanMs() const { return count > 0 ? sumMs / double(count) : 0; }
 };
 
+struct Rgba {
+    unsigned char r = 0, g = 0, b = 0, a = 255;
+};
+
+// The colours the frame draws with: the theme's, handed in by whoever holds
+// the theme (its indexed colours 1, 2, 7, 8, 9 and 24, and two text colours).
+struct FramePalette {
+    Rgba ground;    // 1: the status bar
+    Rgba line;      // 2: the status bar's top line, resting dividers
+    Rgba text;      // 7
+    Rgba label;     // 8: the version label, lit dividers
+    Rgba dragging;  // 9: a divider being dragged
+    Rgba error;     // 24: a failure's status message
+    Rgba secondaryText{146, 151, 160, 255};
+    Rgba dimText{92, 97, 106, 255};
+    Rgba bannerText;  // the theme's text colour
+};
+
+// The memory banner's ground.
+constexpr Rgba kMemoryBanner{150, 40, 30, 255};
+
 // The product's name and version at the status bar's right end.
 constexpr const char* kVersionLabel = "Cadrell Quor 27.0";
 

@@ -10,6 +10,7 @@
 #include "cq/app/file_drops.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/save_panel.h"
 #include "cq/app/shortcut_chords.h"
 #include "cq/app/window_records.h"
 #include "cq/platform/alert.h"
@@ -302,11 +303,13 @@ void installGtkParts() {
     cq::platform::setDialogRunner(runDialog);
     dravkit::ui::platform::setOwnerHook(frontWindow);
     dravkit::ui::platform::setAlertPresenter(cq::platform::windowDialogAlert);
+    installSaveDialogs();
     setLayoutLookup(layoutSymbol);
 }
 
 void uninstallGtkParts() {
     dravkit::ui::platform::setAlertPresenter(nullptr);
+    uninstallSaveDialogs();
     cq::platform::setDialogRunner(nullptr);
     dravkit::ui::platform::setOwnerHook(nullptr);
     setLayoutLookup(nullptr);

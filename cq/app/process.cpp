@@ -24,6 +24,7 @@
 #include "dravkit/host.h"
 #include "dravkit/log.h"
 #include "quor/args.h"
+#include "quor/quor_app.h"
 
 namespace cq::app {
 namespace {
@@ -145,6 +146,7 @@ int runProcess(int argc, char** argv) {
         return 0;
     }
     setLaunchOptions(options);
+    quor::setProcessLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
     readSettings();
     cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));

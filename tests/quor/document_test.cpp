@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "clip_fixture.h"
 #include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
 #include "quor/project_file.h"
@@ -17,18 +18,7 @@ namespace fs = std::filesystem;
 using quor::Document;
 using quor::Sequence;
 
-ds::Item clip(const std::string& id, std::int64_t start, std::int64_t duration,
-              const std::string& plays = "", std::int64_t in = 0) {
-    ds::Item item;
-    item.id = id;
-    item.kind = ds::ItemKind::clip;
-    item.start = start;
-    item.duration = duration;
-    item.clip.in = in;
-    item.clip.timeline = plays;
-    if (plays.empty()) item.clip.source.path = "/media/" + id + ".mov";
-    return item;
-}
+using quortest::clip;
 
 // A sequence whose tracks hold the given items, first track first.
 Sequence sequenceOf(const std::string& name, std::vector<std::vector<ds::Item>> tracks,

@@ -218,9 +218,26 @@ TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "window 1000x700 pt; library x 0-300; toolbar x 0-700 y 382-416 (tools); inspector x 700-1000 y 34-416; "
-              "; top bar: ; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
+              "no timeline panel in this build; top bar: no top bar in this build; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
               "y 416 x 0-700");
     EXPECT_EQ(lines[1].rfind("window 1000x700 pt; library x 0-300; toolbar x 0-1000 y 382-416 (tools); inspector hidden", 0), 0u);
+}
+
+TEST(DrawWindow, LaysOutTheFrameAndNamesWhatIsNotThere) {
+    quor::libraryWidthPref = quor::inspectorWidthPref = 300;
+    quor::rememberedTileSize = {};
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    apptest::LogTap tap("layout");
+    app->drawWindow(1000, 700, 1, 0);
+    EXPECT_TRUE(tap.lines().empty());  // not ready yet
+    app->readyLastFrame = true;
+    app->drawWindow(1000, 700, 1, 0.1);
+    EXPECT_EQ(app->regions.viewer, (quor::Rect{300, 34, 400, 348}));
+    ASSERT_EQ(tap.lines().size(), 1u);
+    EXPECT_NE(tap.lines()[0].find("(no toolbar in this build)"), std::string::npos);
+    EXPECT_EQ(app->lastTitle, "Untitled");
+    EXPECT_GE(app->drawStats.firstMs, 0);
 }
 
 }  // namespace
