@@ -14,20 +14,10 @@
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/font_face_info.h"
+#include "dravkit/ui/rect.h"
 
 namespace dravkit::ui {
 
-// A rectangle in points. Left and top edges are inside, right and bottom not.
-struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-
-    bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-    // Cut a strip off one side and return it; the rect keeps the rest.
-    Rect takeLeft(float width);
-    Rect takeRight(float width);
-    Rect takeTop(float height);
-    Rect takeBottom(float height);
-};
 
 // Modifier bits of the input record and key events.
 enum Modifier : uint32_t { kShift = 1, kAlt = 4, kCtrl = 8, kCapsLock = 16, kNumLock = 32 };

@@ -1,5 +1,6 @@
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/menu.h"
 #include "quor/quor_app.h"
 
 namespace quor {
@@ -29,9 +30,9 @@ void QuorApp::menuOption(const std::string& spec, const std::vector<std::string>
             return;
         }
         for (const std::string& label : choose) {
-            const int id = itemAt(menus.popup.items, label);
+            const int id = itemAt(menus.popup->items, label);
             if (id <= 0) {
-                dravkit::logMessage("menu", "--menu-choose %s: no such item in %s", label.c_str(), menus.popup.title.c_str());
+                dravkit::logMessage("menu", "--menu-choose %s: no such item in %s", label.c_str(), menus.popup->title.c_str());
                 continue;
             }
             menuItemChosen(id);

@@ -2,6 +2,7 @@
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/menu.h"
 #include "quor/app_commands.h"
 #include "quor/quor_app.h"
 
@@ -88,7 +89,7 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
     std::string line = menu.title + ": ";
     appendItems(line, menu.items);
     dravkit::logMessage("menu", "%s", line.c_str());
-    menus.popup = std::move(menu);
+    menus.popup = std::make_shared<dravkit::ui::Menu>(std::move(menu));
     menus.popupX = x;
     menus.popupY = y;
     menus.popupPending = true;

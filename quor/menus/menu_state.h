@@ -4,11 +4,15 @@
 // tell whether a command's menu item is enabled and checked. A command
 // family adds its rules to the list in menu_rules.cpp, in its own file.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dravkit/ui/menu.h"
+
+namespace dravkit::ui {
+struct Menu;
+}
 
 namespace quor {
 
@@ -28,7 +32,7 @@ struct MenuWindowState {
     std::vector<std::string> menuBarCommands;
     // The menu-bar menu opened as the window's own popup, until drawn.
     bool popupPending = false;
-    dravkit::ui::Menu popup;
+    std::shared_ptr<dravkit::ui::Menu> popup;
     float popupX = 0;
     float popupY = 0;
 };

@@ -72,10 +72,10 @@ TEST_F(MenuStateTest, AMenuBarMenuKeepsTwoHundredCommandsAndRunsThem) {
         EXPECT_EQ(menu.lines()[0].rfind("menu bar Big: Item 0, Item 1", 0), 0u);
     }
     EXPECT_EQ(app->menus.menuBarCommands.size(), 200u);
-    const dravkit::ui::MenuItem& past = app->menus.popup.items[220];
+    const dravkit::ui::MenuItem& past = app->menus.popup->items[220];
     EXPECT_EQ(past.id, 0);
     EXPECT_FALSE(past.enabled);
-    EXPECT_TRUE(app->menus.popup.items[199].enabled);
+    EXPECT_TRUE(app->menus.popup->items[199].enabled);
 
     LogTap menu("menu");
     app->menuItemChosen(3203);
@@ -94,13 +94,13 @@ TEST_F(MenuStateTest, AMenuBarMenuItemTakesTheWindowsStates) {
     auto app = makeApp(clock);
     app->menus.tagColour = "Teal";
     ASSERT_TRUE(app->openMenuBarMenu("Big", 0, 0));
-    EXPECT_TRUE(app->menus.popup.items[3].checked);
-    EXPECT_FALSE(app->menus.popup.items[2].checked);
+    EXPECT_TRUE(app->menus.popup->items[3].checked);
+    EXPECT_FALSE(app->menus.popup->items[2].checked);
 
     bool exporting = true;
     app->services.exportWorking = [&exporting] { return exporting; };
     ASSERT_TRUE(app->openMenuBarMenu("Big", 0, 0));
-    for (const auto& item : app->menus.popup.items) EXPECT_FALSE(item.enabled) << item.label;
+    for (const auto& item : app->menus.popup->items) EXPECT_FALSE(item.enabled) << item.label;
 }
 
 TEST_F(MenuStateTest, AnExportDisablesEveryCommandButStillRunsThem) {
