@@ -2,28 +2,13 @@
 
 #include "cq/app/app_commands.h"
 #include "cq/app/doc_window.h"
-#include "cq/app/headless_shell.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
 
 namespace cq::app {
 namespace {
 
-class HostCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setShell(&shell);
-        setAppFactory(testing::quorHostFactory());
-        exitCode() = 0;
-        quitting() = false;
-    }
-    void TearDown() override {
-        shutdownWindows();
-        setShell(nullptr);
-        setAppFactory(nullptr);
-    }
-    HeadlessShell shell;
-};
+using HostCommands = testing::QuorWindows;
 
 TEST_F(HostCommands, CommandsThatLackWhatTheyNeedAnswerFalse) {
     for (const char* command : {"front", "close", "close:discard", "duplicate", "videowindow.key:1:0",

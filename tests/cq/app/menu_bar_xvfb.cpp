@@ -9,7 +9,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/menu_bar_gtk.h"
-#include "quor/clock.h"
+#include "tests/cq/app/gtk_pump.h"
 #include "tests/cq/app/quor_host.h"
 
 using namespace cq::app;
@@ -90,18 +90,9 @@ protected:
     }
     template <class Done>
     bool pumpUntil(double seconds, Done done) {
-        const double end = quor::nowSeconds() + seconds;
-        while (quor::nowSeconds() < end) {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-            tick();
-            if (done()) return true;
-            g_usleep(10000);
-        }
-        return false;
+        return cq::app::testing::pumpUntil(seconds, done);
     }
-    void pump(double seconds) {
-        pumpUntil(seconds, [] { return false; });
-    }
+    void pump(double seconds) { cq::app::testing::pump(seconds); }
     static inline Shell* gtkShell = nullptr;
     DocWindow* window = nullptr;
 };

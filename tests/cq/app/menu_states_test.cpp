@@ -21,13 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::LogTap;
 
-class MenuStates : public ::testing::Test {
+class MenuStates : public testing::QuorWindows {
 protected:
     void SetUp() override {
-        setShell(&shell);
-        setAppFactory(testing::quorHostFactory());
-        exitCode() = 0;
-        quitting() = false;
+        QuorWindows::SetUp();
         settings().recent.clear();
         dravkit::PlatformHooks hooks;
         hooks.menuBarMenu = [](const std::string& name, int first, dravkit::ui::Menu& menu,
@@ -42,9 +39,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        shutdownWindows();
-        setShell(nullptr);
-        setAppFactory(nullptr);
+        QuorWindows::TearDown();
         dravkit::setPlatformHooks({});
         settings().recent.clear();
         fs::remove_all(dir);
@@ -56,7 +51,6 @@ protected:
         return path;
     }
 
-    HeadlessShell shell;
     fs::path dir;
 };
 

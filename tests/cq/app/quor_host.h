@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cq/app/app_host.h"
+#include "tests/cq/app/headless_windows.h"
 #include "cq/gpu/gpu.h"
 #include "quor/quor_app.h"
 
@@ -47,5 +48,14 @@ inline AppFactory quorHostFactory() {
         return std::make_unique<QuorHost>(options);
     };
 }
+
+// Headless windows whose apps are the editor's.
+class QuorWindows : public HeadlessWindows {
+protected:
+    void SetUp() override {
+        HeadlessWindows::SetUp();
+        setAppFactory(quorHostFactory());
+    }
+};
 
 }  // namespace cq::app::testing
