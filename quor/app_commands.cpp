@@ -10,6 +10,7 @@
 #include "dravkit/ui/key_event.h"
 #include "quor/menus/panel_commands.h"
 #include "quor/quor_app.h"
+#include "quor/window_commands.h"
 
 namespace quor {
 
@@ -18,7 +19,21 @@ namespace {
 // Add a family here, with its handler in a file of its own.
 std::vector<CommandFamily> listedFamilies() {
     return {
+        {CommandStep::Timelines, "timelines", &timelineCommand},
+        {CommandStep::ExportTemplate, "template", &templateCommand},
+        {CommandStep::Tools, "tools", &toolCommand},
+        {CommandStep::Tracks, "tracks", &trackCommand},
+        {CommandStep::Retime, "retime", &retimeFamily},
+        {CommandStep::Scopes, "scopes", &scopeCommand},
+        {CommandStep::TrimPreview, "trim preview", &trimPreviewCommand},
         {CommandStep::Keys, "key chords", &keyChordCommand},
+        {CommandStep::EditsAndPoints, "source edits and marks", &sourceEditCommand},
+        {CommandStep::Modes, "modes", &modeCommand},
+        {CommandStep::MarksTagsGroups, "marks and tags", &markTagCommand},
+        {CommandStep::Zoom, "zoom", &zoomCommand},
+        {CommandStep::Viewer, "viewer and playback", &viewerCommand},
+        {CommandStep::ClipAdds, "clip adds", &clipAddCommand},
+        {CommandStep::ClipActions, "clip actions", &clipActionCommand},
         {CommandStep::ExportTemplate, "export movie", &exportMovieCommand},
         {CommandStep::BeatGrid, "beat grid", &beatGridCommand},
         {CommandStep::Panels, "panels and files", &panelCommand},
@@ -67,11 +82,10 @@ std::optional<std::string> keyChordCommand(QuorApp& app, const CommandCall& call
 }
 
 std::string QuorApp::runKeyChord(const dravkit::ui::KeyEvent& key, const std::string& chord) {
-    if (!keyDispatch) {
-        dravkit::logMessage("keys", "%s: no panel of this window takes keys", chord.c_str());
-        return {};
-    }
-    return keyDispatch(key, chord);
+    if (keyDispatch) return keyDispatch(key, chord);
+    const std::string text = keyDown(key);
+    dravkit::logMessage("keys", "%s (%s): %s", keyChordText(key).c_str(), chord.c_str(), text.c_str());
+    return text;
 }
 
 bool parseKeyChord(const std::string& chord, dravkit::ui::KeyEvent& out) {

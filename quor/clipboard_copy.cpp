@@ -100,8 +100,9 @@ CopiedClips copyItems(const Document& document, const std::set<std::string>& ids
 }
 
 void QuorApp::setPlayhead(std::int64_t frame) {
-    playhead = std::clamp<std::int64_t>(frame, 0, document.live.endFrame());
+    playhead = std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(0, document.live.endFrame()));
     timeline.revealFrame(playhead);
+    if (views.seek) views.seek(playhead);
 }
 
 std::string QuorApp::copySelection(bool cut, bool ripple, const std::string& why) {

@@ -21,6 +21,7 @@
 #include "quor/level_meter.h"
 #include "quor/menus/menu_state.h"
 #include "quor/timeline.h"
+#include "quor/window_controls.h"
 #include "quor/window_frame.h"
 
 struct NVGcontext;
@@ -289,6 +290,19 @@ public:
     void watchCompound();
     void updateSettled();
     void automationChecks(int pixelWidth, int pixelHeight);
+
+    // The tool, switches, held keys and panels; the timeline's, viewer's
+    // and library's slots.
+    WindowControls controls;
+    ViewServices views;
+    // A key press: answers what it did (empty: nothing).
+    std::string keyDown(const dravkit::ui::KeyEvent& key);
+    // A key let go; negative: every key (the window lost the focus).
+    void keyUp(int key);
+    // Dispatches the keys of the frame in `controls.frameKeys`.
+    void runFrameKeys();
+    // Esc's return to the select tool: "; " and its text, or empty.
+    std::string escToSelectTool();
 
     // The scrub key under which a drag's steps merge.
     std::uint64_t mergeKey() const;

@@ -8,6 +8,32 @@
 
 namespace dravkit::ui {
 
+// --- rectangles ------------------------------------------------------------------
+
+namespace {
+
+// Cuts a strip off the start or end of one axis; the other axis is kept.
+Rect cut(Rect& r, float amount, bool horizontal, bool fromStart) {
+    float& pos = horizontal ? r.x : r.y;
+    float& size = horizontal ? r.w : r.h;
+    amount = std::min(amount, size);
+    Rect strip = r;
+    (horizontal ? strip.w : strip.h) = amount;
+    size -= amount;
+    if (fromStart)
+        pos += amount;
+    else
+        (horizontal ? strip.x : strip.y) = pos + size;
+    return strip;
+}
+
+}  // namespace
+
+Rect Rect::takeLeft(float width) { return cut(*this, width, true, true); }
+Rect Rect::takeRight(float width) { return cut(*this, width, true, false); }
+Rect Rect::takeTop(float height) { return cut(*this, height, false, true); }
+Rect Rect::takeBottom(float height) { return cut(*this, height, false, false); }
+
 // --- input -------------------------------------------------------------------------
 
 int KeyEvent::plusMinus() const {

@@ -14,47 +14,10 @@
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/font_face_info.h"
+#include "dravkit/ui/key_event.h"
 #include "dravkit/ui/rect.h"
 
 namespace dravkit::ui {
-
-
-// Modifier bits of the input record and key events.
-enum Modifier : uint32_t { kShift = 1, kAlt = 4, kCtrl = 8, kCapsLock = 16, kNumLock = 32 };
-
-// Key codes: printable keys by their US-layout ASCII code, the rest below.
-enum Key : int32_t {
-    kKeyEscape = 256,
-    kKeyEnter = 257,
-    kKeyTab = 258,
-    kKeyBackspace = 259,
-    kKeyInsert = 260,
-    kKeyDelete = 261,
-    kKeyRight = 262,
-    kKeyLeft = 263,
-    kKeyDown = 264,
-    kKeyUp = 265,
-    kKeyPageUp = 266,
-    kKeyPageDown = 267,
-    kKeyHome = 268,
-    kKeyEnd = 269,
-    kKeyF1 = 290,
-    kKeyPad0 = 320,
-    kKeyPadMinus = 333,
-    kKeyPadPlus = 334,
-    kKeyPadEnter = 335,
-};
-
-struct KeyEvent {
-    int32_t key = 0;
-    int32_t scanCode = 0;
-    uint32_t modifiers = 0;  // sampled at the press
-    bool repeat = false;
-    uint32_t character = 0;  // lower-case character the key types, 0 when none
-
-    // +1 for the keys that raise, -1 for those that lower, else 0.
-    int plusMinus() const;
-};
 
 // One window's input in points, filled by the shell between frames.
 struct Input {

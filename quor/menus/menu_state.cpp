@@ -3,16 +3,12 @@
 #include "dravkit/host.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/menu.h"
+#include "dravkit/ui/theme.h"
 #include "quor/app_commands.h"
 #include "quor/quor_app.h"
 
 namespace quor {
 
-const std::vector<std::string>& tagColourNames() {
-    static const std::vector<std::string> names = {"Orange", "Red",  "Pink",  "Purple",
-                                                   "Blue",   "Teal", "Green", "Yellow"};
-    return names;
-}
 
 bool QuorApp::exportRunning() const {
     return (services.exportWorking && services.exportWorking()) ||
@@ -97,7 +93,8 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
 }
 
 void QuorApp::menuItemChosen(int id) {
-    const int colours = static_cast<int>(tagColourNames().size());
+    const auto& tags = dravkit::ui::theme().clipColors;
+    const int colours = static_cast<int>(tags.size());
     if (id == 2850) {
         command("view.audioskim", "the library's view popup");
         return;
@@ -108,8 +105,8 @@ void QuorApp::menuItemChosen(int id) {
         return;
     }
     if (id >= 700 && id < 700 + colours) {
-        menus.tagColour = tagColourNames()[static_cast<std::size_t>(id - 700)];
-        dravkit::logMessage("toolbar", "tag colour %s", menus.tagColour.c_str());
+        controls.tagColour = tags[static_cast<std::size_t>(id - 700)].name;
+        dravkit::logMessage("toolbar", "tag colour %s", controls.tagColour.c_str());
         return;
     }
     if (id >= 800 && id < 800 + colours) {

@@ -18,12 +18,8 @@ namespace quor {
 
 class QuorApp;
 
-// The names of the tag colours, in menu order.
-const std::vector<std::string>& tagColourNames();
-
 // What the window's View and toolbar choices show.
 struct MenuWindowState {
-    std::string tagColour = "Green";
     bool libraryShown = true;
     int librarySegment = 0;  // 0 library, 1 effects, 2 transitions, 3 Auto Cadrell, 4 titles
     bool inspectorShown = true;

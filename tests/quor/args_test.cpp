@@ -14,9 +14,6 @@
 
 #include "quor/args.h"
 
-// GCC 12 warns wrongly about string assignments inside the expectation lambdas.
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 namespace {
 
 using quor::QuorOptions;

@@ -45,14 +45,14 @@ TEST_F(MenuStateTest, ChosenIdsReachTheirRanges) {
     {
         LogTap toolbar("toolbar");
         app->menuItemChosen(705);
-        EXPECT_EQ(app->menus.tagColour, "Teal");
+        EXPECT_EQ(app->controls.tagColour, "Teal");
         EXPECT_EQ(toolbar.lines(), std::vector<std::string>{"tag colour Teal"});
     }
     {
         LogTap mark("mark");
         app->menuItemChosen(800);
         EXPECT_EQ(mark.lines(), std::vector<std::string>{"marks are blue: no colour to choose"});
-        EXPECT_EQ(app->menus.tagColour, "Teal");
+        EXPECT_EQ(app->controls.tagColour, "Teal");
     }
     app->menuItemChosen(708);   // past the eight tag colours
     app->menuItemChosen(3450);  // past the menu-bar range
@@ -92,7 +92,7 @@ TEST_F(MenuStateTest, AMenuBarMenuKeepsTwoHundredCommandsAndRunsThem) {
 TEST_F(MenuStateTest, AMenuBarMenuItemTakesTheWindowsStates) {
     installBigMenu(5, "tag.color=Teal");
     auto app = makeApp(clock);
-    app->menus.tagColour = "Teal";
+    app->controls.tagColour = "Teal";
     ASSERT_TRUE(app->openMenuBarMenu("Big", 0, 0));
     EXPECT_TRUE(app->menus.popup->items[3].checked);
     EXPECT_FALSE(app->menus.popup->items[2].checked);
