@@ -768,8 +768,53 @@ std::string Json::compact() const {
     return out;
 }
 
+namespace {
+
+// Most numbers of a project have a few decimals (0.5, -3.5, 1.25, 24). When
+// the value reads back from a decimal of at most six significant digits with
+// a magnitude from 1e-4 to below 1e6, that decimal is what "%.6g" prints, in
+// fixed form; it is found with exact integer arithmetic and written by hand.
+// Null when the value needs the general search.
+char* sixDigitFixed(double value, char* out) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
+    for (int decimals = 0; decimals <= 10; ++decimals) {
+        // Both factors and the division are exact or correctly rounded, so
+        // equality means the decimal reads back to this very value.
+        const double scaled = std::round(magnitude * kExactPowers[decimals]);
+        if (scaled >= 1e6) return nullptr;
+        if (scaled / kExactPowers[decimals] != magnitude) continue;
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::uint32_t(scaled)).ptr;
+        const int length = int(end - digits);
+        if (value < 0) *out++ = '-';
+        if (decimals == 0) {
+            std::memcpy(out, digits, std::size_t(length));
+            return out + length;
+        }
+        const int whole = length - decimals;
+        if (whole > 0) {
+            std::memcpy(out, digits, std::size_t(whole));
+            out += whole;
+        } else {
+            *out++ = '0';
+        }
+        *out++ = '.';
+        for (int zeros = -whole; zeros > 0; --zeros) *out++ = '0';
+        const int from = whole > 0 ? whole : 0;
+        std::memcpy(out, digits + from, std::size_t(length - from));
+        return out + (length - from);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::string numberText(double value) {
     if (!std::isfinite(value)) return "0";
+    char fixed[24];
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    if (const char* end = sixDigitFixed(value, fixed)) return std::string(fixed, std::size_t(end - fixed));
     // No precision below the shortest round-trip digit count can read back, so
     // the search starts there (but never below 6).
     char buffer[40];

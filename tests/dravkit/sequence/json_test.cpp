@@ -109,6 +109,10 @@ TEST(Json, NumberTextMatchesThePrecisionSearch) {
         std::snprintf(buffer, sizeof buffer, "%.17g", value);
         return std::string(buffer);
     };
+    // Where the short fixed form stops and the general search takes over.
+    for (double edge : {0.0, -0.0, 1e-4, -1e-4, 9.99999e-5, 0.000123456, 0.0001234567, 0.1, 0.1 + 0.2, 0.5, 2.0,
+                        -3.5, 123456.0, 999999.0, 999999.4, 999999.5, 1e6, 1234567.0, 1.0 / 3.0})
+        EXPECT_EQ(numberText(edge), reference(edge)) << edge;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(-1000.0, 1000.0);
     for (int i = 0; i < 20000; ++i) {
