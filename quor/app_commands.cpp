@@ -9,6 +9,7 @@
 #include "dravkit/log.h"
 #include "dravkit/ui/key_event.h"
 #include "quor/commands/families.h"
+#include "quor/menus/panel_commands.h"
 #include "quor/quor_app.h"
 #include "quor/window_commands.h"
 
@@ -42,6 +43,9 @@ std::vector<CommandFamily> listedFamilies() {
         {CommandStep::ClipAdds, "new clips", &newClipCommands},
         {CommandStep::ClipActions, "clip actions", &clipActionCommands},
         {CommandStep::CadrellCutTo, "cut to", &cadrellCutToCommand},
+        {CommandStep::ExportTemplate, "export movie", &exportMovieCommand},
+        {CommandStep::BeatGrid, "beat grid", &beatGridCommand},
+        {CommandStep::Panels, "panels and files", &panelCommand},
     };
 }
 

@@ -22,6 +22,7 @@
 #include "quor/groups.h"
 #include "quor/layout_dividers.h"
 #include "quor/level_meter.h"
+#include "quor/menus/menu_state.h"
 #include "quor/timeline.h"
 #include "quor/window_controls.h"
 #include "quor/window_frame.h"
@@ -244,6 +245,21 @@ public:
     // The window's key handling (the panel with the keys); answers what the
     // key did.
     std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // Menus: states of the items, menu-bar menus opened in the window and
+    // chosen menu ids (quor/menus/).
+    MenuWindowState menus;
+    bool exportRunning() const;
+    bool commandEnabled(const std::string& name) const;
+    bool commandChecked(const std::string& name) const;
+    bool openMenuBarMenu(const std::string& name, float x, float y);
+    void menuItemChosen(int id);
+    // The "--menu" option of a scripted run: "bar:MENU" opens a menu of the
+    // bar in the window and `choose` picks its items by label ("Sub>Item");
+    // "MENU>ITEM" runs that item of the bar. Other forms belong to the panels.
+    void menuOption(const std::string& spec, const std::vector<std::string>& choose);
+    // The timeline's own menu choice, set when the timeline panel is made.
+    std::function<void(int id)> timelineMenuChosen;
 
     // The document in the window (app_open.cpp, app_save.cpp, app_undo.cpp,
     // app_timelines.cpp, view_state.cpp, automation/checks.cpp).

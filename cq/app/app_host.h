@@ -9,6 +9,7 @@
 
 namespace quor {
 struct QuorOptions;
+class QuorApp;
 }
 
 namespace cq::app {
@@ -74,6 +75,10 @@ public:
 
     // Runs a window command by name; the answer is logged by the caller.
     virtual std::string command(const std::string& command, const std::string& source) = 0;
+
+    // The editor's application object behind this host; null for a stand-in
+    // (the menus then treat the window as one without an app).
+    virtual quor::QuorApp* quorApp() { return nullptr; }
 };
 
 // Makes a window's application from its launch options; null when it

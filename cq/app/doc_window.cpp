@@ -376,28 +376,6 @@ bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& ma
     return true;
 }
 
-void runCommand(DocWindow* w, const std::string& command) {
-    if (w && !inList(w)) return;
-    if (command == "app:close") {
-        if (!w) w = currentWindow();
-        if (!w) return;
-        setCurrentWindow(w);
-        if (AppHost* a = w->app(); a && !a->askToSave()) return;
-        w->close();
-        return;
-    }
-    if (command.rfind("app:", 0) == 0) {
-        dravkit::logMessage("app", "%s: not available yet", command.c_str());
-        return;
-    }
-    if (!w) w = currentWindow();
-    AppHost* a = w ? w->app() : nullptr;
-    if (!a) return;
-    w->dirty = true;
-    const std::string result = a->command(command, "the menu bar");
-    if (!result.empty()) dravkit::logMessage("app", "%s: %s", command.c_str(), result.c_str());
-}
-
 void closeAll() {
     const std::vector<DocWindow*> all = core().windows;
     for (DocWindow* w : all)

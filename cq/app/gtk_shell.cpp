@@ -11,6 +11,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/menu_bar_gtk.h"
 #include "cq/app/window_records.h"
 #include "dravkit/log.h"
 
@@ -61,6 +62,7 @@ public:
         }
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         w->menuBar = gtk_menu_bar_new();
+        buildGtkMenuBar(w->menuBar, window.id);
         w->area = gtk_drawing_area_new();
         gtk_widget_set_app_paintable(w->area, TRUE);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -15,6 +15,11 @@
 #include "cq/app/gtk_shell.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/app_commands.h"
+#include "cq/app/menu_bar_gtk.h"
+#include "cq/app/menu_states.h"
+#include "dravkit/keynames.h"
+#include "dravkit/ui/menu.h"
 #include "dravkit/folders.h"
 #include "dravkit/host.h"
 #include "dravkit/log.h"
@@ -23,6 +28,35 @@
 
 namespace cq::app {
 namespace {
+
+ContextItem toContextItem(const dravkit::ui::MenuItem& item) {
+    ContextItem c;
+    c.label = item.label;
+    c.keyText = dravkit::windowsKeyNames(item.shortcut);
+    c.id = item.id;
+    c.enabled = item.enabled;
+    c.checked = item.checked;
+    c.separator = item.separator;
+    for (const dravkit::ui::MenuItem& sub : item.submenu) c.items.push_back(toContextItem(sub));
+    return c;
+}
+
+// The window's render shows the menu after its frame.
+bool showPopupMenu(const dravkit::ui::Menu& menu, float x, float y) {
+    DocWindow* w = currentWindow();
+    if (!w || !w->graphics) return false;
+    ContextMenu pending;
+    for (const dravkit::ui::MenuItem& item : menu.items) pending.items.push_back(toContextItem(item));
+    w->graphics->contextMenu = std::move(pending);
+    w->graphics->contextMenuX = x;
+    w->graphics->contextMenuY = y;
+    w->graphics->contextMenuPending = true;
+    return true;
+}
+
+// The system clipboard needs a window on a display; otherwise the process
+// keeps its own text.
+bool systemClipboard() { return currentWindow() && shell() && std::string(shell()->name()) == "GTK 3"; }
 
 void installHost() {
     dravkit::PlatformHooks hooks;
@@ -45,7 +79,20 @@ void installHost() {
         const double rate = shell() ? gtkRefreshRate(*shell(), currentWindow()) : 0;
         return rate > 1 ? rate : 60.0;
     };
+    hooks.hostCommand = [](const std::string& command) { return hostCommand(command); };
+    hooks.contextMenu = showPopupMenu;
+    hooks.clipboardText = [] { return systemClipboard() ? gtkClipboardText() : dravkit::localClipboard(); };
+    hooks.setClipboardText = [](const std::string& text) {
+        if (systemClipboard()) setGtkClipboardText(text);
+        else dravkit::localClipboard() = text;
+    };
+    hooks.findMenuCommand = [](const std::string& path, std::string& title) { return findMenuCommand(path, title); };
+    hooks.menuBarMenu = [](const std::string& name, int firstId, dravkit::ui::Menu& menu,
+                           std::vector<std::string>& commands) { return menuBarMenu(name, firstId, menu, commands); };
+    hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
+    installMenuShortcuts();
+    if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/platform/alert.h"
-#include "quor/clock.h"
+#include "tests/cq/app/gtk_pump.h"
 #include "tests/cq/app/fake_app.h"
 
 using namespace cq::app;
@@ -66,21 +66,11 @@ protected:
         setShell(nullptr);
         setAppFactory(nullptr);
     }
-    // Runs GTK and the shell core's ticks until `done` or the time is up.
     template <class Done>
     bool pumpUntil(double seconds, Done done) {
-        const double end = quor::nowSeconds() + seconds;
-        while (quor::nowSeconds() < end) {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-            tick();
-            if (done()) return true;
-            g_usleep(10000);
-        }
-        return false;
+        return cq::app::testing::pumpUntil(seconds, done);
     }
-    void pump(double seconds) {
-        pumpUntil(seconds, [] { return false; });
-    }
+    void pump(double seconds) { cq::app::testing::pump(seconds); }
     std::vector<std::string> chosen() const {
         std::vector<std::string> out;
         for (const auto& e : log.events)
