@@ -38,7 +38,7 @@ public:
         cq::gpu::deleteVgContext(vg_);
     }
 
-    quor::QuorApp& app() { return *app_; }
+    quor::QuorApp* quorApp() override { return app_.get(); }
 
     void firstFrame() override {
         quor::QuorApp& a = *app_;
@@ -122,6 +122,7 @@ public:
     void typed(const std::string& utf8) override { input_.typedText += utf8; }
     void focusChanged(bool) override {}
     void drop(const std::vector<std::string>&, float, float, unsigned) override {}
+    void menuItemChosen(int id) override { app_->menuItemChosen(id); }
     std::string command(const std::string& name, const std::string& source) override {
         return app_->command(name, source);
     }
@@ -180,11 +181,6 @@ std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options) {
     }
     const bool hasMono = !faces.mono.empty() && nvgCreateFont(vg, "mono", faces.mono.c_str()) >= 0;
     return std::make_unique<QuorHost>(vg, options, hasMono);
-}
-
-quor::QuorApp* quorAppOf(AppHost* host) {
-    auto* q = dynamic_cast<QuorHost*>(host);
-    return q ? &q->app() : nullptr;
 }
 
 }  // namespace cq::app

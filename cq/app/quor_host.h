@@ -13,7 +13,6 @@ struct KeyEvent;
 }
 
 namespace quor {
-class QuorApp;
 struct FramePalette;
 }
 
@@ -34,8 +33,5 @@ dravkit::ui::KeyEvent toKeyEvent(const KeyPress& key);
 
 // Null when no interface font could be loaded.
 std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options);
-
-// The app behind a host that makeQuorHost made; null for any other host.
-quor::QuorApp* quorAppOf(AppHost* host);
 
 }  // namespace cq::app

@@ -50,7 +50,7 @@ protected:
         window = openWindow(options.file, true);
         if (!window) return nullptr;
         if (draw) window->render(true);
-        return quorAppOf(window->app());
+        return window->app()->quorApp();
     }
 
     HeadlessShell shell;
@@ -73,7 +73,7 @@ TEST(QuorHost, TheCommandLinesFileOpensOnTheFirstFrame) {
         options.file = fixture(c.file);
         std::unique_ptr<AppHost> host = makeQuorHost(options);
         ASSERT_NE(host, nullptr) << c.file;
-        quor::QuorApp* app = quorAppOf(host.get());
+        quor::QuorApp* app = host->quorApp();
         ASSERT_NE(app, nullptr);
         EXPECT_FALSE(app->documentOpened) << c.file;  // not before the first frame
         host->firstFrame();

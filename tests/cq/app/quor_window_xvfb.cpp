@@ -39,7 +39,7 @@ gboolean watch(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     auto* top = static_cast<GtkWidget*>(shell()->nativeWindow(*w));
-    quor::QuorApp* app = quorAppOf(w->app());
+    quor::QuorApp* app = w->app()->quorApp();
     if (!app || app->frameCounter < 2 || !gtk_widget_get_mapped(top)) return G_SOURCE_CONTINUE;
     GtkWidget* area = gtk_window_get_focus(GTK_WINDOW(top));
     int x = 0, y = 0;
