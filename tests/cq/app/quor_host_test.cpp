@@ -14,6 +14,7 @@
 #include "dravkit/ui/key_event.h"
 #include "quor/args.h"
 #include "quor/quor_app.h"
+#include "tests/cq/app/headless_windows.h"
 
 namespace cq::app {
 namespace {
@@ -28,18 +29,15 @@ std::vector<std::string> linesSince(std::uint64_t from, const std::string& tag) 
     return out;
 }
 
-class QuorWindows : public ::testing::Test {
+// The headless windows with the editor's application in them.
+class QuorWindows : public testing::HeadlessWindows {
 protected:
     void SetUp() override {
-        setShell(&shell);
+        HeadlessWindows::SetUp();
         setAppFactory(makeQuorHost);
-        exitCode() = 0;
-        quitting() = false;
     }
     void TearDown() override {
-        shutdownWindows();
-        setShell(nullptr);
-        setAppFactory(nullptr);
+        HeadlessWindows::TearDown();
         setLaunchOptions(quor::QuorOptions());
     }
     // A window of the given options (whether or not it is the process's
@@ -53,7 +51,6 @@ protected:
         return window->app()->quorApp();
     }
 
-    HeadlessShell shell;
     DocWindow* window = nullptr;
 };
 
