@@ -45,7 +45,10 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     chooseCursor({});
     logLayout(regions, readyLastFrame);
     updateTitle();
+    runFrameKeys();
     drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
+    updateSettled();
+    readyLastFrame = docwin.ready;
 }
 
 void QuorApp::beginFrame(float width, float height, float scale, double time) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the shell calls on a window's application. The editor's application
-// object plugs in here; until then a blank stand-in (blank_app.h) does.
+// What the shell calls on a window's application; the editor's own plugs in
+// through quor_host.h.
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "cq/app/process.h"
 
+#include "cq/app/quor_host.h"
 #include "cq/app/settings_file.h"
 
 #include <clocale>
@@ -8,7 +9,6 @@
 
 
 #include "cq/app/app_host.h"
-#include "cq/app/blank_app.h"
 #include "cq/app/doc_window.h"
 #include "cq/app/graphics.h"
 #include "cq/gpu/gpu.h"
@@ -108,7 +108,7 @@ int runWithShell(Shell& s) {
     setShell(&s);
     exitCode() = 0;
     quitting() = false;
-    if (!appFactory()) setAppFactory(makeBlankApp);
+    if (!appFactory()) setAppFactory(makeQuorHost);
     installHost();
     dravkit::logMessage("app", "Cadrell Quor 27.0 build 4, x64, %s shell; log file %s", s.name(),
                         dravkit::logFilePath().c_str());

@@ -1,6 +1,3 @@
-#include <cstdlib>
-#include <filesystem>
-
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -10,37 +7,14 @@
 #include "dravkit/host.h"
 #include "quor/args.h"
 #include "tests/cq/app/fake_app.h"
+#include "tests/cq/app/screen_shot.h"
 
 using namespace cq::app;
 
 namespace {
 
-struct Pixel {
-    int r = -1, g = -1, b = -1;
-};
-
-Pixel pixelAt(GdkPixbuf* pb, int x, int y) {
-    Pixel p;
-    if (!pb || x < 0 || y < 0 || x >= gdk_pixbuf_get_width(pb) || y >= gdk_pixbuf_get_height(pb)) return p;
-    const guchar* row = gdk_pixbuf_get_pixels(pb) + y * gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = row + x * gdk_pixbuf_get_n_channels(pb);
-    p.r = px[0];
-    p.g = px[1];
-    p.b = px[2];
-    return p;
-}
-
-// The whole screen as a screenshot program sees it.
-Pixel screenPixel(int x, int y) {
-    const std::filesystem::path shot = std::filesystem::path(std::getenv("HOME")) / "screen.png";
-    std::filesystem::remove(shot);
-    const std::string command = "import -window root '" + shot.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
-    const Pixel p = pixelAt(pb, x, y);
-    if (pb) g_object_unref(pb);
-    return p;
-}
+using cq::app::testing::Pixel;
+using cq::app::testing::screenPixel;
 
 struct Driver {
     cq::app::testing::FakeLog log;

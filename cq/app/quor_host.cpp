@@ -1,0 +1,186 @@
+#include "cq/app/quor_host.h"
+
+#include <filesystem>
+
+#include "compat/nanovg/nanovg.h"
+#include "cq/gpu/gpu.h"
+#include "cq/gpu/vg_context.h"
+#include "dravkit/log.h"
+#include "dravkit/ui/key_event.h"
+#include "dravkit/ui/theme.h"
+#include "dravkit/ui/ui.h"
+#include "quor/args.h"
+#include "quor/quor_app.h"
+
+namespace cq::app {
+namespace {
+
+std::string firstExisting(std::initializer_list<const char*> paths) {
+    std::error_code ec;
+    for (const char* p : paths)
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    return {};
+}
+
+quor::Rgba rgbaOf(const NVGcolor& c) {
+    auto byte = [](float v) { return static_cast<unsigned char>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+class QuorHost final : public AppHost {
+public:
+    QuorHost(NVGcontext* vg, const quor::QuorOptions& options, bool hasMono)
+        : vg_(vg), app_(std::make_unique<quor::QuorApp>(vg, options, hasMono)) {
+        app_->palette = framePalette();
+    }
+    ~QuorHost() override {
+        app_.reset();  // the app draws into the context until it goes
+        cq::gpu::deleteVgContext(vg_);
+    }
+
+    quor::QuorApp* quorApp() override { return app_.get(); }
+
+    void firstFrame() override {
+        quor::QuorApp& a = *app_;
+        if (!a.options.file.empty()) a.openSequence(a.options.file);
+        // The scripted steps are not part of this build: end the run as failed
+        // rather than wait for work that never comes.
+        if (a.options.scripted() && !a.progress.errorFlag) {
+            dravkit::logMessage("app", "%s", "this build cannot run scripted work yet");
+            a.progress.errorFlag = true;
+        }
+    }
+
+    void frame(const FrameSizes& sizes, bool update, const std::function<void()>& present) override {
+        quor::QuorApp& a = *app_;
+        if (update) {
+            a.update();
+            a.applyPendingZoom(a.regions.timeline.w);
+        }
+        if (sizes.pointWidth >= 1 && sizes.pointHeight >= 1 && sizes.pixelWidth >= 1 && sizes.pixelHeight >= 1) {
+            const float ratio = float(sizes.pixelWidth) / float(sizes.pointWidth);
+            const NVGcolor& bg = dravkit::ui::theme()[0];
+            cq::gpu::beginFrame(sizes.pixelWidth, sizes.pixelHeight, bg.r, bg.g, bg.b);
+            input_.modifiers = modifiers_;
+            nvgBeginFrame(vg_, float(sizes.pointWidth), float(sizes.pointHeight), ratio);
+            a.drawWindow(float(sizes.pointWidth), float(sizes.pointHeight), ratio, sizes.now);
+            nvgEndFrame(vg_);
+            cq::gpu::endFrame();
+            cq::gpu::bindTarget(0);
+            a.automationChecks(sizes.pixelWidth, sizes.pixelHeight);
+            input_.beginFrame();
+        }
+        if (present) present();
+    }
+
+    bool wantsClose() override {
+        if (!app_->scriptedRunFinished()) return false;
+        if (!endLogged_) {
+            endLogged_ = true;
+            app_->logEndOfRun();
+        }
+        return true;
+    }
+    bool wantsFrames() const override { return app_->wantsFrames(); }
+    double frameInterval() const override { return app_->frameInterval(); }
+    bool scriptedRunFinished() const override { return app_->scriptedRunFinished(); }
+    bool stoppedAfterError() const override { return app_->progress.errorFlag; }
+    bool askToSave() override { return app_->askToSave(); }
+
+    void pointerMoved(float x, float y) override {
+        input_.pointerX = x;
+        input_.pointerY = y;
+    }
+    void mouseButton(int button, bool down, float x, float y, int clickCount, unsigned modifiers) override {
+        pointerMoved(x, y);
+        modifiers_ = modifiers;
+        bool* held[] = {&input_.leftDown, &input_.rightDown, &input_.middleDown};
+        bool* pressed[] = {&input_.leftPressed, &input_.rightPressed, &input_.middlePressed};
+        bool* released[] = {&input_.leftReleased, &input_.rightReleased, &input_.middleReleased};
+        if (button < 0 || button > 2) return;
+        *held[button] = down;
+        *(down ? pressed[button] : released[button]) = true;
+        if (button == 0 && down) {
+            input_.pressX = x;
+            input_.pressY = y;
+            input_.clickCount = clickCount;
+        }
+    }
+    void wheel(float dx, float dy, unsigned modifiers) override {
+        modifiers_ = modifiers;
+        input_.wheelX += dx;
+        input_.wheelY += dy;
+    }
+    void keyDown(const KeyPress& key) override {
+        modifiers_ = key.modifiers;
+        const dravkit::ui::KeyEvent event = toKeyEvent(key);
+        input_.keyEvents.push_back(event);
+        // The window's drawing hands the frame's keys to the timeline.
+        app_->controls.frameKeys.push_back(event);
+    }
+    void keyUp(int key) override { app_->keyUp(key); }
+    void typed(const std::string& utf8) override { input_.typedText += utf8; }
+    void focusChanged(bool) override {}
+    void drop(const std::vector<std::string>&, float, float, unsigned) override {}
+    void menuItemChosen(int id) override { app_->menuItemChosen(id); }
+    std::string command(const std::string& name, const std::string& source) override {
+        return app_->command(name, source);
+    }
+
+private:
+    NVGcontext* vg_;
+    std::unique_ptr<quor::QuorApp> app_;
+    dravkit::ui::Input input_;
+    unsigned modifiers_ = 0;
+    bool endLogged_ = false;
+};
+
+}  // namespace
+
+InterfaceFaces findInterfaceFaces() {
+    InterfaceFaces f;
+    f.text = firstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                            "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"});
+    f.mono = firstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                            "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf",
+                            "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"});
+    return f;
+}
+
+quor::FramePalette framePalette() {
+    const dravkit::ui::Theme& t = dravkit::ui::theme();
+    quor::FramePalette p;
+    p.ground = rgbaOf(t[1]);
+    p.line = rgbaOf(t[2]);
+    p.text = rgbaOf(t[7]);
+    p.label = rgbaOf(t[8]);
+    p.dragging = rgbaOf(t[9]);
+    p.error = rgbaOf(t[24]);
+    p.bannerText = rgbaOf(t[6]);
+    return p;
+}
+
+dravkit::ui::KeyEvent toKeyEvent(const KeyPress& key) {
+    dravkit::ui::KeyEvent e;
+    e.key = key.key;
+    e.scanCode = key.scan;
+    e.modifiers = key.modifiers;
+    e.repeat = key.repeat;
+    e.character = key.character < 0 ? 0u : std::uint32_t(key.character);
+    return e;
+}
+
+std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options) {
+    NVGcontext* vg = cq::gpu::createVgContext();
+    if (!vg) return nullptr;
+    const InterfaceFaces faces = findInterfaceFaces();
+    if (faces.text.empty() || nvgCreateFont(vg, "sans", faces.text.c_str()) < 0) {
+        cq::gpu::deleteVgContext(vg);
+        return nullptr;
+    }
+    const bool hasMono = !faces.mono.empty() && nvgCreateFont(vg, "mono", faces.mono.c_str()) >= 0;
+    return std::make_unique<QuorHost>(vg, options, hasMono);
+}
+
+}  // namespace cq::app

@@ -1,0 +1,185 @@
+// The editor's application behind the shell's windows, on the headless shell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "cq/app/doc_window.h"
+#include "cq/app/headless_shell.h"
+#include "cq/app/process.h"
+#include "cq/app/quor_host.h"
+#include "cq/gpu/gpu.h"
+#include "dravkit/log.h"
+#include "dravkit/ui/key_event.h"
+#include "quor/args.h"
+#include "quor/quor_app.h"
+#include "tests/cq/app/headless_windows.h"
+
+namespace cq::app {
+namespace {
+
+std::string fixture(const char* name) { return std::string(std::getenv("CQ_TEST_DATA")) + "/sequence/" + name; }
+
+// Log lines with this tag since `from`.
+std::vector<std::string> linesSince(std::uint64_t from, const std::string& tag) {
+    std::vector<std::string> out;
+    for (const dravkit::LogEntry& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - from)))
+        if (e.tag == tag) out.push_back(e.text);
+    return out;
+}
+
+// The headless windows with the editor's application in them.
+class QuorWindows : public testing::HeadlessWindows {
+protected:
+    void SetUp() override {
+        HeadlessWindows::SetUp();
+        setAppFactory(makeQuorHost);
+    }
+    void TearDown() override {
+        HeadlessWindows::TearDown();
+        setLaunchOptions(quor::QuorOptions());
+    }
+    // A window of the given options (whether or not it is the process's
+    // first), after its first frame when `draw`.
+    quor::QuorApp* open(const quor::QuorOptions& options, bool draw = true) {
+        setLaunchOptions(options);
+        nextWindowOptions() = options;
+        window = openWindow(options.file, true);
+        if (!window) return nullptr;
+        if (draw) window->render(true);
+        return window->app()->quorApp();
+    }
+
+    DocWindow* window = nullptr;
+};
+
+TEST(QuorHost, TheCommandLinesFileOpensOnTheFirstFrame) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    struct Case {
+        const char* file;
+        bool opens;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"complete.cquor", true, "opened complete.cquor"},
+        {"missing.cquor", false, ""},
+    };
+    for (const Case& c : cases) {
+        quor::QuorOptions options;
+        options.file = fixture(c.file);
+        std::unique_ptr<AppHost> host = makeQuorHost(options);
+        ASSERT_NE(host, nullptr) << c.file;
+        quor::QuorApp* app = host->quorApp();
+        ASSERT_NE(app, nullptr);
+        EXPECT_FALSE(app->documentOpened) << c.file;  // not before the first frame
+        host->firstFrame();
+        EXPECT_TRUE(app->documentOpened) << c.file;
+        EXPECT_EQ(app->document.filePath == options.file, c.opens) << c.file;
+        EXPECT_EQ(app->status.kind, c.opens ? 0 : 1) << c.file;
+        if (c.opens) EXPECT_EQ(app->status.text, c.status);
+        EXPECT_FALSE(host->wantsClose()) << c.file;  // an interactive run goes on
+    }
+}
+
+TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {
+    quor::QuorApp* app = open(quor::QuorOptions());
+    ASSERT_NE(app, nullptr);
+    const std::uint64_t before = dravkit::logCount();
+    KeyPress z;
+    z.key = 'Z';
+    z.modifiers = ModCmd;
+    z.character = 'z';
+    window->app()->keyDown(z);
+    window->render(true);
+    EXPECT_TRUE(app->controls.frameKeys.empty());
+    const std::vector<std::string> keys = linesSince(before, "keys");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], "Ctrl+Z: to the timeline: nothing to undo");
+
+    // With a step to undo, the same key undoes it.
+    app->document.commitStep("Nudge", [](quor::Sequence&) {});
+    window->app()->keyDown(z);
+    window->render(true);
+    EXPECT_TRUE(app->document.undoSteps.empty());
+    EXPECT_EQ(app->document.redoSteps.size(), 1u);
+}
+
+TEST(QuorKeyEvents, ShellKeysBecomeToolkitKeys) {
+    struct Case {
+        unsigned shellModifiers;
+        std::uint32_t toolkitModifiers;
+    };
+    const Case cases[] = {
+        {ModShift, dravkit::ui::kShift},
+        {ModOption, dravkit::ui::kAlt},
+        {ModCmd, dravkit::ui::kCtrl},
+        {ModCmd | ModShift | ModCapsLock, dravkit::ui::kCtrl | dravkit::ui::kShift | dravkit::ui::kCapsLock},
+    };
+    for (const Case& c : cases) {
+        KeyPress k;
+        k.key = dravkit::ui::kKeyLeft;
+        k.scan = 113;
+        k.modifiers = c.shellModifiers;
+        k.repeat = true;
+        const dravkit::ui::KeyEvent e = toKeyEvent(k);
+        EXPECT_EQ(e.modifiers, c.toolkitModifiers);
+        EXPECT_EQ(e.key, dravkit::ui::kKeyLeft);
+        EXPECT_EQ(e.scanCode, 113);
+        EXPECT_TRUE(e.repeat);
+    }
+}
+
+TEST_F(QuorWindows, ClosingAsksFirstOnlyWhenInteractive) {
+    struct Case {
+        const char* name;
+        bool scripted;
+        int answer;  // 0 Save, 1 Don't Save, 2 Cancel
+        bool asked, closes;
+    };
+    const Case cases[] = {
+        {"cancel", false, 2, true, false},
+        {"don't save", false, 1, true, true},
+        {"scripted", true, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        quor::QuorOptions options;
+        options.exitAfterRender = c.scripted;
+        quor::QuorApp* app = open(options, false);  // a scripted run's first frame would end it
+        ASSERT_NE(app, nullptr) << c.name;
+        app->document.commitStep("Nudge", [](quor::Sequence&) {});
+        bool asked = false;
+        app->docServices.saveChangesAlert = [&](const std::string&, const std::string&) {
+            asked = true;
+            return c.answer;
+        };
+        quitting() = false;
+        runCommand(window, "app:close");
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(documentWindows().empty(), c.closes) << c.name;
+        shutdownWindows();
+    }
+}
+
+TEST(QuorRun, AScriptedRunThisBuildCannotDoEndsAsFailed) {
+    quor::QuorOptions options;
+    options.file = fixture("complete.cquor");
+    options.exitAfterRender = true;
+    setLaunchOptions(options);
+    nextWindowOptions() = options;  // when an earlier test made the first window
+    setAppFactory(makeQuorHost);
+    const std::uint64_t before = dravkit::logCount();
+    HeadlessShell shell;
+    EXPECT_EQ(runWithShell(shell), 1);
+    EXPECT_TRUE(documentWindows().empty());
+    const std::vector<std::string> app = linesSince(before, "app");
+    EXPECT_NE(std::find(app.begin(), app.end(), "this build cannot run scripted work yet"), app.end());
+    const std::vector<std::string> exit = linesSince(before, "exit");
+    ASSERT_EQ(exit.size(), 1u);
+    EXPECT_EQ(exit[0].rfind("stopped after an error; ", 0), 0u) << exit[0];
+    setAppFactory(nullptr);
+    setLaunchOptions(quor::QuorOptions());
+}
+
+}  // namespace
+}  // namespace cq::app

@@ -1,0 +1,75 @@
+// The editor's window on a display: the frame the app draws reaches the screen.
+#include <set>
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include "cq/app/doc_window.h"
+#include "cq/app/gtk_shell.h"
+#include "cq/app/process.h"
+#include "cq/app/quor_host.h"
+#include "quor/args.h"
+#include "quor/quor_app.h"
+#include "tests/cq/app/screen_shot.h"
+
+using namespace cq::app;
+
+namespace {
+
+struct Watch {
+    int waited = 0;
+    bool shot = false;
+    std::size_t statusColours = 0;
+    std::size_t middleColours = 0;
+};
+
+// The distinct colours of a band of rows of the window's panel.
+std::size_t coloursIn(GdkPixbuf* pb, int x0, int y0, int width, int rows) {
+    std::set<cq::app::testing::Pixel> seen;
+    for (int y = y0; y < y0 + rows; ++y)
+        for (int x = x0; x < x0 + width; ++x) seen.insert(cq::app::testing::pixelAt(pb, x, y));
+    return seen.size();
+}
+
+gboolean watch(gpointer data) {
+    auto& d = *static_cast<Watch*>(data);
+    DocWindow* w = currentWindow();
+    if (++d.waited > 200 || !w) {  // 20 s
+        if (Shell* s = shell()) s->quit(99);
+        return G_SOURCE_REMOVE;
+    }
+    auto* top = static_cast<GtkWidget*>(shell()->nativeWindow(*w));
+    quor::QuorApp* app = w->app()->quorApp();
+    if (!app || app->frameCounter < 2 || !gtk_widget_get_mapped(top)) return G_SOURCE_CONTINUE;
+    GtkWidget* area = gtk_window_get_focus(GTK_WINDOW(top));
+    int x = 0, y = 0;
+    if (area && gtk_widget_get_window(area)) gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+    GdkPixbuf* pb = cq::app::testing::grabScreen();
+    // The status bar is the bottom strip of the panel.
+    d.statusColours = coloursIn(pb, x, y + w->pixelHeight - 20, w->pixelWidth, 16);
+    d.middleColours = coloursIn(pb, x, y + w->pixelHeight / 2, w->pixelWidth, 1);
+    if (pb) g_object_unref(pb);
+    d.shot = pb != nullptr;
+    gtk_window_close(GTK_WINDOW(top));  // nothing unsaved: it closes without asking
+    return G_SOURCE_REMOVE;
+}
+
+TEST(QuorWindow, TheAppsFrameIsOnTheScreen) {
+    std::string error;
+    std::unique_ptr<Shell> s = makeGtkShell(false, error);
+    ASSERT_TRUE(s) << error;
+    Watch d;
+    setAppFactory(makeQuorHost);
+    setLaunchOptions(quor::QuorOptions());
+    g_timeout_add(100, watch, &d);
+    EXPECT_EQ(runWithShell(*s), 0);
+    ASSERT_TRUE(d.shot);
+    // A flat clear would give one colour: the status bar has its ground,
+    // its top line and its text.
+    EXPECT_GT(d.statusColours, 2u);
+    EXPECT_GT(d.middleColours, 1u);  // the dividers cross the middle row
+    EXPECT_TRUE(documentWindows().empty());
+    setAppFactory(nullptr);
+}
+
+}  // namespace
