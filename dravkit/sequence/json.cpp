@@ -1,4 +1,5 @@
 #include "dravkit/sequence/json.h"
+#include "dravkit/sequence/pretty_lines.h"
 #include "dravkit/sequence/utf8.h"
 
 #include <algorithm>
@@ -432,12 +433,16 @@ Json Json::makeString(std::string value) {
     return j;
 }
 
+void appendInteger(std::string& out, std::int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
 Json Json::makeInt(std::int64_t value) {
     Json j;
     j.kind = Number;
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    j.text.assign(buffer, result.ptr);
+    appendInteger(j.text, value);
     // An integer converts to the same nearest double as its decimal text.
     j.number = double(value);
     return j;
@@ -809,6 +814,17 @@ char* sixDigitFixed(double value, char* out) {
 }
 
 }  // namespace
+
+void appendNumber(std::string& out, double value) {
+    char fixed[24];
+    if (std::isfinite(value) && value != 0) {
+        if (const char* end = sixDigitFixed(value, fixed)) {
+            out.append(fixed, std::size_t(end - fixed));
+            return;
+        }
+    }
+    out += numberText(value);
+}
 
 std::string numberText(double value) {
     if (!std::isfinite(value)) return "0";

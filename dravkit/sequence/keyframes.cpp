@@ -1,4 +1,5 @@
 #include "dravkit/sequence/keyframes.h"
+#include "dravkit/sequence/pretty_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,30 @@ Json writeAnimKeys(const AnimChannels& channels) {
     for (int i = 0; i < 6; ++i)
         if (!channels[i].empty()) out.members.emplace_back(kParamKeys[i], writeKeys(channels[i]));
     return out;
+}
+
+// An object of arrays of pairs never fits on one line, nor does an array of
+// pairs; each pair does.
+void writeAnimKeysMember(PrettyLines& owner, const AnimChannels& channels) {
+    if (noAnimKeys(channels)) return;
+    std::string& out = owner.out();
+    owner.key("keyframes");
+    PrettyLines object(out, owner.inner(), '{');
+    for (int i = 0; i < 6; ++i) {
+        if (channels[i].empty()) continue;
+        object.key(kParamKeys[i]);
+        PrettyLines list(out, object.inner(), '[');
+        for (const Keyframe& k : channels[i]) {
+            list.element();
+            out.push_back('[');
+            appendInteger(out, k.frame);
+            out.append(", ", 2);
+            appendNumber(out, k.value);
+            out.push_back(']');
+        }
+        list.close(']');
+    }
+    object.close('}');
 }
 
 void readAnimKeys(const Json& value, AnimChannels& channels) {

@@ -2,6 +2,7 @@
 
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/paths.h"
+#include "dravkit/sequence/pretty_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -711,45 +712,9 @@ Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared
     return o;
 }
 
-// Lays out an object or an array over several lines, one member at a time, as
-// the pretty writer lays out one that does not fit on a line. Saving writes a
-// project this way, building the JSON of one item at a time instead of one
-// tree of the whole document.
-class Lines {
-public:
-    Lines(std::string& out, int indent, char open) : out_(out), indent_(indent) {
-        out_.push_back(open);
-        out_.push_back('\n');
-    }
-    int inner() const { return indent_ + 2; }
-    void element() {
-        if (!first_) out_.append(",\n", 2);
-        first_ = false;
-        out_.append(size_t(indent_ + 2), ' ');
-    }
-    void key(std::string_view k) {
-        element();
-        Json::quote(out_, k);
-        out_.append(": ", 2);
-    }
-    void member(std::string_view k, const Json& v) {
-        key(k);
-        v.writePretty(out_, inner());
-    }
-    void members(const Json& o) {
-        for (const auto& m : o.members) member(m.first, m.second);
-    }
-    void close(char c) {
-        out_.push_back('\n');
-        out_.append(size_t(indent_), ' ');
-        out_.push_back(c);
-    }
-
-private:
-    std::string& out_;
-    int indent_;
-    bool first_ = true;
-};
+// Saving writes a project a record at a time straight into the text, laid
+// out as the pretty writer lays out the whole document.
+using Lines = PrettyLines;
 
 // The unknown members that go after the known ones: those whose key was not
 // written before, each key once.
@@ -762,6 +727,83 @@ void writeExtra(Lines& lines, const Json& extra, Written written) {
         seen.push_back(key);
         lines.member(key, value);
     }
+}
+
+// A clip part with a source or a transform holds an object, so neither it
+// nor its item fits on one line.
+bool clipPartSpansLines(const ClipPart& c) { return c.timeline.empty() || !isIdentity(c.transform); }
+
+// The members as writeClipPart gives them.
+void writeClipPartMember(Lines& owner, const ClipPart& c, const std::string& base) {
+    owner.key("clip");
+    Lines o(owner.out(), owner.inner(), '{');
+    auto numberUnless = [&](std::string_view key, double d, double dflt) {
+        if (!(d == dflt)) o.number(key, d);
+    };
+    auto notNull = [&](std::string_view key, const Json& v) {
+        if (v.kind != Kind::Null) o.member(key, v);
+    };
+    if (!c.timeline.empty())
+        o.string("timeline", c.timeline);
+    else
+        o.member("source", writePath(c.source, base));
+    if (!c.picture) o.boolean("picture", false);
+    if (!c.sound) o.boolean("sound", false);
+    if (c.soundApart) o.boolean("soundApart", true);
+    o.integer("in", c.in);
+    numberUnless("speed", c.speed, 1);
+    if (c.reverse) o.boolean("reverse", true);
+    if (!c.keepPitch) o.boolean("keepPitch", false);
+    if (!isIdentity(c.transform)) o.member("transform", writeTransform(c.transform));
+    if (c.fit != "movie") o.string("fit", c.fit);
+    numberUnless("desqueeze", c.desqueeze, 1);
+    numberUnless("opacity", c.opacity, 1);
+    if (c.blend != "normal") o.string("blend", c.blend);
+    numberUnless("gainDb", c.gainDb, 0);
+    numberUnless("pan", c.pan, 0);
+    if (c.fadeIn != 0) o.integer("fadeIn", c.fadeIn);
+    if (c.fadeOut != 0) o.integer("fadeOut", c.fadeOut);
+    notNull("color", c.color);
+    notNull("effects", c.effects);
+    notNull("audioEffects", c.audioEffects);
+    if (!c.nativeEffects.empty()) o.member("nativeEffects", writeNativeEffects(c.nativeEffects));
+    if (!c.fxOrder.empty()) o.member("fxOrder", stringList(c.fxOrder));
+    if (c.beats.known()) o.member("beats", writeBeats(c.beats));
+    if (c.beatSource) o.boolean("beatSource", true);
+    numberUnless("beatDivision", c.beatDivision, 1);
+    if (!c.inputSpace.empty()) o.string("inputSpace", c.inputSpace);
+    if (!c.inputLut.empty()) o.string("inputLut", c.inputLut);
+    writeAnimKeysMember(o, c.keyframes);
+    o.close('}');
+}
+
+// The members as writeItem gives them, for a clip item whose part spans lines.
+void writeClipItemText(std::string& out, int indent, const Item& item, const std::string& base) {
+    std::string_view written[16];
+    size_t count = 0;
+    auto mark = [&](std::string_view key) { written[count++] = key; };
+    Lines o(out, indent, '{');
+    o.string("id", item.id);
+    o.string("kind", itemKindName(item.kind));
+    o.integer("start", item.start);
+    o.integer("duration", item.duration);
+    mark("id");
+    mark("kind");
+    mark("start");
+    mark("duration");
+    if (!item.enabled) o.boolean("enabled", false), mark("enabled");
+    if (!item.name.empty()) o.string("name", item.name), mark("name");
+    if (!item.link.empty()) o.string("link", item.link), mark("link");
+    if (!item.color.empty()) o.string("color", item.color), mark("color");
+    if (!item.group.empty()) o.string("group", item.group), mark("group");
+    if (!item.flags.empty()) o.member("flags", stringList(item.flags)), mark("flags");
+    if (!item.markers.empty()) o.member("markers", writeMarkers(item.markers)), mark("markers");
+    writeClipPartMember(o, item.clip, base);
+    mark("clip");
+    if (!item.generate.provider.empty()) o.member("generate", writeGeneration(item.generate, base)), mark("generate");
+    writeExtra(o, item.extra,
+               [&](std::string_view k) { return std::find(written, written + count, k) != written + count; });
+    o.close('}');
 }
 
 void writeTrackText(std::string& out, int indent, const Track& track, const std::string& base) {
@@ -777,7 +819,10 @@ void writeTrackText(std::string& out, int indent, const Track& track, const std:
     Lines items(out, lines.inner(), '[');
     for (const Item& item : track.items) {
         items.element();
-        writeItem(item, base).writePretty(out, items.inner());
+        if (item.kind == ItemKind::clip && clipPartSpansLines(item.clip))
+            writeClipItemText(out, items.inner(), item, base);
+        else
+            writeItem(item, base).writePretty(out, items.inner());
     }
     items.close(']');
     writeExtra(lines, track.extra, [&](std::string_view k) { return k == "items" || head.find(k); });
