@@ -716,27 +716,42 @@ Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared
 // out as the pretty writer lays out the whole document.
 using Lines = PrettyLines;
 
-// The unknown members that go after the known ones: those whose key was not
-// written before, each key once.
-template <typename Written>
-void writeExtra(Lines& lines, const Json& extra, Written written) {
-    if (extra.kind != Kind::Object) return;
-    std::vector<std::string_view> seen;
-    for (const auto& [key, value] : extra.members) {
-        if (written(key) || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-        seen.push_back(key);
-        lines.member(key, value);
-    }
+// Members added to a Json object by the names the line writer uses, so one
+// list of members serves both.
+struct JsonMembers {
+    Json& o;
+    void string(std::string_view k, std::string_view v) { add(o, k, Json::makeString(std::string(v))); }
+    void integer(std::string_view k, int64_t v) { addInt(o, k, v); }
+    void number(std::string_view k, double v) { addNumber(o, k, v); }
+    void boolean(std::string_view k, bool v) { addBool(o, k, v); }
+    void member(std::string_view k, Json v) { add(o, k, std::move(v)); }
+};
+
+void addAnimKeys(JsonMembers& o, const AnimChannels& channels) {
+    Json keys = writeAnimKeys(channels);
+    if (keys.kind != Kind::Null) o.member("keyframes", std::move(keys));
 }
 
-// A clip part with a source or a transform holds an object, so neither it
-// nor its item fits on one line.
-bool clipPartSpansLines(const ClipPart& c) { return c.timeline.empty() || !isIdentity(c.transform); }
+void addAnimKeys(Lines& o, const AnimChannels& channels) { writeAnimKeysMember(o, channels); }
 
-// The members as writeClipPart gives them.
-void writeClipPartMember(Lines& owner, const ClipPart& c, const std::string& base) {
-    owner.key("clip");
-    Lines o(owner.out(), owner.inner(), '{');
+// The members every item starts with.
+template <typename Out>
+void itemHeadMembers(Out& o, const Item& item) {
+    o.string("id", item.id);
+    o.string("kind", itemKindName(item.kind));
+    o.integer("start", item.start);
+    o.integer("duration", item.duration);
+    if (!item.enabled) o.boolean("enabled", false);
+    if (!item.name.empty()) o.string("name", item.name);
+    if (!item.link.empty()) o.string("link", item.link);
+    if (!item.color.empty()) o.string("color", item.color);
+    if (!item.group.empty()) o.string("group", item.group);
+    if (!item.flags.empty()) o.member("flags", stringList(item.flags));
+    if (!item.markers.empty()) o.member("markers", writeMarkers(item.markers));
+}
+
+template <typename Out>
+void clipPartMembers(Out& o, const ClipPart& c, const std::string& base) {
     auto numberUnless = [&](std::string_view key, double d, double dflt) {
         if (!(d == dflt)) o.number(key, d);
     };
@@ -773,36 +788,56 @@ void writeClipPartMember(Lines& owner, const ClipPart& c, const std::string& bas
     numberUnless("beatDivision", c.beatDivision, 1);
     if (!c.inputSpace.empty()) o.string("inputSpace", c.inputSpace);
     if (!c.inputLut.empty()) o.string("inputLut", c.inputLut);
-    writeAnimKeysMember(o, c.keyframes);
+    addAnimKeys(o, c.keyframes);
+}
+
+// The unknown members that go after the known ones: those whose key was not
+// written before, each key once.
+template <typename Written>
+void writeExtra(Lines& lines, const Json& extra, Written written) {
+    if (extra.kind != Kind::Object) return;
+    std::vector<std::string_view> seen;
+    for (const auto& [key, value] : extra.members) {
+        if (written(key) || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        lines.member(key, value);
+    }
+}
+
+// A clip part with a source or a transform holds an object, so neither it
+// nor its item fits on one line.
+bool clipPartSpansLines(const ClipPart& c) { return c.timeline.empty() || !isIdentity(c.transform); }
+
+void writeClipPartMember(Lines& owner, const ClipPart& c, const std::string& base) {
+    owner.key("clip");
+    Lines o(owner.out(), owner.inner(), '{');
+    clipPartMembers(o, c, base);
     o.close('}');
 }
 
-// The members as writeItem gives them, for a clip item whose part spans lines.
-void writeClipItemText(std::string& out, int indent, const Item& item, const std::string& base) {
-    std::string_view written[16];
+// Keeps the keys of an item's members as they are written, for the unknown
+// members that follow.
+struct MarkedLines {
+    Lines& lines;
+    std::string_view keys[16];
     size_t count = 0;
-    auto mark = [&](std::string_view key) { written[count++] = key; };
+    void mark(std::string_view k) { keys[count++] = k; }
+    bool wrote(std::string_view k) const { return std::find(keys, keys + count, k) != keys + count; }
+    void string(std::string_view k, std::string_view v) { lines.string(k, v), mark(k); }
+    void integer(std::string_view k, int64_t v) { lines.integer(k, v), mark(k); }
+    void boolean(std::string_view k, bool v) { lines.boolean(k, v), mark(k); }
+    void member(std::string_view k, const Json& v) { lines.member(k, v), mark(k); }
+};
+
+// As writeItem gives it, for a clip item whose part spans lines.
+void writeClipItemText(std::string& out, int indent, const Item& item, const std::string& base) {
     Lines o(out, indent, '{');
-    o.string("id", item.id);
-    o.string("kind", itemKindName(item.kind));
-    o.integer("start", item.start);
-    o.integer("duration", item.duration);
-    mark("id");
-    mark("kind");
-    mark("start");
-    mark("duration");
-    if (!item.enabled) o.boolean("enabled", false), mark("enabled");
-    if (!item.name.empty()) o.string("name", item.name), mark("name");
-    if (!item.link.empty()) o.string("link", item.link), mark("link");
-    if (!item.color.empty()) o.string("color", item.color), mark("color");
-    if (!item.group.empty()) o.string("group", item.group), mark("group");
-    if (!item.flags.empty()) o.member("flags", stringList(item.flags)), mark("flags");
-    if (!item.markers.empty()) o.member("markers", writeMarkers(item.markers)), mark("markers");
+    MarkedLines marked{o};
+    itemHeadMembers(marked, item);
     writeClipPartMember(o, item.clip, base);
-    mark("clip");
-    if (!item.generate.provider.empty()) o.member("generate", writeGeneration(item.generate, base)), mark("generate");
-    writeExtra(o, item.extra,
-               [&](std::string_view k) { return std::find(written, written + count, k) != written + count; });
+    marked.mark("clip");
+    if (!item.generate.provider.empty()) marked.member("generate", writeGeneration(item.generate, base));
+    writeExtra(o, item.extra, [&](std::string_view k) { return marked.wrote(k); });
     o.close('}');
 }
 
@@ -948,17 +983,8 @@ Json writeTrack(const Track& t, const std::string& base) {
 Json writeItem(const Item& item, const std::string& base) {
     Json o = Json::makeObject();
     o.members.reserve(8);
-    addString(o, "id", item.id);
-    add(o, "kind", Json::makeString(itemKindName(item.kind)));
-    addInt(o, "start", item.start);
-    addInt(o, "duration", item.duration);
-    if (!item.enabled) addBool(o, "enabled", false);
-    if (!item.name.empty()) addString(o, "name", item.name);
-    if (!item.link.empty()) addString(o, "link", item.link);
-    if (!item.color.empty()) addString(o, "color", item.color);
-    if (!item.group.empty()) addString(o, "group", item.group);
-    addStringList(o, "flags", item.flags);
-    if (!item.markers.empty()) add(o, "markers", writeMarkers(item.markers));
+    JsonMembers members{o};
+    itemHeadMembers(members, item);
     switch (item.kind) {
     case ItemKind::cadrell: add(o, "cadrell", writeCadrellPart(item, base)); break;
     case ItemKind::title: add(o, "title", writeTitlePart(item)); break;
@@ -1160,38 +1186,8 @@ void readClipTail(const Json& o, ClipPart& clip) {
 Json writeClipPart(const ClipPart& c, const std::string& base) {
     Json o = Json::makeObject();
     o.members.reserve(8);
-    if (!c.timeline.empty())
-        addString(o, "timeline", c.timeline);
-    else
-        add(o, "source", writePath(c.source, base));
-    if (!c.picture) addBool(o, "picture", false);
-    if (!c.sound) addBool(o, "sound", false);
-    if (c.soundApart) addBool(o, "soundApart", true);
-    addInt(o, "in", c.in);
-    addNumberUnless(o, "speed", c.speed, 1);
-    if (c.reverse) addBool(o, "reverse", true);
-    if (!c.keepPitch) addBool(o, "keepPitch", false);
-    addTransform(o, c.transform);
-    if (c.fit != "movie") addString(o, "fit", c.fit);
-    addNumberUnless(o, "desqueeze", c.desqueeze, 1);
-    addNumberUnless(o, "opacity", c.opacity, 1);
-    if (c.blend != "normal") addString(o, "blend", c.blend);
-    addNumberUnless(o, "gainDb", c.gainDb, 0);
-    addNumberUnless(o, "pan", c.pan, 0);
-    if (c.fadeIn != 0) addInt(o, "fadeIn", c.fadeIn);
-    if (c.fadeOut != 0) addInt(o, "fadeOut", c.fadeOut);
-    addIfNotNull(o, "color", c.color);
-    addIfNotNull(o, "effects", c.effects);
-    addIfNotNull(o, "audioEffects", c.audioEffects);
-    addNativeEffects(o, c.nativeEffects);
-    addStringList(o, "fxOrder", c.fxOrder);
-    if (c.beats.known()) add(o, "beats", writeBeats(c.beats));
-    if (c.beatSource) addBool(o, "beatSource", true);
-    addNumberUnless(o, "beatDivision", c.beatDivision, 1);
-    if (!c.inputSpace.empty()) addString(o, "inputSpace", c.inputSpace);
-    if (!c.inputLut.empty()) addString(o, "inputLut", c.inputLut);
-    Json keys = writeAnimKeys(c.keyframes);
-    if (keys.kind != Kind::Null) add(o, "keyframes", std::move(keys));
+    JsonMembers members{o};
+    clipPartMembers(members, c, base);
     return o;
 }
 
