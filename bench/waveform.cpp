@@ -70,7 +70,9 @@ void BM_ColumnsRefill4K(benchmark::State& state) {
 }
 
 // One frame drawing a 4K-wide view of the whole sound, column cache refilled.
-void BM_Draw4K(benchmark::State& state) {
+// Without rasterising, the frame stops at the hand-over to the back end:
+// column cache refill and path building only.
+void drawFrames(benchmark::State& state, bool rasterise) {
     if (!cq::gpu::ensureRunning()) {
         state.SkipWithError("no GPU device");
         return;
@@ -87,39 +89,21 @@ void BM_Draw4K(benchmark::State& state) {
         nvgBeginFrame(vg, kWidth, kHeight, 1);
         dravkit::ui::WaveView view{0, 0, float(kWidth), float(kHeight), 1, 0, 600.0 / kWidth};
         dravkit::ui::drawBufferWaveform(vg, view, b, p, ++key, cache, nvgRGBA(255, 255, 255, 215), nvgRGBA(0, 0, 0, 60));
-        nvgEndFrame(vg);
-        cq::gpu::endFrame();
-        cq::gpu::present();
+        if (rasterise) {
+            nvgEndFrame(vg);
+            cq::gpu::endFrame();
+            cq::gpu::present();
+        } else {
+            nvgCancelFrame(vg);
+            cq::gpu::endFrame();
+        }
     }
     cq::gpu::releaseTarget(target);
     cq::gpu::deleteVgContext(vg);
 }
 
-// The same frame up to the hand-over to the back end: column cache refill and
-// path building, without the GPU's rasterising.
-void BM_Draw4KWithoutRaster(benchmark::State& state) {
-    if (!cq::gpu::ensureRunning()) {
-        state.SkipWithError("no GPU device");
-        return;
-    }
-    NVGcontext* vg = cq::gpu::createVgContext();
-    cq::gpu::Target* target = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
-    const auto& b = sound();
-    const auto& p = peaks();
-    dravkit::ui::WaveColumns cache;
-    uint64_t key = 0;
-    for (auto _ : state) {
-        cq::gpu::useTarget(target);
-        cq::gpu::beginFrame(kWidth, kHeight, 0, 0, 0);
-        nvgBeginFrame(vg, kWidth, kHeight, 1);
-        dravkit::ui::WaveView view{0, 0, float(kWidth), float(kHeight), 1, 0, 600.0 / kWidth};
-        dravkit::ui::drawBufferWaveform(vg, view, b, p, ++key, cache, nvgRGBA(255, 255, 255, 215), nvgRGBA(0, 0, 0, 60));
-        nvgCancelFrame(vg);
-        cq::gpu::endFrame();
-    }
-    cq::gpu::releaseTarget(target);
-    cq::gpu::deleteVgContext(vg);
-}
+void BM_Draw4K(benchmark::State& state) { drawFrames(state, true); }
+void BM_Draw4KWithoutRaster(benchmark::State& state) { drawFrames(state, false); }
 
 }  // namespace
 

@@ -322,7 +322,7 @@ FormatDirective parseDirective(const std::string& format, std::size_t percent) {
         d.argumentIndex = std::atoi(format.substr(p, q - p).c_str());
         p = q + 1;
     }
-    std::size_t specStart = p;
+    std::size_t conversionStart = p;
     while (p < n && std::strchr("-+#0", format[p]) && format[p]) ++p;
     while (p < n && (digit(p) || format[p] == '*')) ++p;
     if (p < n && format[p] == '.') {
@@ -343,7 +343,7 @@ FormatDirective parseDirective(const std::string& format, std::size_t percent) {
     }
     if (!d.kind) return d;
     d.length = p + 1 - percent;
-    d.spec = "%" + format.substr(specStart, p + 1 - specStart);
+    d.conversion = "%" + format.substr(conversionStart, p + 1 - conversionStart);
     return d;
 }
 
@@ -564,26 +564,26 @@ std::string translatef(const char* format, ...) {
         if (!d.kind) { ++i; continue; }
         char buf[128];
         buf[0] = 0;
-        std::string spec = d.spec;
+        std::string conversion = d.conversion;
         // This platform's printf knows "ll", not "I64"; and a double is read
         // for every floating conversion.
-        if (auto p = spec.find("I64"); p != std::string::npos) spec.replace(p, 3, "ll");
+        if (auto p = conversion.find("I64"); p != std::string::npos) conversion.replace(p, 3, "ll");
         if (d.kind == 'c') {
-            std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, int));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(ap, int));
             args.emplace_back(buf);
         } else if (d.kind == 'f') {
-            spec.erase(std::remove(spec.begin(), spec.end(), 'L'), spec.end());
-            std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, double));
+            conversion.erase(std::remove(conversion.begin(), conversion.end(), 'L'), conversion.end());
+            std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(ap, double));
             args.emplace_back(buf);
         } else if (d.kind == 'n' || d.kind == 'x') {
             // 64-bit arguments for every 64-bit length modifier of this platform.
-            bool wide = spec.find_first_of("lzjt") != std::string::npos;
-            std::string body = spec.substr(0, spec.size() - 1);
+            bool wide = conversion.find_first_of("lzjt") != std::string::npos;
+            std::string body = conversion.substr(0, conversion.size() - 1);
             body.erase(std::remove_if(body.begin() + 1, body.end(),
                                       [](char ch) { return std::strchr("hlzjtL", ch) != nullptr; }),
                        body.end());
-            if (wide) std::snprintf(buf, sizeof buf, (body + "ll" + spec.back()).c_str(), va_arg(ap, long long));
-            else std::snprintf(buf, sizeof buf, (body + spec.back()).c_str(), va_arg(ap, int));
+            if (wide) std::snprintf(buf, sizeof buf, (body + "ll" + conversion.back()).c_str(), va_arg(ap, long long));
+            else std::snprintf(buf, sizeof buf, (body + conversion.back()).c_str(), va_arg(ap, int));
             args.emplace_back(buf);
         } else {
             const char* s = va_arg(ap, const char*);

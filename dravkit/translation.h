@@ -61,7 +61,7 @@ struct FormatDirective {
     char kind = 0;        // 'f', 'x', 'c', 'n', 's'; 0 when invalid
     int argumentIndex = 0;  // n of "%n$", 0 when not positional
     std::size_t length = 0; // from '%' to the conversion character inclusive
-    std::string spec;       // printf form without the positional part
+    std::string conversion;       // printf form without the positional part
 };
 
 struct TextPattern {

@@ -173,7 +173,7 @@ TEST(Translation, PatternsOfTheCatalogue) {
 }
 
 TEST(Translation, Directives) {
-    struct Case { const char* format; char kind; int index; std::size_t length; const char* spec; };
+    struct Case { const char* format; char kind; int index; std::size_t length; const char* conversion; };
     const Case cases[] = {
         {"%2$.1f", 'f', 2, 6, "%.1f"}, {"%-08.3lld", 'n', 0, 9, "%-08.3lld"}, {"%I64u", 'n', 0, 5, "%I64u"},
         {"%*.*s", 's', 0, 5, "%*.*s"}, {"%08lX", 'x', 0, 5, "%08lX"}, {"%c", 'c', 0, 2, "%c"},
@@ -186,7 +186,7 @@ TEST(Translation, Directives) {
         if (!c.kind) continue;
         EXPECT_EQ(d.argumentIndex, c.index) << c.format;
         EXPECT_EQ(d.length, c.length) << c.format;
-        EXPECT_EQ(d.spec, c.spec) << c.format;
+        EXPECT_EQ(d.conversion, c.conversion) << c.format;
     }
     // invalid directives stay literal; arguments beyond the list give nothing
     EXPECT_EQ(substituteArguments("100%% of %s %o %3$s.", {"x"}, ""), "100% of x %o .");
