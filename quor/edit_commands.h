@@ -101,7 +101,7 @@ struct EditServices {
 
     // Other clips that --add-clip reaches.
     std::function<std::string(const std::string& a, const std::string& b, const std::string& via)> addEffectRegion;
-    std::function<std::string(const std::string& spec, const std::string& via)> addTemplateSpec;
+    std::function<std::string(const std::string& text, const std::string& via)> addTemplateSpec;
 
     // The viewer's destination track; empty when none.
     std::function<std::string()> destinationTrack;

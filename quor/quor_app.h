@@ -257,7 +257,7 @@ public:
     // The "--menu" option of a scripted run: "bar:MENU" opens a menu of the
     // bar in the window and `choose` picks its items by label ("Sub>Item");
     // "MENU>ITEM" runs that item of the bar. Other forms belong to the panels.
-    void menuOption(const std::string& spec, const std::vector<std::string>& choose);
+    void menuOption(const std::string& path, const std::vector<std::string>& choose);
     // The timeline's own menu choice, set when the timeline panel is made.
     std::function<void(int id)> timelineMenuChosen;
 
@@ -342,7 +342,7 @@ public:
 
     std::string addClipOf(dravkit::sequence::ItemKind kind, const std::string& animationPath,
                           const std::string& via, bool newComposition);
-    std::string addClipBySpec(const std::string& spec, const std::string& via);
+    std::string addClipBySpec(const std::string& text, const std::string& via);
 
     std::string removeSelected(bool ripple);
     std::string closeGaps(const std::string& via, const std::string& trackId);

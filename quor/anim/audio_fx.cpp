@@ -33,17 +33,17 @@ std::string stringMember(const Json& object, const char* key) {
 bool knowsParam(const Json& entry, const std::string& key, const AudioFxParamSpec*& param) {
     param = nullptr;
     if (isAudioUnitFx(entry)) return !key.empty();
-    const AudioFxSpec* spec = audioFxSpecOf(entry);
-    if (!spec) return false;
-    param = spec->param(key);
+    const AudioFxSpec* desc = audioFxSpecOf(entry);
+    if (!desc) return false;
+    param = desc->param(key);
     return param != nullptr;
 }
 
 // The built-in's parameters that "params" lacks get their defaults.
-Json& fillDefaults(Json& entry, const AudioFxSpec& spec) {
+Json& fillDefaults(Json& entry, const AudioFxSpec& desc) {
     Json* params = entry.find("params");
     if (!params || params->kind != Json::Object) params = &entry.set("params", Json::makeObject());
-    for (const AudioFxParamSpec& p : spec.params)
+    for (const AudioFxParamSpec& p : desc.params)
         if (!params->find(p.key)) params->set(p.key, Json::makeNumber(p.defaultValue));
     return *params;
 }
@@ -59,7 +59,7 @@ bool freeze(Json& entry, const std::string& key, int64_t frame) {
     if (!audioFxParamAnimated(entry, key)) return false;
     double v = audioFxParamAt(entry, key, static_cast<double>(frame));
     writeAudioFxKeys(entry, key, {});
-    if (const AudioFxSpec* spec = audioFxSpecOf(entry)) fillDefaults(entry, *spec);
+    if (const AudioFxSpec* desc = audioFxSpecOf(entry)) fillDefaults(entry, *desc);
     Json* params = entry.find("params");
     if (!params || params->kind != Json::Object) params = &entry.set("params", Json::makeObject());
     params->set(key, Json::makeNumber(v));
@@ -74,7 +74,7 @@ const AudioFxParamSpec* AudioFxSpec::param(const std::string& key) const {
     return nullptr;
 }
 
-bool registerAudioFx(AudioFxSpec spec) { return catalogue().add(std::move(spec)); }
+bool registerAudioFx(AudioFxSpec desc) { return catalogue().add(std::move(desc)); }
 
 const AudioFxSpec* findAudioFx(const std::string& id) { return catalogue().find(id); }
 
@@ -97,11 +97,11 @@ const AudioFxSpec* audioFxSpecOf(const Json& entry) {
 bool isAudioUnitFx(const Json& entry) { return !stringMember(entry, "au").empty(); }
 
 std::string audioFxTitle(const Json& entry) {
-    if (const AudioFxSpec* spec = audioFxSpecOf(entry)) {
+    if (const AudioFxSpec* desc = audioFxSpecOf(entry)) {
         std::string preset = stringMember(entry, "preset");
-        for (const AudioFxPreset& p : spec->presets)
-            if (p.key == preset && p.key != "flat") return spec->name + " (" + p.name + ")";
-        return spec->name;
+        for (const AudioFxPreset& p : desc->presets)
+            if (p.key == preset && p.key != "flat") return desc->name + " (" + p.name + ")";
+        return desc->name;
     }
     if (const Json* name = member(entry, "name", Json::String)) return name->text;
     return "Audio Unit";
@@ -137,8 +137,8 @@ bool audioFxParamAnimated(const Json& entry, const std::string& key) { return !a
 double audioFxParamAt(const Json& entry, const std::string& key, double position) {
     double fallback = 0;
     if (!isAudioUnitFx(entry)) {
-        const AudioFxSpec* spec = audioFxSpecOf(entry);
-        const AudioFxParamSpec* p = spec ? spec->param(key) : nullptr;
+        const AudioFxSpec* desc = audioFxSpecOf(entry);
+        const AudioFxParamSpec* p = desc ? desc->param(key) : nullptr;
         if (!p) return 0;
         fallback = fixedValue(entry, key, p->defaultValue);
     } else {
@@ -147,10 +147,10 @@ double audioFxParamAt(const Json& entry, const std::string& key, double position
     return ds::valueAt(audioFxKeys(entry, key), position, fallback);
 }
 
-double quantizeAudioFxValue(const AudioFxParamSpec& spec, double value) {
-    double v = std::min(std::max(value, spec.min), spec.max);
-    if (spec.toggle) return v >= 0.5 ? 1 : 0;
-    double f = std::pow(10.0, spec.decimals + 1);
+double quantizeAudioFxValue(const AudioFxParamSpec& desc, double value) {
+    double v = std::min(std::max(value, desc.min), desc.max);
+    if (desc.toggle) return v >= 0.5 ? 1 : 0;
+    double f = std::pow(10.0, desc.decimals + 1);
     return static_cast<double>(ds::roundHalfAway(v * f)) / f;
 }
 
@@ -165,10 +165,10 @@ bool setAudioFxFixedValue(Json& chain, const std::string& id, const std::string&
         params->set(key, Json::makeNumber(value));
         return true;
     }
-    const AudioFxSpec* spec = audioFxSpecOf(*entry);
-    const AudioFxParamSpec* p = spec ? spec->param(key) : nullptr;
+    const AudioFxSpec* desc = audioFxSpecOf(*entry);
+    const AudioFxParamSpec* p = desc ? desc->param(key) : nullptr;
     if (!p) return false;
-    Json& params = fillDefaults(*entry, *spec);
+    Json& params = fillDefaults(*entry, *desc);
     double v = quantizeAudioFxValue(*p, value);
     const Json* old = params.find(key);
     double current = old && old->kind == Json::Number ? old->number : p->defaultValue;

@@ -40,7 +40,7 @@ struct AudioFxSpec {
 
 // Adds a built-in effect; false when its id is empty or taken. Descriptors
 // stay in place for the life of the process.
-bool registerAudioFx(AudioFxSpec spec);
+bool registerAudioFx(AudioFxSpec desc);
 const AudioFxSpec* findAudioFx(const std::string& id);
 
 using dravkit::sequence::Json;
@@ -60,7 +60,7 @@ void writeAudioFxKeys(Json& entry, const std::string& key, const std::vector<Key
 
 bool audioFxParamAnimated(const Json& entry, const std::string& key);
 double audioFxParamAt(const Json& entry, const std::string& key, double position);
-double quantizeAudioFxValue(const AudioFxParamSpec& spec, double value);
+double quantizeAudioFxValue(const AudioFxParamSpec& desc, double value);
 
 bool setAudioFxFixedValue(Json& chain, const std::string& id, const std::string& key, double value);
 bool setAudioFxParam(Json& chain, const std::string& id, const std::string& key, int64_t frame, double value);

@@ -13,10 +13,10 @@ template <typename Spec>
 class Catalogue {
 public:
     // False when the id is empty or taken.
-    bool add(Spec spec) {
+    bool add(Spec desc) {
         std::unique_lock lock(mutex_);
-        if (spec.id.empty() || findLocked(spec.id)) return false;
-        specs_.push_back(std::move(spec));
+        if (desc.id.empty() || findLocked(desc.id)) return false;
+        specs_.push_back(std::move(desc));
         return true;
     }
 

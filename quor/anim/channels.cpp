@@ -34,9 +34,9 @@ void appendAnimatedKeys(const NativeEffect& effect, std::vector<AnimChannel>& ou
 }
 
 std::string nativeChannelName(const NativeEffect& effect, const std::string& key) {
-    const NativeFxSpec* spec = nativeFxSpecOf(effect.effect);
+    const NativeFxSpec* desc = nativeFxSpecOf(effect.effect);
     int component = 0;
-    const FxParamSpec* param = spec ? spec->paramOfChannel(key, component) : nullptr;
+    const FxParamSpec* param = desc ? desc->paramOfChannel(key, component) : nullptr;
     return nativeFxName(effect.effect) + kSeparator + (param ? fxChannelLabel(*param, component) : key);
 }
 
@@ -143,8 +143,8 @@ std::vector<std::string> animatedKeysOf(const NativeEffect& effect) {
         auto it = effect.keyframes.find(key);
         return it != effect.keyframes.end() && !it->second.empty();
     };
-    if (const NativeFxSpec* spec = nativeFxSpecOf(effect.effect)) {
-        for (const FxParamSpec& p : spec->params)
+    if (const NativeFxSpec* desc = nativeFxSpecOf(effect.effect)) {
+        for (const FxParamSpec& p : desc->params)
             for (const std::string& key : fxParamChannels(p))
                 if (animated(key)) out.push_back(key);
         return out;
@@ -161,10 +161,10 @@ std::vector<AnimChannel> animatedChannels(const ClipPart& clip) {
     for (const NativeEffect& e : clip.nativeEffects) appendAnimatedKeys(e, out);
     if (clip.audioEffects.kind == ds::Json::Array) {
         for (const ds::Json& entry : clip.audioEffects.elements) {
-            const AudioFxSpec* spec = audioFxSpecOf(entry);
+            const AudioFxSpec* desc = audioFxSpecOf(entry);
             const ds::Json* id = entry.find("id");
-            if (!spec || !id || id->kind != ds::Json::String) continue;
-            for (const AudioFxParamSpec& p : spec->params)
+            if (!desc || !id || id->kind != ds::Json::String) continue;
+            for (const AudioFxParamSpec& p : desc->params)
                 if (audioFxParamAnimated(entry, p.key)) out.push_back({AnimParam::gainDb, id->text, p.key});
         }
     }
@@ -249,8 +249,8 @@ ClipAudioFxParam audioFxParam(const ClipPart& clip, const AnimChannel& channel) 
     if (channel.fx.empty() || clip.audioEffects.kind != ds::Json::Array) return out;
     out.entry = audioFxById(clip.audioEffects, channel.fx);
     if (!out.entry) return out;
-    out.spec = audioFxSpecOf(*out.entry);
-    if (out.spec) out.param = out.spec->param(channel.key);
+    out.desc = audioFxSpecOf(*out.entry);
+    if (out.desc) out.param = out.desc->param(channel.key);
     return out;
 }
 

@@ -63,7 +63,7 @@ struct AudioFxSpec;
 struct AudioFxParamSpec;
 struct ClipAudioFxParam {
     const ds::Json* entry = nullptr;
-    const AudioFxSpec* spec = nullptr;
+    const AudioFxSpec* desc = nullptr;
     const AudioFxParamSpec* param = nullptr;
 };
 ClipAudioFxParam audioFxParam(const ds::ClipPart& clip, const AnimChannel& channel);

@@ -53,8 +53,8 @@ void putList(KeyframeMap& map, const std::string& key, const std::vector<Keyfram
 bool mapHasKeys(const KeyframeMap& map, const std::string& key) { return !ds::keysOf(map, key).empty(); }
 
 const FxParamSpec* nativeParam(const NativeEffect& effect, const std::string& key, int& component) {
-    const NativeFxSpec* spec = nativeFxSpecOf(effect.effect);
-    return spec ? spec->paramOfChannel(key, component) : nullptr;
+    const NativeFxSpec* desc = nativeFxSpecOf(effect.effect);
+    return desc ? desc->paramOfChannel(key, component) : nullptr;
 }
 
 double& outputStatic(const OwnerOutput& o, const std::string& key) {

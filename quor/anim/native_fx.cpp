@@ -18,7 +18,7 @@ Catalogue<NativeFxSpec>& catalogue() {
     return c;
 }
 
-double clampTo(const FxParamSpec& spec, double v) { return std::min(std::max(v, spec.min), spec.max); }
+double clampTo(const FxParamSpec& desc, double v) { return std::min(std::max(v, desc.min), desc.max); }
 
 }  // namespace
 
@@ -42,77 +42,77 @@ const FxParamSpec* NativeFxSpec::paramOfChannel(const std::string& channelKey, i
     return nullptr;
 }
 
-bool registerNativeFx(NativeFxSpec spec) { return catalogue().add(std::move(spec)); }
+bool registerNativeFx(NativeFxSpec desc) { return catalogue().add(std::move(desc)); }
 
 const NativeFxSpec* nativeFxSpecOf(const std::string& id) { return catalogue().find(id); }
 
 std::string nativeFxName(const std::string& id) {
-    const NativeFxSpec* spec = nativeFxSpecOf(id);
-    return spec ? spec->name : id;
+    const NativeFxSpec* desc = nativeFxSpecOf(id);
+    return desc ? desc->name : id;
 }
 
-std::vector<std::string> fxParamChannels(const FxParamSpec& spec) {
-    switch (spec.kind) {
-    case FxParamSpec::point: return {spec.key + ".x", spec.key + ".y"};
-    case FxParamSpec::colour: return {spec.key + ".r", spec.key + ".g", spec.key + ".b"};
+std::vector<std::string> fxParamChannels(const FxParamSpec& desc) {
+    switch (desc.kind) {
+    case FxParamSpec::point: return {desc.key + ".x", desc.key + ".y"};
+    case FxParamSpec::colour: return {desc.key + ".r", desc.key + ".g", desc.key + ".b"};
     case FxParamSpec::list: return {};
-    default: return {spec.key};
+    default: return {desc.key};
     }
 }
 
-std::string fxChannelLabel(const FxParamSpec& spec, int component) {
-    if (spec.kind == FxParamSpec::point && component >= 0 && component < 2)
-        return spec.label + (component == 0 ? " X" : " Y");
-    if (spec.kind == FxParamSpec::colour && component >= 0 && component < 3)
-        return spec.label + (component == 0 ? " R" : component == 1 ? " G" : " B");
-    return spec.label;
+std::string fxChannelLabel(const FxParamSpec& desc, int component) {
+    if (desc.kind == FxParamSpec::point && component >= 0 && component < 2)
+        return desc.label + (component == 0 ? " X" : " Y");
+    if (desc.kind == FxParamSpec::colour && component >= 0 && component < 3)
+        return desc.label + (component == 0 ? " R" : component == 1 ? " G" : " B");
+    return desc.label;
 }
 
-std::vector<double> fxStaticValues(const ds::NativeEffect& effect, const FxParamSpec& spec) {
-    std::vector<double> out = spec.defaults;
-    auto it = effect.values.find(spec.key);
+std::vector<double> fxStaticValues(const ds::NativeEffect& effect, const FxParamSpec& desc) {
+    std::vector<double> out = desc.defaults;
+    auto it = effect.values.find(desc.key);
     if (it == effect.values.end()) return out;
-    if (spec.kind == FxParamSpec::list) {
+    if (desc.kind == FxParamSpec::list) {
         // Pairs of finite values, at most 64, in range.
         out.clear();
         const std::vector<double>& v = it->second;
         for (size_t i = 0; i + 1 < v.size() && out.size() < 128; i += 2) {
             if (!std::isfinite(v[i]) || !std::isfinite(v[i + 1])) continue;
-            out.push_back(clampTo(spec, v[i]));
-            out.push_back(clampTo(spec, v[i + 1]));
+            out.push_back(clampTo(desc, v[i]));
+            out.push_back(clampTo(desc, v[i + 1]));
         }
         return out;
     }
-    for (size_t i = 0; i < out.size() && i < it->second.size(); ++i) out[i] = clampTo(spec, it->second[i]);
+    for (size_t i = 0; i < out.size() && i < it->second.size(); ++i) out[i] = clampTo(desc, it->second[i]);
     return out;
 }
 
-double fxStaticValue(const ds::NativeEffect& effect, const FxParamSpec& spec, int component) {
-    std::vector<double> values = fxStaticValues(effect, spec);
+double fxStaticValue(const ds::NativeEffect& effect, const FxParamSpec& desc, int component) {
+    std::vector<double> values = fxStaticValues(effect, desc);
     if (component < 0 || static_cast<size_t>(component) >= values.size()) return 0;
     return values[component];
 }
 
-void setFxStaticValue(ds::NativeEffect& effect, const FxParamSpec& spec, int component, double value) {
-    std::vector<double> values = fxStaticValues(effect, spec);
+void setFxStaticValue(ds::NativeEffect& effect, const FxParamSpec& desc, int component, double value) {
+    std::vector<double> values = fxStaticValues(effect, desc);
     if (component < 0 || static_cast<size_t>(component) >= values.size()) return;
-    double f = std::pow(10.0, spec.decimals) * (spec.kind == FxParamSpec::colour ? 1000.0 : spec.scale);
-    double v = clampTo(spec, value);
+    double f = std::pow(10.0, desc.decimals) * (desc.kind == FxParamSpec::colour ? 1000.0 : desc.scale);
+    double v = clampTo(desc, value);
     if (f > 0 && std::isfinite(f)) v = static_cast<double>(ds::roundHalfAway(v * f)) / f;
     values[component] = v;
-    if (values == spec.defaults)
-        effect.values.erase(spec.key);
+    if (values == desc.defaults)
+        effect.values.erase(desc.key);
     else
-        effect.values[spec.key] = std::move(values);
+        effect.values[desc.key] = std::move(values);
 }
 
-double nativeFxValueAt(const ds::NativeEffect& effect, const FxParamSpec& spec, int component, double frame) {
-    double fallback = fxStaticValue(effect, spec, component);
-    std::vector<std::string> channels = fxParamChannels(spec);
+double nativeFxValueAt(const ds::NativeEffect& effect, const FxParamSpec& desc, int component, double frame) {
+    double fallback = fxStaticValue(effect, desc, component);
+    std::vector<std::string> channels = fxParamChannels(desc);
     if (component < 0 || static_cast<size_t>(component) >= channels.size()) return fallback;
     auto it = effect.keyframes.find(channels[component]);
     if (it == effect.keyframes.end() || it->second.empty()) return fallback;
-    return clampTo(spec, ds::valueAt(it->second, frame, fallback));
+    return clampTo(desc, ds::valueAt(it->second, frame, fallback));
 }
 
 }  // namespace quor

@@ -38,21 +38,21 @@ struct NativeFxSpec {
 
 // Adds an effect to the catalogue; false when its id is empty or taken.
 // Descriptors stay in place for the life of the process.
-bool registerNativeFx(NativeFxSpec spec);
+bool registerNativeFx(NativeFxSpec desc);
 const NativeFxSpec* nativeFxSpecOf(const std::string& id);
 std::string nativeFxName(const std::string& id);
 
-std::vector<std::string> fxParamChannels(const FxParamSpec& spec);
-std::string fxChannelLabel(const FxParamSpec& spec, int component);
+std::vector<std::string> fxParamChannels(const FxParamSpec& desc);
+std::string fxChannelLabel(const FxParamSpec& desc, int component);
 
 // Stored components with defaults filled in, each kept in range.
-std::vector<double> fxStaticValues(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& spec);
-double fxStaticValue(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& spec, int component);
+std::vector<double> fxStaticValues(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& desc);
+double fxStaticValue(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& desc, int component);
 // Stores one component clamped and rounded to the shown steps; the entry goes
 // when every component is back at its default.
-void setFxStaticValue(dravkit::sequence::NativeEffect& effect, const FxParamSpec& spec, int component,
+void setFxStaticValue(dravkit::sequence::NativeEffect& effect, const FxParamSpec& desc, int component,
                       double value);
-double nativeFxValueAt(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& spec, int component,
+double nativeFxValueAt(const dravkit::sequence::NativeEffect& effect, const FxParamSpec& desc, int component,
                        double frame);
 
 }  // namespace quor

@@ -18,7 +18,7 @@ const ValueSpec kFallback{0, 1, 100, "%", 0};
 
 int paramIndex(AnimParam p) { return static_cast<int>(p); }
 
-double clampSpec(const ValueSpec& spec, double v) { return std::min(std::max(v, spec.min), spec.max); }
+double clampSpec(const ValueSpec& desc, double v) { return std::min(std::max(v, desc.min), desc.max); }
 
 // round(v x f) / f with halves away from zero.
 double roundTo(double v, double f) {
@@ -26,7 +26,7 @@ double roundTo(double v, double f) {
     return static_cast<double>(ds::roundHalfAway(v * f)) / f;
 }
 
-double factorOf(const ValueSpec& spec) { return std::pow(10.0, spec.decimals) * spec.scale; }
+double factorOf(const ValueSpec& desc) { return std::pow(10.0, desc.decimals) * desc.scale; }
 
 // The effect and parameter that a channel of an effect list names.
 struct NativeChannel {
@@ -38,8 +38,8 @@ struct NativeChannel {
 NativeChannel nativeChannel(const NativeEffect* effect, const std::string& key) {
     NativeChannel out;
     if (!effect) return out;
-    const NativeFxSpec* spec = nativeFxSpecOf(effect->effect);
-    const FxParamSpec* param = spec ? spec->paramOfChannel(key, out.component) : nullptr;
+    const NativeFxSpec* desc = nativeFxSpecOf(effect->effect);
+    const FxParamSpec* param = desc ? desc->paramOfChannel(key, out.component) : nullptr;
     if (param) {
         out.effect = effect;
         out.param = param;
@@ -209,12 +209,12 @@ double maxScale(const ClipPart& clip) {
     return most;
 }
 
-std::string formatValue(const ValueSpec& spec, double v) {
-    double x = v * spec.scale;
-    if (spec.unit.empty()) return dravkit::formatString("%.*f", spec.decimals, x);
-    if (spec.unit == "\xC2\xB0" || spec.unit == "%" || spec.unit[0] == ':')
-        return dravkit::formatString("%.*f%s", spec.decimals, x, spec.unit.c_str());
-    return dravkit::formatString("%.*f %s", spec.decimals, x, spec.unit.c_str());
+std::string formatValue(const ValueSpec& desc, double v) {
+    double x = v * desc.scale;
+    if (desc.unit.empty()) return dravkit::formatString("%.*f", desc.decimals, x);
+    if (desc.unit == "\xC2\xB0" || desc.unit == "%" || desc.unit[0] == ':')
+        return dravkit::formatString("%.*f%s", desc.decimals, x, desc.unit.c_str());
+    return dravkit::formatString("%.*f %s", desc.decimals, x, desc.unit.c_str());
 }
 
 std::string outputValueText(const std::string& key, double v) {
@@ -250,22 +250,22 @@ std::string animValueText(const Sequence& sequence, const FxOwner& owner, const 
 }
 
 double quantizeOutput(const std::string& key, double v) {
-    const ValueSpec& spec = outputValueSpec(key);
-    return roundTo(clampSpec(spec, v), factorOf(spec));
+    const ValueSpec& desc = outputValueSpec(key);
+    return roundTo(clampSpec(desc, v), factorOf(desc));
 }
 
 double quantizeParamKey(AnimParam param, double v) {
-    const ValueSpec& spec = animParamSpec(param);
-    return roundTo(clampSpec(spec, v), factorOf(spec));
+    const ValueSpec& desc = animParamSpec(param);
+    return roundTo(clampSpec(desc, v), factorOf(desc));
 }
 
 double roundParamValue(AnimParam param, double v) { return roundTo(v, factorOf(animParamSpec(param))); }
 
-double quantizeNativeKey(const FxParamSpec& spec, double v) {
-    bool colour = spec.kind == FxParamSpec::colour;
-    double scale = colour || spec.scale > 100 ? 1000 : spec.scale;
-    int decimals = colour ? 0 : spec.decimals;
-    double clamped = std::min(std::max(v, spec.min), spec.max);
+double quantizeNativeKey(const FxParamSpec& desc, double v) {
+    bool colour = desc.kind == FxParamSpec::colour;
+    double scale = colour || desc.scale > 100 ? 1000 : desc.scale;
+    int decimals = colour ? 0 : desc.decimals;
+    double clamped = std::min(std::max(v, desc.min), desc.max);
     return roundTo(clamped, std::pow(10.0, decimals) * scale);
 }
 

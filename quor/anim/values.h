@@ -41,7 +41,7 @@ double maxScale(const ds::ClipPart& clip);
 
 std::string animValueText(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double v);
 std::string valueText(const ds::ClipPart& clip, const AnimChannel& channel, double v);
-std::string formatValue(const ValueSpec& spec, double v);
+std::string formatValue(const ValueSpec& desc, double v);
 std::string outputValueText(const std::string& key, double v);
 std::string animParamValueText(ds::AnimParam param, double v);
 
@@ -49,6 +49,6 @@ std::string animParamValueText(ds::AnimParam param, double v);
 double quantizeOutput(const std::string& key, double v);
 double quantizeParamKey(ds::AnimParam param, double v);  // clamped, then rounded
 double roundParamValue(ds::AnimParam param, double v);   // rounded only
-double quantizeNativeKey(const FxParamSpec& spec, double v);
+double quantizeNativeKey(const FxParamSpec& desc, double v);
 
 }  // namespace quor

@@ -188,10 +188,10 @@ std::string QuorApp::addClipOf(ItemKind kind, const std::string& path, const std
     return report;
 }
 
-std::string QuorApp::addClipBySpec(const std::string& spec, const std::string& via) {
-    const std::size_t colon = spec.find(':');
-    const std::string head = spec.substr(0, colon);
-    const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+std::string QuorApp::addClipBySpec(const std::string& text, const std::string& via) {
+    const std::size_t colon = text.find(':');
+    const std::string head = text.substr(0, colon);
+    const std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (head == "text") return addClipOf(ItemKind::title, {}, via, false);
     if (head == "composition") return addClipOf(ItemKind::lottie, {}, via, true);
     if (head == "prompt") return addClipOf(ItemKind::generate, {}, via, false);
@@ -199,7 +199,7 @@ std::string QuorApp::addClipBySpec(const std::string& spec, const std::string& v
         return editServices.addEffectRegion ? editServices.addEffectRegion({}, {}, via)
                                             : "Add FX Clip: no effects in this build";
     if (head == "template")
-        return editServices.addTemplateSpec ? editServices.addTemplateSpec(spec, via)
+        return editServices.addTemplateSpec ? editServices.addTemplateSpec(text, via)
                                             : "a template clip: no templates in this build";
     return addClipOf(ItemKind::lottie, argument, via, false);
 }

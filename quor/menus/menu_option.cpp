@@ -21,12 +21,12 @@ int itemAt(const std::vector<dravkit::ui::MenuItem>& items, const std::string& p
 
 }  // namespace
 
-void QuorApp::menuOption(const std::string& spec, const std::vector<std::string>& choose) {
-    if (spec.rfind("bar:", 0) == 0) {
-        std::string name = spec.substr(4);
+void QuorApp::menuOption(const std::string& path, const std::vector<std::string>& choose) {
+    if (path.rfind("bar:", 0) == 0) {
+        std::string name = path.substr(4);
         name = name.substr(0, name.find('>'));
         if (!openMenuBarMenu(name, 0, 0)) {
-            dravkit::logMessage("menu", "--menu %s: no such menu of the menu bar", spec.c_str());
+            dravkit::logMessage("menu", "--menu %s: no such menu of the menu bar", path.c_str());
             return;
         }
         for (const std::string& label : choose) {
@@ -39,14 +39,14 @@ void QuorApp::menuOption(const std::string& spec, const std::vector<std::string>
         }
         return;
     }
-    if (spec.find('>') == std::string::npos) return;
+    if (path.find('>') == std::string::npos) return;
     std::string title;
-    const std::string name = dravkit::findMenuCommand(spec, title);
+    const std::string name = dravkit::findMenuCommand(path, title);
     if (name.empty()) {
-        dravkit::logMessage("menu", "--menu %s: no command of the menu bar there", spec.c_str());
+        dravkit::logMessage("menu", "--menu %s: no command of the menu bar there", path.c_str());
         return;
     }
-    const std::string answer = command(name, "--menu " + spec);
+    const std::string answer = command(name, "--menu " + path);
     dravkit::logMessage("menu", "%s: %s", name.c_str(), answer.c_str());
 }
 

@@ -132,8 +132,8 @@ TEST(NewClips, FieldsOfEachKind) {
 
 TEST(NewClips, RefusalsMakeNoStep) {
     Window w;
-    for (const char* spec : {"motion", "motion:"}) {
-        EXPECT_EQ(w.app->addClipBySpec(spec, "--add-clip motion"), "Add Motion Graphics Clip: no animation file");
+    for (const char* text : {"motion", "motion:"}) {
+        EXPECT_EQ(w.app->addClipBySpec(text, "--add-clip motion"), "Add Motion Graphics Clip: no animation file");
         EXPECT_EQ(w.statusKind(), 1);
     }
     w.app->editServices.readAnimationFile = [](const std::string& path) {
