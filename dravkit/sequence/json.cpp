@@ -1,5 +1,5 @@
 #include "dravkit/sequence/json.h"
-#include "dravkit/sequence/pretty_lines.h"
+#include "dravkit/sequence/record_writers.h"
 #include "dravkit/sequence/utf8.h"
 
 #include <algorithm>

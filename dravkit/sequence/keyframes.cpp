@@ -1,5 +1,5 @@
 #include "dravkit/sequence/keyframes.h"
-#include "dravkit/sequence/pretty_lines.h"
+#include "dravkit/sequence/keyframe_members.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,16 +67,7 @@ bool noAnimKeys(const AnimChannels& channels) {
 }
 
 Json writeKeys(const std::vector<Keyframe>& channel) {
-    Json out = Json::makeArray();
-    out.elements.reserve(channel.size());
-    for (const Keyframe& k : channel) {
-        Json pair = Json::makeArray();
-        pair.elements.reserve(2);
-        pair.elements.push_back(Json::makeInt(k.frame));
-        pair.elements.push_back(Json::makeNumber(k.value));
-        out.elements.push_back(std::move(pair));
-    }
-    return out;
+    return jsonArray([&](auto& a) { keyPairs(a, channel); });
 }
 
 std::vector<Keyframe> readKeys(const Json& value) {
@@ -109,35 +100,7 @@ std::vector<Keyframe> readKeys(const Json& value) {
 
 Json writeAnimKeys(const AnimChannels& channels) {
     if (noAnimKeys(channels)) return Json();
-    Json out = Json::makeObject();
-    out.members.reserve(size_t(std::count_if(channels.begin(), channels.end(), [](auto& c) { return !c.empty(); })));
-    for (int i = 0; i < 6; ++i)
-        if (!channels[i].empty()) out.members.emplace_back(kParamKeys[i], writeKeys(channels[i]));
-    return out;
-}
-
-// An object of arrays of pairs never fits on one line, nor does an array of
-// pairs; each pair does.
-void writeAnimKeysMember(PrettyLines& owner, const AnimChannels& channels) {
-    if (noAnimKeys(channels)) return;
-    std::string& out = owner.out();
-    owner.key("keyframes");
-    PrettyLines object(out, owner.inner(), '{');
-    for (int i = 0; i < 6; ++i) {
-        if (channels[i].empty()) continue;
-        object.key(kParamKeys[i]);
-        PrettyLines list(out, object.inner(), '[');
-        for (const Keyframe& k : channels[i]) {
-            list.element();
-            out.push_back('[');
-            appendInteger(out, k.frame);
-            out.append(", ", 2);
-            appendNumber(out, k.value);
-            out.push_back(']');
-        }
-        list.close(']');
-    }
-    object.close('}');
+    return jsonObject([&](auto& o) { animKeysMembers(o, channels); });
 }
 
 void readAnimKeys(const Json& value, AnimChannels& channels) {
@@ -151,10 +114,7 @@ void readAnimKeys(const Json& value, AnimChannels& channels) {
 }
 
 Json writeKeyframeMap(const KeyframeMap& map) {
-    Json out = Json::makeObject();
-    out.members.reserve(map.size());
-    for (const auto& [key, channel] : map)
-        if (!channel.empty()) out.members.emplace_back(key, writeKeys(channel));
+    Json out = jsonObject([&](auto& o) { keyframeMapMembers(o, map); });
     if (out.members.empty()) return Json();
     return out;
 }
@@ -169,33 +129,13 @@ void readKeyframeMap(const Json& value, KeyframeMap& map) {
 }
 
 Json writeValues(const ValueMap& values) {
-    Json out = Json::makeObject();
-    out.members.reserve(values.size());
-    for (const auto& [key, numbers] : values) {
-        Json list = Json::makeArray();
-        list.elements.reserve(numbers.size());
-        for (double d : numbers) list.elements.push_back(Json::makeNumber(d));
-        out.members.emplace_back(key, std::move(list));
-    }
-    return out;
+    return jsonObject([&](auto& o) { valuesMembers(o, values); });
 }
 
 Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
     if (effects.empty()) return Json();
-    Json out = Json::makeArray();
-    out.elements.reserve(effects.size());
-    for (const NativeEffect& fx : effects) {
-        Json o = Json::makeObject();
-        o.members.reserve(5);
-        o.members.emplace_back("uid", Json::makeString(fx.uid));
-        o.members.emplace_back("effect", Json::makeString(fx.effect));
-        if (!fx.enabled) o.members.emplace_back("enabled", Json::makeBool(false));
-        if (!fx.values.empty()) o.members.emplace_back("values", writeValues(fx.values));
-        Json keys = writeKeyframeMap(fx.keyframes);
-        if (keys.kind != Json::Kind::Null) o.members.emplace_back("keyframes", std::move(keys));
-        out.elements.push_back(std::move(o));
-    }
-    return out;
+    Json holder = jsonObject([&](auto& o) { nativeEffectsMember(o, effects); });
+    return std::move(holder.members.front().second);
 }
 
 void readNativeEffects(const Json& value, std::vector<NativeEffect>& effects) {

@@ -18,10 +18,6 @@ bool noAnimKeys(const AnimChannels& channels);
 Json writeKeys(const std::vector<Keyframe>& channel);
 std::vector<Keyframe> readKeys(const Json& value);
 Json writeAnimKeys(const AnimChannels& channels);
-class PrettyLines;
-// The "keyframes" member of an object being written line by line; none when
-// every channel is empty.
-void writeAnimKeysMember(PrettyLines& owner, const AnimChannels& channels);
 void readAnimKeys(const Json& value, AnimChannels& channels);
 Json writeKeyframeMap(const KeyframeMap& map);
 void readKeyframeMap(const Json& value, KeyframeMap& map);

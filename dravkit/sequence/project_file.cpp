@@ -2,7 +2,7 @@
 
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/paths.h"
-#include "dravkit/sequence/pretty_lines.h"
+#include "dravkit/sequence/keyframe_members.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,82 +86,7 @@ const Json& emptyObject() {
     return empty;
 }
 
-// ---- writing members ----
-
-void add(Json& o, std::string_view key, Json v) { o.members.emplace_back(std::string(key), std::move(v)); }
-void addString(Json& o, std::string_view key, const std::string& s) { add(o, key, Json::makeString(s)); }
-void addNumber(Json& o, std::string_view key, double d) { add(o, key, Json::makeNumber(d)); }
-void addInt(Json& o, std::string_view key, int64_t n) { add(o, key, Json::makeInt(n)); }
-void addBool(Json& o, std::string_view key, bool b) { add(o, key, Json::makeBool(b)); }
-void addIfNotNull(Json& o, std::string_view key, const Json& v) {
-    if (v.kind != Kind::Null) add(o, key, v);
-}
-// A number is written when it differs from its default; a NaN always differs.
-void addNumberUnless(Json& o, std::string_view key, double d, double dflt) {
-    if (!(d == dflt)) addNumber(o, key, d);
-}
-
-Json stringList(const std::vector<std::string>& list) {
-    Json a = Json::makeArray();
-    a.elements.reserve(list.size());
-    for (const std::string& s : list) a.elements.push_back(Json::makeString(s));
-    return a;
-}
-
-void addStringList(Json& o, std::string_view key, const std::vector<std::string>& list) {
-    if (!list.empty()) add(o, key, stringList(list));
-}
-
-void addNativeEffects(Json& o, const std::vector<NativeEffect>& effects) {
-    if (!effects.empty()) add(o, "nativeEffects", writeNativeEffects(effects));
-}
-
-void addKeyframeMap(Json& o, const KeyframeMap& map) {
-    Json keys = writeKeyframeMap(map);
-    if (keys.kind != Kind::Null) add(o, "keyframes", std::move(keys));
-}
-
-void addTransform(Json& o, const Transform& t) {
-    if (!isIdentity(t)) add(o, "transform", writeTransform(t));
-}
-
-// Unknown members go back after the known ones, unless a member of that key
-// was written already.
-void appendExtra(Json& out, const Json& extra) {
-    if (extra.kind != Kind::Object) return;
-    for (const auto& [key, value] : extra.members)
-        if (!out.find(key)) out.members.emplace_back(key, value);
-}
-
-std::string relativeFor(const MediaRef& ref, const std::string& base) {
-    return base.empty() ? ref.relative : relativePathTo(ref.path, base);
-}
-
-// The path pair as the first two members of its owner's object.
-void addPathMembers(Json& o, const MediaRef& ref, const std::string& base) {
-    addString(o, "path", ref.path);
-    add(o, "relative", Json::makeString(relativeFor(ref, base)));
-}
-
-MediaRef pathMembers(const Json& o) { return MediaRef{stringOf(o, "path"), stringOf(o, "relative")}; }
-
-// ---- the clip part ----
-
-Json writeBeats(const BeatInfo& beats) {
-    Json o = Json::makeObject();
-    Json range = Json::makeArray();
-    range.elements.push_back(Json::makeNumber(beats.range[0]));
-    range.elements.push_back(Json::makeNumber(beats.range[1]));
-    add(o, "range", std::move(range));
-    addNumber(o, "bpm", beats.bpm);
-    addInt(o, "downbeatPhase", beats.downbeatPhase);
-    if (beats.beatsPerBar != 4) addInt(o, "beatsPerBar", beats.beatsPerBar);
-    Json times = Json::makeArray();
-    times.elements.reserve(beats.times.size());
-    for (double t : beats.times) times.elements.push_back(Json::makeNumber(t));
-    add(o, "times", std::move(times));
-    return o;
-}
+MediaRef readPathMembers(const Json& o) { return MediaRef{stringOf(o, "path"), stringOf(o, "relative")}; }
 
 void readBeats(const Json& o, BeatInfo& beats) {
     if (const Json* r = member(o, "range"); r && r->kind == Kind::Array && r->elements.size() == 2)
@@ -275,78 +200,10 @@ void readFxPart(const Json& o, Item& item) {
     }
 }
 
-Json writeTitlePart(const Item& item) {
-    Json o = Json::makeObject();
-    addString(o, "template", item.title.templateName);
-    addIfNotNull(o, "params", item.title.params);
-    addIfNotNull(o, "keyframes", item.title.keyframes);
-    writeClipTail(o, item.clip);
-    return o;
-}
-
-Json writeLottiePart(const Item& item, const std::string& base) {
-    const LottiePart& part = item.lottie;
-    Json o = Json::makeObject();
-    add(o, "file", writePath(part.file, base));
-    addIfNotNull(o, "params", part.params);
-    if (!part.loop) addBool(o, "loop", false);
-    if (part.segment[0] != 0 || part.segment[1] != -1) {
-        Json seg = Json::makeArray();
-        seg.elements.push_back(Json::makeInt(part.segment[0]));
-        seg.elements.push_back(Json::makeInt(part.segment[1]));
-        add(o, "segment", std::move(seg));
-    }
-    if (part.animation) add(o, "animation", Json::makeRaw(*part.animation));
-    writeClipTail(o, item.clip);
-    return o;
-}
-
-Json writeSubtitlePart(const SubtitlePart& part) {
-    Json o = Json::makeObject();
-    addString(o, "text", part.text);
-    Json style = writeTextStyle(part.style);
-    if (!style.members.empty()) add(o, "style", std::move(style));
-    if (part.cueMs[0] >= 0 && part.cueMs[1] >= 0) {
-        Json cue = Json::makeArray();
-        cue.elements.push_back(Json::makeInt(part.cueMs[0]));
-        cue.elements.push_back(Json::makeInt(part.cueMs[1]));
-        add(o, "cueMs", std::move(cue));
-    }
-    return o;
-}
-
 // ---- project lists ----
 
-Json writeMediaEntry(const MediaEntry& m, const std::string& base) {
-    Json o = Json::makeObject();
-    addPathMembers(o, m.source, base);
-    if (m.rejected) addBool(o, "rejected", true);
-    if (!m.generated.provider.empty()) add(o, "generated", writeGeneration(m.generated, base));
-    if (m.size >= 0) addInt(o, "size", m.size);
-    if (m.duration >= 0) addNumber(o, "duration", m.duration);
-    if (!m.mtime.empty()) addString(o, "mtime", m.mtime);
-    if (!m.bookmark.empty()) addString(o, "bookmark", m.bookmark);
-    if (!m.renders.path.empty()) {
-        Json r = Json::makeObject();
-        addString(r, "path", m.renders.path);
-        addInt(r, "size", m.renders.size);
-        addString(r, "mtime", m.renders.mtime);
-        add(o, "renders", std::move(r));
-    }
-    if (!m.music.status.empty()) {
-        Json mu = Json::makeObject();
-        addString(mu, "status", m.music.status);
-        if (!m.music.source.empty()) addString(mu, "source", m.music.source);
-        if (!m.music.licenseURL.empty()) addString(mu, "licenseURL", m.music.licenseURL);
-        if (!m.music.reason.empty()) addString(mu, "reason", m.music.reason);
-        if (!m.music.attribution.empty()) addString(mu, "attribution", m.music.attribution);
-        add(o, "music", std::move(mu));
-    }
-    return o;
-}
-
 bool readMediaEntry(const Json& o, MediaEntry& m) {
-    m.source = pathMembers(o);
+    m.source = readPathMembers(o);
     if (m.source.path.empty()) return false;
     takeBool(o, "rejected", m.rejected);
     if (const Json* v = member(o, "generated"); v && v->kind == Kind::Object) m.generated = readGeneration(*v);
@@ -369,22 +226,6 @@ bool readMediaEntry(const Json& o, MediaEntry& m) {
     return true;
 }
 
-Json writeSourceGroup(const SourceGroup& g) {
-    Json o = Json::makeObject();
-    addString(o, "id", g.id);
-    addString(o, "name", g.name);
-    if (!g.color.empty()) addString(o, "color", g.color);
-    addNumberUnless(o, "opacity", g.opacity, 1);
-    if (g.blend != "normal" && !g.blend.empty()) addString(o, "blend", g.blend);
-    addIfNotNull(o, "effects", g.effects);
-    addNativeEffects(o, g.nativeEffects);
-    addNumberUnless(o, "volumeDb", g.volumeDb, 0);
-    addNumberUnless(o, "pan", g.pan, 0);
-    addIfNotNull(o, "audioEffects", g.audioEffects);
-    addKeyframeMap(o, g.keyframes);
-    return o;
-}
-
 bool readSourceGroup(const Json& o, SourceGroup& g) {
     g.id = stringOf(o, "id");
     if (g.id.empty()) return false;
@@ -401,16 +242,6 @@ bool readSourceGroup(const Json& o, SourceGroup& g) {
     return true;
 }
 
-Json writeTimelineGroup(const TimelineGroup& g) {
-    Json o = Json::makeObject();
-    addString(o, "id", g.id);
-    addString(o, "name", g.name);
-    addInt(o, "color", g.color);
-    add(o, "members", stringList(g.members));
-    addIfNotNull(o, "settings", g.settings);
-    return o;
-}
-
 TimelineGroup readTimelineGroup(const Json& o) {
     TimelineGroup g;
     g.id = stringOf(o, "id");
@@ -419,28 +250,6 @@ TimelineGroup readTimelineGroup(const Json& o) {
     g.members = readAllStrings(member(o, "members"));
     g.settings = copyOf(o, "settings");
     return g;
-}
-
-Json writeFxPreset(const FxPreset& p) {
-    Json o = Json::makeObject();
-    addString(o, "id", p.id);
-    addString(o, "name", p.name);
-    addString(o, "effect", p.effect);
-    if (!p.values.empty()) add(o, "values", writeValues(p.values));
-    Json keys = Json::makeObject();
-    for (const auto& [key, pairs] : p.keyframes) {
-        if (pairs.empty()) continue;
-        Json list = Json::makeArray();
-        for (const auto& [t, v] : pairs) {
-            Json pair = Json::makeArray();
-            pair.elements.push_back(Json::makeNumber(t));
-            pair.elements.push_back(Json::makeNumber(v));
-            list.elements.push_back(std::move(pair));
-        }
-        add(keys, key, std::move(list));
-    }
-    if (!keys.members.empty()) add(o, "keyframes", std::move(keys));
-    return o;
 }
 
 bool readFxPreset(const Json& o, FxPreset& p) {
@@ -476,21 +285,6 @@ bool readFxPreset(const Json& o, FxPreset& p) {
     return true;
 }
 
-Json writeStabilization(const StabilizationEntry& s, const std::string& base) {
-    Json o = Json::makeObject();
-    addPathMembers(o, s.source, base);
-    add(o, "settings", s.settings.kind == Kind::Null ? Json::makeObject() : s.settings);
-    return o;
-}
-
-Json writeRange(const SourceRange& r, const std::string& base) {
-    Json o = Json::makeObject();
-    addPathMembers(o, r.source, base);
-    addInt(o, "in", r.in);
-    addInt(o, "out", r.out);
-    return o;
-}
-
 template <typename T, typename Read>
 void readList(const Json& timeline, std::string_view key, std::vector<T>& out, Read read) {
     const Json* list = member(timeline, key);
@@ -501,41 +295,6 @@ void readList(const Json& timeline, std::string_view key, std::vector<T>& out, R
         T record;
         if (read(e, record)) out.push_back(std::move(record));
     }
-}
-
-template <typename T, typename Write>
-Json writeList(const std::vector<T>& list, Write write) {
-    Json a = Json::makeArray();
-    a.elements.reserve(list.size());
-    for (const T& record : list) a.elements.push_back(write(record));
-    return a;
-}
-
-// The members of a track object before "items".
-Json trackHead(const Track& t) {
-    Json o = Json::makeObject();
-    addString(o, "id", t.id);
-    if (!t.name.empty()) addString(o, "name", t.name);
-    if (t.compound) addBool(o, "compound", true);
-    if (!t.enabled) addBool(o, "enabled", false);
-    if (t.locked) addBool(o, "locked", true);
-    if (!t.autoSelect) addBool(o, "autoSelect", false);
-    if (t.solo) addBool(o, "solo", true);
-    if (t.mute) addBool(o, "mute", true);
-    addNumberUnless(o, "volumeDb", t.volumeDb, 0);
-    addNumberUnless(o, "pan", t.pan, 0);
-    if (t.height != 0) addInt(o, "height", t.height);
-    if (t.burn) addBool(o, "burn", true);
-    addNumberUnless(o, "opacity", t.opacity, 1);
-    if (t.blend != "normal") addString(o, "blend", t.blend);
-    addTransform(o, t.transform);
-    addIfNotNull(o, "grade", t.grade);
-    addIfNotNull(o, "effects", t.effects);
-    addIfNotNull(o, "audioEffects", t.audioEffects);
-    addNativeEffects(o, t.nativeEffects);
-    addStringList(o, "fxOrder", t.fxOrder);
-    addKeyframeMap(o, t.keyframes);
-    return o;
 }
 
 // ---- timelines ----
@@ -559,21 +318,6 @@ void readVideo(const Json& v, Sequence& seq) {
     seq.toneMap = stringOf(v, "toneMap");
 }
 
-Json writeVideo(const Sequence& seq) {
-    Json o = Json::makeObject();
-    addInt(o, "width", seq.width);
-    addInt(o, "height", seq.height);
-    Json rate = Json::makeArray();
-    rate.elements.push_back(Json::makeInt(seq.rate.num));
-    rate.elements.push_back(Json::makeInt(seq.rate.den));
-    add(o, "rate", std::move(rate));
-    addInt(o, "startTimecode", seq.startTimecode);
-    if (!seq.workingSpace.empty()) addString(o, "workingSpace", seq.workingSpace);
-    if (!seq.outputSpace.empty()) addString(o, "outputSpace", seq.outputSpace);
-    if (!seq.toneMap.empty()) addString(o, "toneMap", seq.toneMap);
-    return o;
-}
-
 void readMaster(const Json& o, MasterOutput& m) {
     if (const Json* v = member(o, "opacity"); v && v->kind == Kind::Number) m.opacity = clamp01(v->number);
     if (const Json* v = member(o, "transform")) readTransform(*v, m.transform);
@@ -586,24 +330,6 @@ void readMaster(const Json& o, MasterOutput& m) {
     if (const Json* v = member(o, "nativeEffects")) readNativeEffects(*v, m.nativeEffects);
     m.fxOrder = readStringList(member(o, "fxOrder"));
     if (const Json* v = member(o, "keyframes")) readKeyframeMap(*v, m.keyframes);
-}
-
-// Null when every member is at its default, so a plain timeline has no "master".
-Json writeMaster(const MasterOutput& m) {
-    Json o = Json::makeObject();
-    addNumberUnless(o, "opacity", m.opacity, 1);
-    addTransform(o, m.transform);
-    addIfNotNull(o, "grade", m.grade);
-    addIfNotNull(o, "effects", m.effects);
-    addNumberUnless(o, "volumeDb", m.volumeDb, 0);
-    addNumberUnless(o, "pan", m.pan, 0);
-    if (m.mute) addBool(o, "mute", true);
-    addIfNotNull(o, "audioEffects", m.audioEffects);
-    addNativeEffects(o, m.nativeEffects);
-    addStringList(o, "fxOrder", m.fxOrder);
-    addKeyframeMap(o, m.keyframes);
-    if (o.members.empty()) return Json();
-    return o;
 }
 
 // `shared` is the document object whose project-wide lists take the place of
@@ -640,12 +366,12 @@ bool readTimeline(const Json& o, const Json* shared, Sequence& seq, std::string&
     readList(listObject("media"), "media", seq.media, readMediaEntry);
     readList(listObject("stabilization"), "stabilization", seq.stabilization,
              [](const Json& e, StabilizationEntry& s) {
-                 s.source = pathMembers(e);
+                 s.source = readPathMembers(e);
                  s.settings = copyOf(e, "settings");
                  return !s.source.path.empty();
              });
     readList(listObject("ranges"), "ranges", seq.ranges, [](const Json& e, SourceRange& r) {
-        r.source = pathMembers(e);
+        r.source = readPathMembers(e);
         takeInt(e, "in", r.in);
         if (r.in < 0) r.in = 0;
         takeInt(e, "out", r.out);
@@ -656,87 +382,248 @@ bool readTimeline(const Json& o, const Json* shared, Sequence& seq, std::string&
     return true;
 }
 
-// The project-wide lists of a timeline, in their writing order.
-Json sharedLists(const Sequence& seq, const std::string& base) {
-    Json o = Json::makeObject();
-    if (!seq.fxPresets.empty()) add(o, "fxPresets", writeList(seq.fxPresets, writeFxPreset));
-    if (!seq.sourceGroups.empty()) add(o, "sourceGroups", writeList(seq.sourceGroups, writeSourceGroup));
-    if (!seq.media.empty())
-        add(o, "media", writeList(seq.media, [&](const MediaEntry& m) { return writeMediaEntry(m, base); }));
-    add(o, "bookmarks", writeList(seq.bookmarks, [](const Bookmark& b) {
-            Json e = Json::makeObject();
-            addString(e, "path", b.path);
-            addString(e, "data", b.data);
-            return e;
-        }));
-    if (!seq.stabilization.empty())
-        add(o, "stabilization",
-            writeList(seq.stabilization, [&](const StabilizationEntry& s) { return writeStabilization(s, base); }));
-    if (!seq.ranges.empty())
-        add(o, "ranges", writeList(seq.ranges, [&](const SourceRange& r) { return writeRange(r, base); }));
-    return o;
+// ---- writing: one member list per record for every writer ----
+
+// The project-wide lists in the order a timeline object holds them.
+constexpr std::string_view kTimelineListOrder[6] = {"fxPresets", "sourceGroups", "media", "bookmarks",
+                                                    "stabilization", "ranges"};
+
+const TextStyle& defaultStyle() {
+    static const TextStyle d;
+    return d;
 }
 
-// The members of a timeline object before "tracks".
-Json timelineHead(const Sequence& seq) {
-    Json o = Json::makeObject();
-    addString(o, "name", seq.name);
-    add(o, "video", writeVideo(seq));
-    return o;
+// A number is written when it differs from its default; a NaN always differs.
+template <class Out>
+void numberUnless(Out& o, std::string_view key, double d, double dflt) {
+    if (!(d == dflt)) o.number(key, d);
 }
 
-// The members of a timeline object after "tracks", its unknown ones aside.
-Json timelineTail(const Sequence& seq, const std::string& base, bool withShared) {
-    Json o = Json::makeObject();
-    Json master = writeMaster(seq.master);
-    if (master.kind != Kind::Null) add(o, "master", std::move(master));
-    add(o, "markers", writeMarkers(seq.markers));
-    add(o, "groups", writeList(seq.groups, writeTimelineGroup));
-    if (withShared)
-        for (auto& m : sharedLists(seq, base).members) o.members.push_back(std::move(m));
-    add(o, "state", seq.state.kind == Kind::Null ? Json::makeObject() : seq.state);
-    return o;
+template <class Out>
+void notNull(Out& o, std::string_view key, const Json& v) {
+    if (v.kind != Kind::Null) o.member(key, v);
 }
 
-// The timeline object without "id"; the project-wide lists only when asked.
-Json writeTimeline(const Sequence& seq, const std::string& base, bool withShared) {
-    Json o = timelineHead(seq);
-    Json tracks = Json::makeArray();
-    tracks.elements.reserve(seq.tracks.size());
-    for (const Track& t : seq.tracks) tracks.elements.push_back(writeTrack(t, base));
-    add(o, "tracks", std::move(tracks));
-    for (auto& m : timelineTail(seq, base, withShared).members) o.members.push_back(std::move(m));
-    if (seq.extra.kind == Kind::Object)
-        for (const auto& [key, value] : seq.extra.members)
-            if ((withShared || !isSharedKey(key)) && !o.find(key)) o.members.emplace_back(key, value);
-    return o;
+template <class Out>
+void stringsMember(Out& o, std::string_view key, const std::vector<std::string>& list) {
+    o.array(key, [&](auto& a) {
+        for (const std::string& s : list) a.string(s);
+    });
 }
 
-// Saving writes a project a record at a time straight into the text, laid
-// out as the pretty writer lays out the whole document.
-using Lines = PrettyLines;
-
-// Members added to a Json object by the names the line writer uses, so one
-// list of members serves both.
-struct JsonMembers {
-    Json& o;
-    void string(std::string_view k, std::string_view v) { add(o, k, Json::makeString(std::string(v))); }
-    void integer(std::string_view k, int64_t v) { addInt(o, k, v); }
-    void number(std::string_view k, double v) { addNumber(o, k, v); }
-    void boolean(std::string_view k, bool v) { addBool(o, k, v); }
-    void member(std::string_view k, Json v) { add(o, k, std::move(v)); }
-};
-
-void addAnimKeys(JsonMembers& o, const AnimChannels& channels) {
-    Json keys = writeAnimKeys(channels);
-    if (keys.kind != Kind::Null) o.member("keyframes", std::move(keys));
+template <class Out, class Record, class Members>
+void objectsMember(Out& o, std::string_view key, const std::vector<Record>& list, Members members) {
+    o.array(key, [&](auto& a) {
+        for (const Record& r : list) a.object([&](auto& e) { members(e, r); });
+    });
 }
 
-void addAnimKeys(Lines& o, const AnimChannels& channels) { writeAnimKeysMember(o, channels); }
+// The path pair as the first two members of its owner's object.
+template <class Out>
+void pathMembers(Out& o, const MediaRef& ref, const std::string& base) {
+    o.string("path", ref.path);
+    if (base.empty())
+        o.string("relative", ref.relative);
+    else
+        o.string("relative", relativePathTo(ref.path, base));
+}
 
-// The members every item starts with.
-template <typename Out>
-void itemHeadMembers(Out& o, const Item& item) {
+template <class Out>
+void pathMember(Out& o, std::string_view key, const MediaRef& ref, const std::string& base) {
+    o.flatObject(key, [&](auto& p) { pathMembers(p, ref, base); });
+}
+
+template <class Out>
+void transformMembers(Out& o, const Transform& t) {
+    o.number("scale", t.scale);
+    o.number("x", t.x);
+    o.number("y", t.y);
+    o.number("rotationDeg", t.rotationDeg);
+    o.boolean("flipH", t.flipH);
+    o.boolean("flipV", t.flipV);
+}
+
+// None for the identity.
+template <class Out>
+void transformMember(Out& o, const Transform& t) {
+    if (!isIdentity(t)) o.flatObject("transform", [&](auto& m) { transformMembers(m, t); });
+}
+
+template <class Out>
+void numbersMember(Out& o, std::string_view key, const double* first, const double* last) {
+    o.array(key, [&](auto& a) {
+        for (const double* d = first; d != last; ++d) a.number(*d);
+    });
+}
+
+template <class Out>
+void beatsMembers(Out& o, const BeatInfo& beats) {
+    numbersMember(o, "range", beats.range.data(), beats.range.data() + 2);
+    o.number("bpm", beats.bpm);
+    o.integer("downbeatPhase", beats.downbeatPhase);
+    if (beats.beatsPerBar != 4) o.integer("beatsPerBar", beats.beatsPerBar);
+    numbersMember(o, "times", beats.times.data(), beats.times.data() + beats.times.size());
+}
+
+template <class Out>
+void integerPair(Out& o, std::string_view key, int64_t first, int64_t second) {
+    o.array(key, [&](auto& a) {
+        a.integer(first);
+        a.integer(second);
+    });
+}
+
+template <class Out>
+void markerMembers(Out& o, const Marker& m) {
+    o.integer("frame", m.frame);
+    if (m.duration != 0) o.integer("duration", m.duration);
+    if (!m.name.empty()) o.string("name", m.name);
+    if (!m.note.empty()) o.string("note", m.note);
+    if (!m.keyword.empty()) o.string("keyword", m.keyword);
+    o.string("color", m.color);
+    o.extra(m.extra);
+}
+
+template <class Out>
+void markersMember(Out& o, const std::vector<Marker>& markers) {
+    objectsMember(o, "markers", markers, [](auto& e, const Marker& m) { markerMembers(e, m); });
+}
+
+template <class Out>
+void textStyleMembers(Out& o, const TextStyle& s) {
+    const TextStyle& d = defaultStyle();
+    auto str = [&](std::string_view key, const std::string& v, const std::string& dv) {
+        if (v != dv) o.string(key, v);
+    };
+    str("font", s.font, d.font);
+    str("weight", s.weight, d.weight);
+    numberUnless(o, "size", s.size, d.size);
+    str("color", s.color, d.color);
+    numberUnless(o, "outline", s.outline, d.outline);
+    str("outlineColor", s.outlineColor, d.outlineColor);
+    if (s.box != d.box) o.boolean("box", s.box);
+    str("boxColor", s.boxColor, d.boxColor);
+    numberUnless(o, "boxOpacity", s.boxOpacity, d.boxOpacity);
+    str("align", s.align, d.align);
+    numberUnless(o, "position", s.position, d.position);
+    numberUnless(o, "margin", s.margin, d.margin);
+    o.extra(s.extra);
+}
+
+template <class Out>
+void generationMembers(Out& o, const GeneratePart& g, const std::string& base) {
+    o.string("provider", g.provider);
+    if (!g.model.empty()) o.string("model", g.model);
+    o.string("prompt", g.prompt);
+    if (g.seed != 0) o.integer("seed", g.seed);
+    if (!g.from.path.empty()) pathMember(o, "from", g.from, base);
+    if (!g.result.path.empty()) pathMember(o, "result", g.result, base);
+    notNull(o, "params", g.params);
+}
+
+template <class Out>
+void generationMember(Out& o, std::string_view key, const GeneratePart& g, const std::string& base) {
+    o.object(key, [&](auto& m) { generationMembers(m, g, base); });
+}
+
+template <class Out>
+void clipTailMembers(Out& o, const ClipPart& clip) {
+    if (clip.in != 0) o.integer("in", clip.in);
+    if (clip.tail != 0) o.integer("tail", clip.tail);
+    nativeEffectsMember(o, clip.nativeEffects);
+}
+
+template <class Out>
+void clipPartMembers(Out& o, const ClipPart& c, const std::string& base) {
+    if (!c.timeline.empty())
+        o.string("timeline", c.timeline);
+    else
+        pathMember(o, "source", c.source, base);
+    if (!c.picture) o.boolean("picture", false);
+    if (!c.sound) o.boolean("sound", false);
+    if (c.soundApart) o.boolean("soundApart", true);
+    o.integer("in", c.in);
+    numberUnless(o, "speed", c.speed, 1);
+    if (c.reverse) o.boolean("reverse", true);
+    if (!c.keepPitch) o.boolean("keepPitch", false);
+    transformMember(o, c.transform);
+    if (c.fit != "movie") o.string("fit", c.fit);
+    numberUnless(o, "desqueeze", c.desqueeze, 1);
+    numberUnless(o, "opacity", c.opacity, 1);
+    if (c.blend != "normal") o.string("blend", c.blend);
+    numberUnless(o, "gainDb", c.gainDb, 0);
+    numberUnless(o, "pan", c.pan, 0);
+    if (c.fadeIn != 0) o.integer("fadeIn", c.fadeIn);
+    if (c.fadeOut != 0) o.integer("fadeOut", c.fadeOut);
+    notNull(o, "color", c.color);
+    notNull(o, "effects", c.effects);
+    notNull(o, "audioEffects", c.audioEffects);
+    nativeEffectsMember(o, c.nativeEffects);
+    if (!c.fxOrder.empty()) stringsMember(o, "fxOrder", c.fxOrder);
+    if (c.beats.known()) o.flatObject("beats", [&](auto& b) { beatsMembers(b, c.beats); });
+    if (c.beatSource) o.boolean("beatSource", true);
+    numberUnless(o, "beatDivision", c.beatDivision, 1);
+    if (!c.inputSpace.empty()) o.string("inputSpace", c.inputSpace);
+    if (!c.inputLut.empty()) o.string("inputLut", c.inputLut);
+    animKeysMember(o, c.keyframes);
+}
+
+template <class Out>
+void cadrellPartMembers(Out& o, const Item& item, const std::string& base) {
+    const CadrellPart& part = item.cadrell;
+    o.string("audioRef", part.audioRef);
+    numberUnless(o, "leadInSec", part.leadInSec, 0);
+    if (!part.sourceGroup.empty()) o.string("sourceGroup", part.sourceGroup);
+    if (base.empty()) {
+        o.member("settings", part.settings);
+    } else {
+        Json settings = part.settings;
+        refreshRelativePaths(settings, base);
+        o.member("settings", settings);
+    }
+    numberUnless(o, "opacity", item.clip.opacity, 1);
+    animKeysMember(o, item.clip.keyframes);
+}
+
+template <class Out>
+void titlePartMembers(Out& o, const Item& item) {
+    o.string("template", item.title.templateName);
+    notNull(o, "params", item.title.params);
+    notNull(o, "keyframes", item.title.keyframes);
+    clipTailMembers(o, item.clip);
+}
+
+template <class Out>
+void lottiePartMembers(Out& o, const Item& item, const std::string& base) {
+    const LottiePart& part = item.lottie;
+    pathMember(o, "file", part.file, base);
+    notNull(o, "params", part.params);
+    if (!part.loop) o.boolean("loop", false);
+    if (part.segment[0] != 0 || part.segment[1] != -1) integerPair(o, "segment", part.segment[0], part.segment[1]);
+    if (part.animation) o.raw("animation", *part.animation);
+    clipTailMembers(o, item.clip);
+}
+
+template <class Out>
+void subtitlePartMembers(Out& o, const SubtitlePart& part) {
+    o.string("text", part.text);
+    auto style = [&](auto& s) { textStyleMembers(s, part.style); };
+    if (hasMembers(style)) o.object("style", style);
+    if (part.cueMs[0] >= 0 && part.cueMs[1] >= 0) integerPair(o, "cueMs", part.cueMs[0], part.cueMs[1]);
+}
+
+template <class Out>
+void fxRegionPartMembers(Out& o, const FxPart& fx) {
+    notNull(o, "effects", fx.effects);
+    if (!fx.transition.empty()) {
+        o.string("transition", fx.transition);
+        notNull(o, "transitionParams", fx.transitionParams);
+    }
+    if (fx.hasSourceSec) numbersMember(o, "sourceSec", fx.sourceSec.data(), fx.sourceSec.data() + 2);
+}
+
+template <class Out>
+void itemMembers(Out& o, const Item& item, const std::string& base) {
     o.string("id", item.id);
     o.string("kind", itemKindName(item.kind));
     o.integer("start", item.start);
@@ -746,164 +633,303 @@ void itemHeadMembers(Out& o, const Item& item) {
     if (!item.link.empty()) o.string("link", item.link);
     if (!item.color.empty()) o.string("color", item.color);
     if (!item.group.empty()) o.string("group", item.group);
-    if (!item.flags.empty()) o.member("flags", stringList(item.flags));
-    if (!item.markers.empty()) o.member("markers", writeMarkers(item.markers));
-}
-
-template <typename Out>
-void clipPartMembers(Out& o, const ClipPart& c, const std::string& base) {
-    auto numberUnless = [&](std::string_view key, double d, double dflt) {
-        if (!(d == dflt)) o.number(key, d);
-    };
-    auto notNull = [&](std::string_view key, const Json& v) {
-        if (v.kind != Kind::Null) o.member(key, v);
-    };
-    if (!c.timeline.empty())
-        o.string("timeline", c.timeline);
-    else
-        o.member("source", writePath(c.source, base));
-    if (!c.picture) o.boolean("picture", false);
-    if (!c.sound) o.boolean("sound", false);
-    if (c.soundApart) o.boolean("soundApart", true);
-    o.integer("in", c.in);
-    numberUnless("speed", c.speed, 1);
-    if (c.reverse) o.boolean("reverse", true);
-    if (!c.keepPitch) o.boolean("keepPitch", false);
-    if (!isIdentity(c.transform)) o.member("transform", writeTransform(c.transform));
-    if (c.fit != "movie") o.string("fit", c.fit);
-    numberUnless("desqueeze", c.desqueeze, 1);
-    numberUnless("opacity", c.opacity, 1);
-    if (c.blend != "normal") o.string("blend", c.blend);
-    numberUnless("gainDb", c.gainDb, 0);
-    numberUnless("pan", c.pan, 0);
-    if (c.fadeIn != 0) o.integer("fadeIn", c.fadeIn);
-    if (c.fadeOut != 0) o.integer("fadeOut", c.fadeOut);
-    notNull("color", c.color);
-    notNull("effects", c.effects);
-    notNull("audioEffects", c.audioEffects);
-    if (!c.nativeEffects.empty()) o.member("nativeEffects", writeNativeEffects(c.nativeEffects));
-    if (!c.fxOrder.empty()) o.member("fxOrder", stringList(c.fxOrder));
-    if (c.beats.known()) o.member("beats", writeBeats(c.beats));
-    if (c.beatSource) o.boolean("beatSource", true);
-    numberUnless("beatDivision", c.beatDivision, 1);
-    if (!c.inputSpace.empty()) o.string("inputSpace", c.inputSpace);
-    if (!c.inputLut.empty()) o.string("inputLut", c.inputLut);
-    addAnimKeys(o, c.keyframes);
-}
-
-// The unknown members that go after the known ones: those whose key was not
-// written before, each key once.
-template <typename Written>
-void writeExtra(Lines& lines, const Json& extra, Written written) {
-    if (extra.kind != Kind::Object) return;
-    std::vector<std::string_view> seen;
-    for (const auto& [key, value] : extra.members) {
-        if (written(key) || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-        seen.push_back(key);
-        lines.member(key, value);
+    if (!item.flags.empty()) stringsMember(o, "flags", item.flags);
+    if (!item.markers.empty()) markersMember(o, item.markers);
+    switch (item.kind) {
+    case ItemKind::cadrell: o.object("cadrell", [&](auto& p) { cadrellPartMembers(p, item, base); }); break;
+    case ItemKind::title: o.object("title", [&](auto& p) { titlePartMembers(p, item); }); break;
+    case ItemKind::lottie: o.object("lottie", [&](auto& p) { lottiePartMembers(p, item, base); }); break;
+    case ItemKind::subtitle: o.object("subtitle", [&](auto& p) { subtitlePartMembers(p, item.subtitle); }); break;
+    case ItemKind::fxregion: o.object("fx", [&](auto& p) { fxRegionPartMembers(p, item.fx); }); break;
+    case ItemKind::generate: generationMember(o, "generate", item.generate, base); break;
+    case ItemKind::clip:
+    default:
+        o.object("clip", [&](auto& p) { clipPartMembers(p, item.clip, base); });
+        if (!item.generate.provider.empty()) generationMember(o, "generate", item.generate, base);
+        break;
     }
+    o.extra(item.extra);
 }
 
-// A clip part with a source or a transform holds an object, so neither it
-// nor its item fits on one line.
-bool clipPartSpansLines(const ClipPart& c) { return c.timeline.empty() || !isIdentity(c.transform); }
-
-void writeClipPartMember(Lines& owner, const ClipPart& c, const std::string& base) {
-    owner.key("clip");
-    Lines o(owner.out(), owner.inner(), '{');
-    clipPartMembers(o, c, base);
-    o.close('}');
+template <class Out>
+void trackMembers(Out& o, const Track& t, const std::string& base) {
+    o.string("id", t.id);
+    if (!t.name.empty()) o.string("name", t.name);
+    if (t.compound) o.boolean("compound", true);
+    if (!t.enabled) o.boolean("enabled", false);
+    if (t.locked) o.boolean("locked", true);
+    if (!t.autoSelect) o.boolean("autoSelect", false);
+    if (t.solo) o.boolean("solo", true);
+    if (t.mute) o.boolean("mute", true);
+    numberUnless(o, "volumeDb", t.volumeDb, 0);
+    numberUnless(o, "pan", t.pan, 0);
+    if (t.height != 0) o.integer("height", t.height);
+    if (t.burn) o.boolean("burn", true);
+    numberUnless(o, "opacity", t.opacity, 1);
+    if (t.blend != "normal") o.string("blend", t.blend);
+    transformMember(o, t.transform);
+    notNull(o, "grade", t.grade);
+    notNull(o, "effects", t.effects);
+    notNull(o, "audioEffects", t.audioEffects);
+    nativeEffectsMember(o, t.nativeEffects);
+    if (!t.fxOrder.empty()) stringsMember(o, "fxOrder", t.fxOrder);
+    keyframeMapMember(o, t.keyframes);
+    objectsMember(o, "items", t.items, [&](auto& e, const Item& item) { itemMembers(e, item, base); });
+    o.extra(t.extra);
 }
 
-// Keeps the keys of an item's members as they are written, for the unknown
-// members that follow.
-struct MarkedLines {
-    Lines& lines;
-    std::string_view keys[16];
-    size_t count = 0;
-    void mark(std::string_view k) { keys[count++] = k; }
-    bool wrote(std::string_view k) const { return std::find(keys, keys + count, k) != keys + count; }
-    void string(std::string_view k, std::string_view v) { lines.string(k, v), mark(k); }
-    void integer(std::string_view k, int64_t v) { lines.integer(k, v), mark(k); }
-    void boolean(std::string_view k, bool v) { lines.boolean(k, v), mark(k); }
-    void member(std::string_view k, const Json& v) { lines.member(k, v), mark(k); }
-};
+// ---- project lists ----
 
-// As writeItem gives it, for a clip item whose part spans lines.
-void writeClipItemText(std::string& out, int indent, const Item& item, const std::string& base) {
-    Lines o(out, indent, '{');
-    MarkedLines marked{o};
-    itemHeadMembers(marked, item);
-    writeClipPartMember(o, item.clip, base);
-    marked.mark("clip");
-    if (!item.generate.provider.empty()) marked.member("generate", writeGeneration(item.generate, base));
-    writeExtra(o, item.extra, [&](std::string_view k) { return marked.wrote(k); });
-    o.close('}');
+template <class Out>
+void mediaEntryMembers(Out& o, const MediaEntry& m, const std::string& base) {
+    pathMembers(o, m.source, base);
+    if (m.rejected) o.boolean("rejected", true);
+    if (!m.generated.provider.empty()) generationMember(o, "generated", m.generated, base);
+    if (m.size >= 0) o.integer("size", m.size);
+    if (m.duration >= 0) o.number("duration", m.duration);
+    if (!m.mtime.empty()) o.string("mtime", m.mtime);
+    if (!m.bookmark.empty()) o.string("bookmark", m.bookmark);
+    if (!m.renders.path.empty())
+        o.flatObject("renders", [&](auto& r) {
+            r.string("path", m.renders.path);
+            r.integer("size", m.renders.size);
+            r.string("mtime", m.renders.mtime);
+        });
+    if (!m.music.status.empty())
+        o.flatObject("music", [&](auto& mu) {
+            mu.string("status", m.music.status);
+            if (!m.music.source.empty()) mu.string("source", m.music.source);
+            if (!m.music.licenseURL.empty()) mu.string("licenseURL", m.music.licenseURL);
+            if (!m.music.reason.empty()) mu.string("reason", m.music.reason);
+            if (!m.music.attribution.empty()) mu.string("attribution", m.music.attribution);
+        });
 }
 
-void writeTrackText(std::string& out, int indent, const Track& track, const std::string& base) {
-    if (track.items.empty()) {
-        writeTrack(track, base).writePretty(out, indent);
-        return;
-    }
-    // A track with items never fits on one line.
-    Json head = trackHead(track);
-    Lines lines(out, indent, '{');
-    lines.members(head);
-    lines.key("items");
-    Lines items(out, lines.inner(), '[');
-    for (const Item& item : track.items) {
-        items.element();
-        if (item.kind == ItemKind::clip && clipPartSpansLines(item.clip))
-            writeClipItemText(out, items.inner(), item, base);
-        else
-            writeItem(item, base).writePretty(out, items.inner());
-    }
-    items.close(']');
-    writeExtra(lines, track.extra, [&](std::string_view k) { return k == "items" || head.find(k); });
-    lines.close('}');
+template <class Out>
+void sourceGroupMembers(Out& o, const SourceGroup& g) {
+    o.string("id", g.id);
+    o.string("name", g.name);
+    if (!g.color.empty()) o.string("color", g.color);
+    numberUnless(o, "opacity", g.opacity, 1);
+    if (g.blend != "normal" && !g.blend.empty()) o.string("blend", g.blend);
+    notNull(o, "effects", g.effects);
+    nativeEffectsMember(o, g.nativeEffects);
+    numberUnless(o, "volumeDb", g.volumeDb, 0);
+    numberUnless(o, "pan", g.pan, 0);
+    notNull(o, "audioEffects", g.audioEffects);
+    keyframeMapMember(o, g.keyframes);
 }
 
-// A timeline object never fits on one line: its "video" is an object.
-void writeTimelineText(std::string& out, int indent, const std::string& id, const Sequence& seq,
-                       const std::string& base) {
-    Lines lines(out, indent, '{');
-    lines.member("id", Json::makeString(id));
-    Json head = timelineHead(seq);
-    lines.members(head);
-    lines.key("tracks");
-    if (seq.tracks.empty()) {
-        out.append("[]", 2);
-    } else {
-        Lines tracks(out, lines.inner(), '[');
-        for (const Track& t : seq.tracks) {
-            tracks.element();
-            writeTrackText(out, tracks.inner(), t, base);
+template <class Out>
+void timelineGroupMembers(Out& o, const TimelineGroup& g) {
+    o.string("id", g.id);
+    o.string("name", g.name);
+    o.integer("color", g.color);
+    stringsMember(o, "members", g.members);
+    notNull(o, "settings", g.settings);
+}
+
+template <class Out>
+void fxPresetMembers(Out& o, const FxPreset& p) {
+    o.string("id", p.id);
+    o.string("name", p.name);
+    o.string("effect", p.effect);
+    if (!p.values.empty()) o.object("values", [&](auto& v) { valuesMembers(v, p.values); });
+    auto keys = [&](auto& k) {
+        for (const auto& [key, pairs] : p.keyframes) {
+            if (pairs.empty()) continue;
+            k.array(key, [&](auto& list) {
+                for (const auto& [t, v] : pairs)
+                    list.array([&](auto& pair) {
+                        pair.number(t);
+                        pair.number(v);
+                    });
+            });
         }
-        tracks.close(']');
+    };
+    if (hasMembers(keys)) o.object("keyframes", keys);
+}
+
+template <class Out>
+void stabilizationMembers(Out& o, const StabilizationEntry& s, const std::string& base) {
+    pathMembers(o, s.source, base);
+    if (s.settings.kind == Kind::Null)
+        o.object("settings", [](auto&) {});
+    else
+        o.member("settings", s.settings);
+}
+
+template <class Out>
+void rangeMembers(Out& o, const SourceRange& r, const std::string& base) {
+    pathMembers(o, r.source, base);
+    o.integer("in", r.in);
+    o.integer("out", r.out);
+}
+
+// The project-wide lists of a timeline in the given order; only
+// "bookmarks" is written when empty.
+template <class Out>
+void sharedListMembers(Out& o, const Sequence& seq, const std::string& base, const std::string_view (&order)[6]) {
+    for (std::string_view key : order) {
+        if (key == "fxPresets" && !seq.fxPresets.empty())
+            objectsMember(o, key, seq.fxPresets, [](auto& e, const FxPreset& p) { fxPresetMembers(e, p); });
+        else if (key == "sourceGroups" && !seq.sourceGroups.empty())
+            objectsMember(o, key, seq.sourceGroups, [](auto& e, const SourceGroup& g) { sourceGroupMembers(e, g); });
+        else if (key == "media" && !seq.media.empty())
+            objectsMember(o, key, seq.media, [&](auto& e, const MediaEntry& m) { mediaEntryMembers(e, m, base); });
+        else if (key == "bookmarks")
+            objectsMember(o, key, seq.bookmarks, [](auto& e, const Bookmark& b) {
+                e.string("path", b.path);
+                e.string("data", b.data);
+            });
+        else if (key == "stabilization" && !seq.stabilization.empty())
+            objectsMember(o, key, seq.stabilization,
+                          [&](auto& e, const StabilizationEntry& s) { stabilizationMembers(e, s, base); });
+        else if (key == "ranges" && !seq.ranges.empty())
+            objectsMember(o, key, seq.ranges, [&](auto& e, const SourceRange& r) { rangeMembers(e, r, base); });
     }
-    Json tail = timelineTail(seq, base, false);
-    lines.members(tail);
-    writeExtra(lines, seq.extra, [&](std::string_view k) {
-        return k == "id" || k == "tracks" || isSharedKey(k) || head.find(k) || tail.find(k);
+}
+
+// ---- timelines and the document ----
+
+template <class Out>
+void videoMembers(Out& o, const Sequence& seq) {
+    o.integer("width", seq.width);
+    o.integer("height", seq.height);
+    integerPair(o, "rate", seq.rate.num, seq.rate.den);
+    o.integer("startTimecode", seq.startTimecode);
+    if (!seq.workingSpace.empty()) o.string("workingSpace", seq.workingSpace);
+    if (!seq.outputSpace.empty()) o.string("outputSpace", seq.outputSpace);
+    if (!seq.toneMap.empty()) o.string("toneMap", seq.toneMap);
+}
+
+template <class Out>
+void masterMembers(Out& o, const MasterOutput& m) {
+    numberUnless(o, "opacity", m.opacity, 1);
+    transformMember(o, m.transform);
+    notNull(o, "grade", m.grade);
+    notNull(o, "effects", m.effects);
+    numberUnless(o, "volumeDb", m.volumeDb, 0);
+    numberUnless(o, "pan", m.pan, 0);
+    if (m.mute) o.boolean("mute", true);
+    notNull(o, "audioEffects", m.audioEffects);
+    nativeEffectsMember(o, m.nativeEffects);
+    if (!m.fxOrder.empty()) stringsMember(o, "fxOrder", m.fxOrder);
+    keyframeMapMember(o, m.keyframes);
+}
+
+// The timeline object, "id" first when given; the project-wide lists only
+// when asked. A plain timeline has no "master".
+template <class Out>
+void timelineMembers(Out& o, const std::string* id, const Sequence& seq, const std::string& base, bool withShared) {
+    if (id) o.string("id", *id);
+    o.string("name", seq.name);
+    o.flatObject("video", [&](auto& v) { videoMembers(v, seq); });
+    objectsMember(o, "tracks", seq.tracks, [&](auto& e, const Track& t) { trackMembers(e, t, base); });
+    auto master = [&](auto& m) { masterMembers(m, seq.master); };
+    if (hasMembers(master)) o.object("master", master);
+    markersMember(o, seq.markers);
+    objectsMember(o, "groups", seq.groups, [](auto& e, const TimelineGroup& g) { timelineGroupMembers(e, g); });
+    if (withShared) sharedListMembers(o, seq, base, kTimelineListOrder);
+    if (seq.state.kind == Kind::Null)
+        o.object("state", [](auto&) {});
+    else
+        o.member("state", seq.state);
+    o.extra(seq.extra, [&](std::string_view k) { return !withShared && isSharedKey(k); });
+}
+
+// The project-wide lists stand once in the file, taken from the open timeline.
+template <class Out>
+void documentMembers(Out& o, const Project& project, const Project::Timeline* open, const std::string& base) {
+    o.string("format", kProjectFormat);
+    o.integer("version", kProjectVersion);
+    o.string("generator", kGenerator);
+    if (open) sharedListMembers(o, open->sequence, base, kSharedKeys);
+    objectsMember(o, "timelines", project.timelines, [&](auto& e, const Project::Timeline& t) {
+        timelineMembers(e, &t.id, t.sequence, base, false);
     });
-    lines.close('}');
+    o.string("open", open ? std::string_view(open->id) : std::string_view());
+    if (!project.cloudId.empty()) o.string("cloudId", project.cloudId);
 }
 
 }  // namespace
+
+// ---- the Json writers ----
+
+Json writePath(const MediaRef& ref, const std::string& base) {
+    return jsonObject([&](auto& o) { pathMembers(o, ref, base); });
+}
+
+Json writeTransform(const Transform& t) {
+    return jsonObject([&](auto& o) { transformMembers(o, t); });
+}
+
+Json writeMarkers(const std::vector<Marker>& markers) {
+    return jsonArray([&](auto& a) {
+        for (const Marker& m : markers) a.object([&](auto& o) { markerMembers(o, m); });
+    });
+}
+
+Json writeTrack(const Track& t, const std::string& base) {
+    return jsonObject([&](auto& o) { trackMembers(o, t, base); });
+}
+
+Json writeItem(const Item& item, const std::string& base) {
+    return jsonObject([&](auto& o) { itemMembers(o, item, base); });
+}
+
+Json writeTextStyle(const TextStyle& s) {
+    return jsonObject([&](auto& o) { textStyleMembers(o, s); });
+}
+
+Json writeGeneration(const GeneratePart& g, const std::string& base) {
+    return jsonObject([&](auto& o) { generationMembers(o, g, base); });
+}
+
+Json writeCadrellPart(const Item& item, const std::string& base) {
+    return jsonObject([&](auto& o) { cadrellPartMembers(o, item, base); });
+}
+
+Json writeFxRegionPart(const FxPart& fx) {
+    return jsonObject([&](auto& o) { fxRegionPartMembers(o, fx); });
+}
+
+void writeClipTail(Json& o, const ClipPart& clip) {
+    JsonOut out(o);
+    clipTailMembers(out, clip);
+}
+
+Json writeClipPart(const ClipPart& c, const std::string& base) {
+    return jsonObject([&](auto& o) { clipPartMembers(o, c, base); });
+}
+
+Json writeSequence(const Sequence& sequence, const std::string& base) {
+    return jsonObject([&](auto& o) { timelineMembers(o, nullptr, sequence, base, true); });
+}
+
+std::string writeProject(const Project& project, const std::string& path) {
+    const std::string base = folderOf(path);
+    const Project::Timeline* open = project.find(project.open);
+    if (!open && !project.timelines.empty()) open = &project.timelines.front();
+    // Room for the whole text up front: growing a text of megabytes step by
+    // step copies it again at every step. Pages not written cost nothing.
+    size_t items = 0;
+    for (const Project::Timeline& t : project.timelines)
+        for (const Track& track : t.sequence.tracks) items += track.items.size();
+    std::string text;
+    text.reserve(65536 + 1536 * items);
+    TextOut::object(text, 0, [&](auto& o) { documentMembers(o, project, open, base); });
+    text += '\n';
+    // Undo steps keep these texts: never hold more than twice the room used.
+    if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
+    return text;
+}
 
 // ---- shared member objects ----
 
 MediaRef readPath(const Json& value) {
     if (value.kind != Kind::Object) return {};
-    return pathMembers(value);
-}
-
-Json writePath(const MediaRef& ref, const std::string& base) {
-    Json o = Json::makeObject();
-    o.members.reserve(2);
-    addPathMembers(o, ref, base);
-    return o;
+    return readPathMembers(value);
 }
 
 void readTransform(const Json& value, Transform& t) {
@@ -915,18 +941,6 @@ void readTransform(const Json& value, Transform& t) {
     takeNumber(value, "rotationDeg", t.rotationDeg);
     takeBool(value, "flipH", t.flipH);
     takeBool(value, "flipV", t.flipV);
-}
-
-Json writeTransform(const Transform& t) {
-    Json o = Json::makeObject();
-    o.members.reserve(6);
-    addNumber(o, "scale", t.scale);
-    addNumber(o, "x", t.x);
-    addNumber(o, "y", t.y);
-    addNumber(o, "rotationDeg", t.rotationDeg);
-    addBool(o, "flipH", t.flipH);
-    addBool(o, "flipV", t.flipV);
-    return o;
 }
 
 std::vector<Marker> readMarkers(const Json& value) {
@@ -947,60 +961,11 @@ std::vector<Marker> readMarkers(const Json& value) {
     return out;
 }
 
-Json writeMarkers(const std::vector<Marker>& markers) {
-    Json a = Json::makeArray();
-    a.elements.reserve(markers.size());
-    for (const Marker& m : markers) {
-        Json o = Json::makeObject();
-        addInt(o, "frame", m.frame);
-        if (m.duration != 0) addInt(o, "duration", m.duration);
-        if (!m.name.empty()) addString(o, "name", m.name);
-        if (!m.note.empty()) addString(o, "note", m.note);
-        if (!m.keyword.empty()) addString(o, "keyword", m.keyword);
-        addString(o, "color", m.color);
-        appendExtra(o, m.extra);
-        a.elements.push_back(std::move(o));
-    }
-    return a;
-}
-
 Json extraMembers(const Json& object, std::initializer_list<std::string_view> known) {
     return extraExcept(object, known.begin(), known.end());
 }
 
 // ---- tracks and items ----
-
-Json writeTrack(const Track& t, const std::string& base) {
-    Json o = trackHead(t);
-    Json items = Json::makeArray();
-    items.elements.reserve(t.items.size());
-    for (const Item& item : t.items) items.elements.push_back(writeItem(item, base));
-    add(o, "items", std::move(items));
-    appendExtra(o, t.extra);
-    return o;
-}
-
-Json writeItem(const Item& item, const std::string& base) {
-    Json o = Json::makeObject();
-    o.members.reserve(8);
-    JsonMembers members{o};
-    itemHeadMembers(members, item);
-    switch (item.kind) {
-    case ItemKind::cadrell: add(o, "cadrell", writeCadrellPart(item, base)); break;
-    case ItemKind::title: add(o, "title", writeTitlePart(item)); break;
-    case ItemKind::lottie: add(o, "lottie", writeLottiePart(item, base)); break;
-    case ItemKind::subtitle: add(o, "subtitle", writeSubtitlePart(item.subtitle)); break;
-    case ItemKind::fxregion: add(o, "fx", writeFxRegionPart(item.fx)); break;
-    case ItemKind::generate: add(o, "generate", writeGeneration(item.generate, base)); break;
-    case ItemKind::clip:
-    default:
-        add(o, "clip", writeClipPart(item.clip, base));
-        if (!item.generate.provider.empty()) add(o, "generate", writeGeneration(item.generate, base));
-        break;
-    }
-    appendExtra(o, item.extra);
-    return o;
-}
 
 bool readItem(const Json& o, Item& item, std::string& error) {
     item.id = stringOf(o, "id");
@@ -1075,28 +1040,6 @@ TextStyle readTextStyle(const Json& value) {
     return s;
 }
 
-Json writeTextStyle(const TextStyle& s) {
-    static const TextStyle d;
-    Json o = Json::makeObject();
-    auto str = [&](std::string_view key, const std::string& v, const std::string& dv) {
-        if (v != dv) addString(o, key, v);
-    };
-    str("font", s.font, d.font);
-    str("weight", s.weight, d.weight);
-    addNumberUnless(o, "size", s.size, d.size);
-    str("color", s.color, d.color);
-    addNumberUnless(o, "outline", s.outline, d.outline);
-    str("outlineColor", s.outlineColor, d.outlineColor);
-    if (s.box != d.box) addBool(o, "box", s.box);
-    str("boxColor", s.boxColor, d.boxColor);
-    addNumberUnless(o, "boxOpacity", s.boxOpacity, d.boxOpacity);
-    str("align", s.align, d.align);
-    addNumberUnless(o, "position", s.position, d.position);
-    addNumberUnless(o, "margin", s.margin, d.margin);
-    appendExtra(o, s.extra);
-    return o;
-}
-
 GeneratePart readGeneration(const Json& value) {
     GeneratePart g;
     if (value.kind != Kind::Object) return g;
@@ -1110,49 +1053,6 @@ GeneratePart readGeneration(const Json& value) {
     return g;
 }
 
-Json writeGeneration(const GeneratePart& g, const std::string& base) {
-    Json o = Json::makeObject();
-    addString(o, "provider", g.provider);
-    if (!g.model.empty()) addString(o, "model", g.model);
-    addString(o, "prompt", g.prompt);
-    if (g.seed != 0) addInt(o, "seed", g.seed);
-    if (!g.from.path.empty()) add(o, "from", writePath(g.from, base));
-    if (!g.result.path.empty()) add(o, "result", writePath(g.result, base));
-    addIfNotNull(o, "params", g.params);
-    return o;
-}
-
-Json writeCadrellPart(const Item& item, const std::string& base) {
-    const CadrellPart& part = item.cadrell;
-    Json o = Json::makeObject();
-    addString(o, "audioRef", part.audioRef);
-    addNumberUnless(o, "leadInSec", part.leadInSec, 0);
-    if (!part.sourceGroup.empty()) addString(o, "sourceGroup", part.sourceGroup);
-    Json settings = part.settings;
-    refreshRelativePaths(settings, base);
-    add(o, "settings", std::move(settings));
-    addNumberUnless(o, "opacity", item.clip.opacity, 1);
-    Json keys = writeAnimKeys(item.clip.keyframes);
-    if (keys.kind != Kind::Null) add(o, "keyframes", std::move(keys));
-    return o;
-}
-
-Json writeFxRegionPart(const FxPart& fx) {
-    Json o = Json::makeObject();
-    addIfNotNull(o, "effects", fx.effects);
-    if (!fx.transition.empty()) {
-        addString(o, "transition", fx.transition);
-        addIfNotNull(o, "transitionParams", fx.transitionParams);
-    }
-    if (fx.hasSourceSec) {
-        Json span = Json::makeArray();
-        span.elements.push_back(Json::makeNumber(fx.sourceSec[0]));
-        span.elements.push_back(Json::makeNumber(fx.sourceSec[1]));
-        add(o, "sourceSec", std::move(span));
-    }
-    return o;
-}
-
 std::string audioPathOf(std::string_view text) {
     Json doc;
     std::string error;
@@ -1160,12 +1060,6 @@ std::string audioPathOf(std::string_view text) {
     const Json* audio = doc.find("audio");
     if (!audio || audio->kind != Kind::Object) return {};
     return stringOf(*audio, "path");
-}
-
-void writeClipTail(Json& o, const ClipPart& clip) {
-    if (clip.in != 0) addInt(o, "in", clip.in);
-    if (clip.tail != 0) addInt(o, "tail", clip.tail);
-    addNativeEffects(o, clip.nativeEffects);
 }
 
 void readClipTail(const Json& o, ClipPart& clip) {
@@ -1182,14 +1076,6 @@ void readClipTail(const Json& o, ClipPart& clip) {
 }
 
 // ---- the clip part ----
-
-Json writeClipPart(const ClipPart& c, const std::string& base) {
-    Json o = Json::makeObject();
-    o.members.reserve(8);
-    JsonMembers members{o};
-    clipPartMembers(members, c, base);
-    return o;
-}
 
 void readClipPart(const Json& o, ClipPart& c) {
     c.timeline = stringOf(o, "timeline");
@@ -1251,8 +1137,6 @@ bool readSequence(const Json& object, Sequence& sequence, std::string& error) {
     return readTimeline(object, nullptr, sequence, error);
 }
 
-Json writeSequence(const Sequence& sequence, const std::string& base) { return writeTimeline(sequence, base, true); }
-
 bool readProject(std::string_view text, Project& project, std::string& error) {
     project = Project();
     Json doc;
@@ -1308,55 +1192,6 @@ bool readProject(std::string_view text, Project& project, std::string& error) {
         return false;
     }
     return true;
-}
-
-std::string writeProject(const Project& project, const std::string& path) {
-    const std::string base = folderOf(path);
-    const Project::Timeline* open = project.find(project.open);
-    if (!open && !project.timelines.empty()) open = &project.timelines.front();
-
-    std::string text;
-    if (!open) {
-        Json doc = Json::makeObject();
-        addString(doc, "format", kProjectFormat);
-        addInt(doc, "version", kProjectVersion);
-        addString(doc, "generator", kGenerator);
-        add(doc, "timelines", Json::makeArray());
-        addString(doc, "open", std::string());
-        if (!project.cloudId.empty()) addString(doc, "cloudId", project.cloudId);
-        doc.writePretty(text, 0);
-        text += '\n';
-        return text;
-    }
-    // Room for the whole text up front: growing a text of megabytes step by
-    // step copies it again at every step. Pages not written cost nothing.
-    size_t items = 0;
-    for (const Project::Timeline& t : project.timelines)
-        for (const Track& track : t.sequence.tracks) items += track.items.size();
-    text.reserve(65536 + 1024 * items);
-    // With a timeline the document never fits on one line.
-    Lines doc(text, 0, '{');
-    doc.member("format", Json::makeString(kProjectFormat));
-    doc.member("version", Json::makeInt(kProjectVersion));
-    doc.member("generator", Json::makeString(kGenerator));
-    // The project-wide lists stand once in the file, taken from the open timeline.
-    Json lists = sharedLists(open->sequence, base);
-    for (std::string_view key : kSharedKeys)
-        if (const Json* v = lists.find(key)) doc.member(key, *v);
-    doc.key("timelines");
-    Lines timelines(text, doc.inner(), '[');
-    for (const Project::Timeline& t : project.timelines) {
-        timelines.element();
-        writeTimelineText(text, timelines.inner(), t.id, t.sequence, base);
-    }
-    timelines.close(']');
-    doc.member("open", Json::makeString(open->id));
-    if (!project.cloudId.empty()) doc.member("cloudId", Json::makeString(project.cloudId));
-    doc.close('}');
-    text += '\n';
-    // Undo steps keep these texts: never hold more than twice the room used.
-    if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
-    return text;
 }
 
 std::string sequenceDocument(const Sequence& sequence, const std::string& path) {
