@@ -109,16 +109,6 @@ bool isIntegerText(const std::string& text) {
     return true;
 }
 
-// 0: plain byte; 1: needs an escape when quoted.
-struct QuoteTable {
-    unsigned char escape[256] = {};
-    constexpr QuoteTable() {
-        for (int i = 0; i < 0x20; ++i) escape[i] = 1;
-        escape[unsigned('"')] = 1;
-        escape[unsigned('\\')] = 1;
-    }
-};
-constexpr QuoteTable kQuote;
 
 const std::string& emptyString() {
     static const std::string empty;
@@ -578,52 +568,6 @@ struct StringSink {
     void put(const char* s, std::size_t n) { out.append(s, n); }
 };
 
-// Collects output in a block on the stack and appends it to the string a
-// block at a time: most writes are a few bytes, and this keeps them to a
-// bounds check and a copy.
-class BufferSink {
-public:
-    explicit BufferSink(std::string& out) : out_(out) {}
-    ~BufferSink() { flush(); }
-    BufferSink(const BufferSink&) = delete;
-    BufferSink& operator=(const BufferSink&) = delete;
-
-    void put(char c) {
-        if (used_ == sizeof block_) flush();
-        block_[used_++] = c;
-    }
-    void put(const char* s, std::size_t n) {
-        if (n > sizeof block_ - used_) {
-            flush();
-            if (n > sizeof block_) {
-                out_.append(s, n);
-                return;
-            }
-        }
-        std::memcpy(block_ + used_, s, n);
-        used_ += n;
-    }
-    void spaces(std::size_t n) {
-        while (n > 0) {
-            if (used_ == sizeof block_) flush();
-            std::size_t k = std::min(n, sizeof block_ - used_);
-            std::memset(block_ + used_, ' ', k);
-            used_ += k;
-            n -= k;
-        }
-    }
-
-private:
-    void flush() {
-        out_.append(block_, used_);
-        used_ = 0;
-    }
-
-    std::string& out_;
-    std::size_t used_ = 0;
-    char block_[32768];
-};
-
 template <class Sink>
 void quoteTo(Sink& sink, std::string_view value) {
     sink.put('"');
@@ -653,7 +597,7 @@ void quoteTo(Sink& sink, std::string_view value) {
     sink.put('"');
 }
 
-void writeScalar(const Json& v, BufferSink& out) {
+void writeScalar(const Json& v, TextSink& out) {
     switch (v.kind) {
         case Json::Null: out.put("null", 4); break;
         case Json::Bool: v.boolean ? out.put("true", 4) : out.put("false", 5); break;
@@ -666,7 +610,7 @@ void writeScalar(const Json& v, BufferSink& out) {
 // The compact form, or with separator ", " and ": " the one-line form of the
 // pretty writer (everything below a value that fits fits too).
 template <bool spaced>
-void writeFlat(const Json& v, BufferSink& out) {
+void writeFlat(const Json& v, TextSink& out) {
     if (v.kind == Json::Array) {
         out.put('[');
         bool first = true;
@@ -692,7 +636,7 @@ void writeFlat(const Json& v, BufferSink& out) {
     }
 }
 
-void writePrettyTo(const Json& v, BufferSink& out, int indent) {
+void writePrettyTo(const Json& v, TextSink& out, int indent) {
     const bool array = v.kind == Json::Array;
     if (!array && v.kind != Json::Object) {
         writeScalar(v, out);
@@ -727,6 +671,10 @@ void writePrettyTo(const Json& v, BufferSink& out, int indent) {
 
 }  // namespace
 
+void quoteText(TextSink& sink, std::string_view value) { quoteTo(sink, value); }
+
+void writePrettyText(const Json& value, TextSink& sink, int indent) { writePrettyTo(value, sink, indent); }
+
 void Json::quote(std::string& out, std::string_view value) {
     StringSink sink{out};
     quoteTo(sink, value);
@@ -752,12 +700,12 @@ bool Json::fitsOneLine() const {
 }
 
 void Json::writePretty(std::string& out, int indent) const {
-    BufferSink sink(out);
+    TextSink sink(out);
     writePrettyTo(*this, sink, indent);
 }
 
 void Json::writeCompact(std::string& out) const {
-    BufferSink sink(out);
+    TextSink sink(out);
     writeFlat<false>(*this, sink);
 }
 
@@ -815,15 +763,17 @@ char* sixDigitFixed(double value, char* out) {
 
 }  // namespace
 
+char* writeNumberChars(char* out, double value) {
+    if (std::isfinite(value) && value != 0)
+        if (char* end = sixDigitFixed(value, out)) return end;
+    const std::string text = numberText(value);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 void appendNumber(std::string& out, double value) {
-    char fixed[24];
-    if (std::isfinite(value) && value != 0) {
-        if (const char* end = sixDigitFixed(value, fixed)) {
-            out.append(fixed, std::size_t(end - fixed));
-            return;
-        }
-    }
-    out += numberText(value);
+    char buffer[kNumberRoom];
+    out.append(buffer, std::size_t(writeNumberChars(buffer, value) - buffer));
 }
 
 std::string numberText(double value) {

@@ -918,8 +918,11 @@ std::string writeProject(const Project& project, const std::string& path) {
         for (const Track& track : t.sequence.tracks) items += track.items.size();
     std::string text;
     text.reserve(65536 + 1536 * items);
-    TextOut::object(text, 0, [&](auto& o) { documentMembers(o, project, open, base); });
-    text += '\n';
+    {
+        TextSink sink(text);
+        TextOut::object(sink, 0, [&](auto& o) { documentMembers(o, project, open, base); });
+        sink.put('\n');
+    }
     // Undo steps keep these texts: never hold more than twice the room used.
     if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
     return text;

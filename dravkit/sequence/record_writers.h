@@ -10,16 +10,90 @@
 
 #include "dravkit/sequence/json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravkit::sequence {
 
+// 0: plain byte; 1: needs an escape when quoted.
+struct QuoteTable {
+    unsigned char escape[256] = {};
+    constexpr QuoteTable() {
+        for (int i = 0; i < 0x20; ++i) escape[i] = 1;
+        escape[unsigned('"')] = 1;
+        escape[unsigned('\\')] = 1;
+    }
+};
+inline constexpr QuoteTable kQuote;
+
+// Collects output in a block on the stack and appends it to the string a
+// block at a time: most writes are a few bytes, and this keeps them to a
+// bounds check and a copy.
+class TextSink {
+public:
+    static constexpr std::size_t kBlock = 32768;
+
+    explicit TextSink(std::string& out) : out_(out) {}
+    ~TextSink() { flush(); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    // Room for n bytes (at most kBlock) written at the pointer; done takes
+    // the end of what was written.
+    char* room(std::size_t n) {
+        if (n > kBlock - used_) flush();
+        return block_ + used_;
+    }
+    void done(char* end) { used_ = std::size_t(end - block_); }
+
+    void put(char c) {
+        if (used_ == kBlock) flush();
+        block_[used_++] = c;
+    }
+    void put(const char* s, std::size_t n) {
+        if (n > kBlock - used_) {
+            flush();
+            if (n > kBlock) {
+                out_.append(s, n);
+                return;
+            }
+        }
+        std::memcpy(block_ + used_, s, n);
+        used_ += n;
+    }
+    void spaces(std::size_t n) {
+        while (n > 0) {
+            if (used_ == kBlock) flush();
+            std::size_t k = std::min(n, kBlock - used_);
+            std::memset(block_ + used_, ' ', k);
+            used_ += k;
+            n -= k;
+        }
+    }
+    void flush() {
+        out_.append(block_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::size_t used_ = 0;
+    char block_[kBlock];
+};
+
 // The texts Json::makeNumber and Json::makeInt would hold.
 void appendNumber(std::string& out, double value);
 void appendInteger(std::string& out, std::int64_t value);
+// The number's text at out, which has room for kNumberRoom bytes; its end.
+constexpr std::size_t kNumberRoom = 32;
+char* writeNumberChars(char* out, double value);
+void quoteText(TextSink& sink, std::string_view value);
+void writePrettyText(const Json& value, TextSink& sink, int indent);
 
 // The keys an object's writer wrote, so its unknown members can skip them.
 class KeyLog {
@@ -202,86 +276,110 @@ Json jsonArray(Fn&& fn) { return JsonOut::build(Json::makeArray(), fn); }
 class TextOut {
 public:
     template <class Fn>
-    static void object(std::string& out, int indent, Fn&& fn) { value(out, indent, false, false, fn); }
+    static void object(TextSink& sink, int indent, Fn&& fn) { value(sink, indent, false, false, fn); }
 
-    void string(std::string_view k, std::string_view v) { key(k), Json::quote(out_, v); }
-    void integer(std::string_view k, std::int64_t v) { key(k), appendInteger(out_, v); }
-    void number(std::string_view k, double v) { key(k), appendNumber(out_, v); }
+    void string(std::string_view k, std::string_view v) { key(k), quoteText(sink_, v); }
+    void integer(std::string_view k, std::int64_t v) { key(k), putInteger(v); }
+    void number(std::string_view k, double v) { key(k), putNumber(v); }
     void boolean(std::string_view k, bool v) { key(k), putBool(v); }
-    void raw(std::string_view k, std::string_view v) { key(k), out_.append(v); }
+    void raw(std::string_view k, std::string_view v) { key(k), sink_.put(v.data(), v.size()); }
     void member(std::string_view k, const Json& v) { key(k), put(v); }
     template <class Fn>
-    void object(std::string_view k, Fn&& fn) { key(k), value(out_, indent_ + 2, flat_, false, fn); }
+    void object(std::string_view k, Fn&& fn) { key(k), value(sink_, indent_ + 2, flat_, false, fn); }
     template <class Fn>
     void flatObject(std::string_view k, Fn&& fn) {
         key(k);
-        TextOut inner(out_, indent_ + 2, true, '{');
+        TextOut inner(sink_, indent_ + 2, true, '{');
         fn(inner);
-        out_.push_back('}');
+        sink_.put('}');
     }
     template <class Fn>
-    void array(std::string_view k, Fn&& fn) { key(k), value(out_, indent_ + 2, flat_, true, fn); }
+    void array(std::string_view k, Fn&& fn) { key(k), value(sink_, indent_ + 2, flat_, true, fn); }
     template <class Skip = decltype(&skipNone)>
     void extra(const Json& extra, Skip skip = skipNone) { writeExtraMembers(*this, extra, keys_, skip); }
 
-    void string(std::string_view v) { next(), Json::quote(out_, v); }
-    void integer(std::int64_t v) { next(), appendInteger(out_, v); }
-    void number(double v) { next(), appendNumber(out_, v); }
+    void string(std::string_view v) { next(), quoteText(sink_, v); }
+    void integer(std::int64_t v) { next(), putInteger(v); }
+    void number(double v) { next(), putNumber(v); }
     void member(const Json& v) { next(), put(v); }
     template <class Fn>
-    void object(Fn&& fn) { next(), value(out_, indent_ + 2, flat_, false, fn); }
+    void object(Fn&& fn) { next(), value(sink_, indent_ + 2, flat_, false, fn); }
     template <class Fn>
-    void array(Fn&& fn) { next(), value(out_, indent_ + 2, flat_, true, fn); }
+    void array(Fn&& fn) { next(), value(sink_, indent_ + 2, flat_, true, fn); }
 
 private:
-    TextOut(std::string& out, int indent, bool flat, char open) : out_(out), indent_(indent), flat_(flat) {
-        out_.push_back(open);
+    TextOut(TextSink& sink, int indent, bool flat, char open) : sink_(sink), indent_(indent), flat_(flat) {
+        sink_.put(open);
     }
 
     // Everything below a value that fits fits too, so a flat writer's
     // children are written flat without asking.
     template <class Fn>
-    static void value(std::string& out, int indent, bool flat, bool array, Fn&& fn) {
+    static void value(TextSink& sink, int indent, bool flat, bool array, Fn&& fn) {
         if (!flat) {
             FitProbe<2> probe(array);
             fn(probe);
             flat = probe.fits();
         }
-        TextOut inner(out, indent, flat, array ? '[' : '{');
+        TextOut inner(sink, indent, flat, array ? '[' : '{');
         fn(inner);
         if (!flat) {
-            out.push_back('\n');
-            out.append(std::size_t(indent), ' ');
+            sink.put('\n');
+            sink.spaces(std::size_t(indent));
         }
-        out.push_back(array ? ']' : '}');
+        sink.put(array ? ']' : '}');
     }
 
-    void next() {
+    // The bytes before a member or element: at most indent + 4.
+    char* separator(char* p) {
         if (flat_) {
-            if (!first_) out_.append(", ", 2);
+            if (!first_) *p++ = ',', *p++ = ' ';
         } else {
-            first_ ? out_.push_back('\n') : (void)out_.append(",\n", 2);
-            out_.append(std::size_t(indent_ + 2), ' ');
+            if (!first_) *p++ = ',';
+            *p++ = '\n';
+            std::memset(p, ' ', std::size_t(indent_ + 2));
+            p += indent_ + 2;
         }
         first_ = false;
+        return p;
     }
+    // Records nest a few levels deep (Json values below them go to the Json
+    // writer), so a separator always fits in the room of one block.
+    void next() { sink_.done(separator(sink_.room(std::size_t(indent_) + 4))); }
+    // Most keys are short and need no escape: separator and key go in one copy.
     void key(std::string_view k) {
         keys_.add(k);
-        next();
-        Json::quote(out_, k);
-        out_.append(": ", 2);
+        bool plain = k.size() <= 256;
+        for (std::size_t i = 0; plain && i < k.size(); ++i) plain = !kQuote.escape[static_cast<unsigned char>(k[i])];
+        if (!plain) {
+            next();
+            quoteText(sink_, k);
+            sink_.put(": ", 2);
+            return;
+        }
+        char* p = separator(sink_.room(std::size_t(indent_) + 8 + k.size()));
+        *p++ = '"';
+        std::memcpy(p, k.data(), k.size());
+        p += k.size();
+        *p++ = '"', *p++ = ':', *p++ = ' ';
+        sink_.done(p);
     }
-    void putBool(bool v) { v ? out_.append("true", 4) : out_.append("false", 5); }
+    void putInteger(std::int64_t v) {
+        char* p = sink_.room(24);
+        sink_.done(std::to_chars(p, p + 24, v).ptr);
+    }
+    void putNumber(double v) { sink_.done(writeNumberChars(sink_.room(kNumberRoom), v)); }
+    void putBool(bool v) { v ? sink_.put("true", 4) : sink_.put("false", 5); }
     void put(const Json& v) {
         switch (v.kind) {
-        case Json::Number: out_.append(v.text); break;
-        case Json::String: Json::quote(out_, v.text); break;
+        case Json::Number: sink_.put(v.text.data(), v.text.size()); break;
+        case Json::String: quoteText(sink_, v.text); break;
         case Json::Bool: putBool(v.boolean); break;
-        default: v.writePretty(out_, indent_ + 2);
+        default: writePrettyText(v, sink_, indent_ + 2);
         }
     }
 
-    std::string& out_;
+    TextSink& sink_;
     int indent_;
     bool flat_;
     bool first_ = true;
