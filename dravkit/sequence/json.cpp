@@ -734,7 +734,13 @@ char* sixDigitFixed(double value, char* out) {
     for (int decimals = 0; decimals <= 10; ++decimals) {
         // Both factors and the division are exact or correctly rounded, so
         // equality means the decimal reads back to this very value.
-        const double scaled = std::round(magnitude * kExactPowers[decimals]);
+        // Half up by hand (a library call costs more than the rest of the
+        // step): the product is positive, and from 2^52 on, where adding a
+        // half could round, it is past 1e6 either way. A sum rounded up to
+        // the next integer only fails the read-back test below.
+        const double product = magnitude * kExactPowers[decimals];
+        if (product >= 1e6) return nullptr;
+        const double scaled = double(std::int64_t(product + 0.5));
         if (scaled >= 1e6) return nullptr;
         if (scaled / kExactPowers[decimals] != magnitude) continue;
         char digits[8];

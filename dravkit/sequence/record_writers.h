@@ -330,22 +330,25 @@ private:
         sink.put(array ? ']' : '}');
     }
 
-    // The bytes before a member or element: at most indent + 4.
+    // The bytes before a member or element: at most indent + 4, with up to
+    // 7 more written past them.
     char* separator(char* p) {
         if (flat_) {
             if (!first_) *p++ = ',', *p++ = ' ';
         } else {
             if (!first_) *p++ = ',';
             *p++ = '\n';
-            std::memset(p, ' ', std::size_t(indent_ + 2));
-            p += indent_ + 2;
+            // Eight spaces a store; the room asked for covers the overshoot.
+            char* end = p + indent_ + 2;
+            for (char* q = p; q < end; q += 8) std::memcpy(q, "        ", 8);
+            p = end;
         }
         first_ = false;
         return p;
     }
     // Records nest a few levels deep (Json values below them go to the Json
     // writer), so a separator always fits in the room of one block.
-    void next() { sink_.done(separator(sink_.room(std::size_t(indent_) + 4))); }
+    void next() { sink_.done(separator(sink_.room(std::size_t(indent_) + 12))); }
     // Most keys are short and need no escape: separator and key go in one copy.
     void key(std::string_view k) {
         keys_.add(k);
@@ -357,7 +360,7 @@ private:
             sink_.put(": ", 2);
             return;
         }
-        char* p = separator(sink_.room(std::size_t(indent_) + 8 + k.size()));
+        char* p = separator(sink_.room(std::size_t(indent_) + 16 + k.size()));
         *p++ = '"';
         std::memcpy(p, k.data(), k.size());
         p += k.size();
