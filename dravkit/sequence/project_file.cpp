@@ -1,8 +1,8 @@
 #include "dravkit/sequence/project_file.h"
 
+#include "dravkit/sequence/keyframe_members.h"
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/paths.h"
-#include "dravkit/sequence/keyframe_members.h"
 
 #include <algorithm>
 #include <cmath>
@@ -678,7 +678,7 @@ void trackMembers(Out& o, const Track& t, const std::string& base) {
     o.extra(t.extra);
 }
 
-// ---- project lists ----
+// ---- writing the project lists ----
 
 template <class Out>
 void mediaEntryMembers(Out& o, const MediaEntry& m, const std::string& base) {
@@ -790,7 +790,7 @@ void sharedListMembers(Out& o, const Sequence& seq, const std::string& base, con
     }
 }
 
-// ---- timelines and the document ----
+// ---- writing timelines and the document ----
 
 template <class Out>
 void videoMembers(Out& o, const Sequence& seq) {
@@ -912,7 +912,8 @@ std::string writeProject(const Project& project, const std::string& path) {
     const Project::Timeline* open = project.find(project.open);
     if (!open && !project.timelines.empty()) open = &project.timelines.front();
     // Room for the whole text up front: growing a text of megabytes step by
-    // step copies it again at every step. Pages not written cost nothing.
+    // step copies it again at every step. Pages not written cost nothing; a
+    // clip item with keyframes and an effect takes some 1,200 bytes.
     size_t items = 0;
     for (const Project::Timeline& t : project.timelines)
         for (const Track& track : t.sequence.tracks) items += track.items.size();

@@ -3,10 +3,12 @@
 // builds a Json, one that puts the pretty text straight into the output, and
 // a probe that finds whether a value fits on one line by the rule of
 // Json::fitsOneLine. A member list is a template taking any of them:
-//   keyed (in an object):  string integer number boolean raw member object flatObject array extra
-//   unkeyed (in an array): the same without the key, but for extra
+//   in an object, with a key: string integer number boolean raw member object flatObject array extra
+//   in an array, without:     string integer number member object array
 // object and array take a function that writes the inner members or
-// elements with a writer of the same family.
+// elements with a writer of the same family; flatObject is for an object
+// that always has members and always fits on one line, so the text writer
+// writes it without asking the probe.
 
 #include "dravkit/sequence/json.h"
 

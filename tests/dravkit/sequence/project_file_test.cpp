@@ -97,10 +97,28 @@ TEST(ProjectFile, SavedTextIsLaidOutAsThePrettyWriterDoes) {
     main.tracks.back().extra = parsed(R"({"items": 1, "x": 2, "x": 3})");
     main.tracks[0].extra = parsed(R"({"name": "dup", "items": 1, "y": [1, [2]]})");
     main.extra = parsed(R"({"media": [], "id": "no", "tracks": 1, "state": 2, "z": {}, "z": 1})");
+    // Unknown members that are not written leave an object on one line;
+    // written ones take it over several.
+    Item* clip = main.findItem("i3");
+    clip->markers.resize(2);
+    clip->markers[0].extra = parsed(R"({"color": {"a": 1}, "frame": [[1]]})");
+    clip->markers[1].extra = parsed(R"({"more": {"a": 1}})");
+    main.findItem("i6")->subtitle.style.extra = parsed(R"({"box": [[1]]})");
     project.timelines.push_back({"tl3", Sequence()});
     const std::string text = writeProject(project, "");
     EXPECT_EQ(parsed(text).pretty(0) + "\n", text);
     Json doc = parsed(text);
+    // The text holds what the Json writer gives for every track.
+    for (size_t t = 0; t < project.timelines.size(); ++t) {
+        const Json& tracks = *doc.find("timelines")->elements[t].find("tracks");
+        ASSERT_EQ(tracks.elements.size(), project.timelines[t].sequence.tracks.size());
+        for (size_t k = 0; k < tracks.elements.size(); ++k) {
+            Json written = writeTrack(project.timelines[t].sequence.tracks[k], "");
+            EXPECT_TRUE(tracks.elements[k].equals(written)) << written.compact();
+        }
+    }
+    EXPECT_NE(text.find(R"({"frame": 0, "color": "Blue"})"), std::string::npos);
+    EXPECT_EQ(text.find(R"({"frame": 0, "color": "Blue", "more")"), std::string::npos);
     const Json& first = doc.find("timelines")->elements[0];
     EXPECT_EQ(first.find("id")->string(), "tl1");
     EXPECT_EQ(first.members.back().first, "z");
