@@ -422,7 +422,7 @@ void objectsMember(Out& o, std::string_view key, const std::vector<Record>& list
 template <class Out>
 void pathMembers(Out& o, const MediaRef& ref, const std::string& base) {
     o.string("path", ref.path);
-    if (base.empty())
+    if (base.empty() || !Out::kNeedsValues)
         o.string("relative", ref.relative);
     else
         o.string("relative", relativePathTo(ref.path, base));
@@ -574,7 +574,7 @@ void cadrellPartMembers(Out& o, const Item& item, const std::string& base) {
     o.string("audioRef", part.audioRef);
     numberUnless(o, "leadInSec", part.leadInSec, 0);
     if (!part.sourceGroup.empty()) o.string("sourceGroup", part.sourceGroup);
-    if (base.empty()) {
+    if (base.empty() || !Out::kNeedsValues) {
         o.member("settings", part.settings);
     } else {
         Json settings = part.settings;

@@ -148,6 +148,10 @@ inline bool skipNone(std::string_view) { return false; }
 template <int Depth>
 class FitProbe {
 public:
+    // Only keys and shapes count here, so a member list may skip working
+    // out values that keep their shape.
+    static constexpr bool kNeedsValues = false;
+
     explicit FitProbe(bool array) : array_(array) {}
     bool any() const { return any_; }
     bool fits() const { return array_ ? !(object_ || arrayChild_) : !(object_ || deepArray_); }
@@ -225,6 +229,8 @@ bool hasMembers(Fn&& fn) {
 // Builds the Json value.
 class JsonOut {
 public:
+    static constexpr bool kNeedsValues = true;
+
     explicit JsonOut(Json& v) : v_(v) {}
 
     void string(std::string_view k, std::string_view v) { add(k, Json::makeString(std::string(v))); }
@@ -277,6 +283,8 @@ Json jsonArray(Fn&& fn) { return JsonOut::build(Json::makeArray(), fn); }
 // laid out as the probe finds.
 class TextOut {
 public:
+    static constexpr bool kNeedsValues = true;
+
     template <class Fn>
     static void object(TextSink& sink, int indent, Fn&& fn) { value(sink, indent, false, false, fn); }
 
