@@ -109,7 +109,6 @@ bool isIntegerText(const std::string& text) {
     return true;
 }
 
-
 const std::string& emptyString() {
     static const std::string empty;
     return empty;
@@ -738,9 +737,7 @@ char* sixDigitFixed(double value, char* out) {
         // step): the product is positive, and from 2^52 on, where adding a
         // half could round, it is past 1e6 either way. A sum rounded up to
         // the next integer only fails the read-back test below.
-        const double product = magnitude * kExactPowers[decimals];
-        if (product >= 1e6) return nullptr;
-        const double scaled = double(std::int64_t(product + 0.5));
+        const double scaled = double(std::int64_t(magnitude * kExactPowers[decimals] + 0.5));
         if (scaled >= 1e6) return nullptr;
         if (scaled / kExactPowers[decimals] != magnitude) continue;
         char digits[8];

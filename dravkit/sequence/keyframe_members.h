@@ -62,13 +62,15 @@ void nativeEffectMembers(Out& o, const NativeEffect& fx) {
     keyframeMapMember(o, fx.keyframes);
 }
 
+template <class Out>
+void nativeEffectElements(Out& a, const std::vector<NativeEffect>& effects) {
+    for (const NativeEffect& fx : effects) a.object([&](auto& e) { nativeEffectMembers(e, fx); });
+}
+
 // The "nativeEffects" member; none when the list is empty.
 template <class Out>
 void nativeEffectsMember(Out& o, const std::vector<NativeEffect>& effects) {
-    if (effects.empty()) return;
-    o.array("nativeEffects", [&](auto& a) {
-        for (const NativeEffect& fx : effects) a.object([&](auto& e) { nativeEffectMembers(e, fx); });
-    });
+    if (!effects.empty()) o.array("nativeEffects", [&](auto& a) { nativeEffectElements(a, effects); });
 }
 
 }  // namespace dravkit::sequence

@@ -134,8 +134,7 @@ Json writeValues(const ValueMap& values) {
 
 Json writeNativeEffects(const std::vector<NativeEffect>& effects) {
     if (effects.empty()) return Json();
-    Json holder = jsonObject([&](auto& o) { nativeEffectsMember(o, effects); });
-    return std::move(holder.members.front().second);
+    return jsonArray([&](auto& a) { nativeEffectElements(a, effects); });
 }
 
 void readNativeEffects(const Json& value, std::vector<NativeEffect>& effects) {

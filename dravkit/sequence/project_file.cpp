@@ -485,8 +485,13 @@ void markerMembers(Out& o, const Marker& m) {
 }
 
 template <class Out>
+void markerElements(Out& a, const std::vector<Marker>& markers) {
+    for (const Marker& m : markers) a.object([&](auto& e) { markerMembers(e, m); });
+}
+
+template <class Out>
 void markersMember(Out& o, const std::vector<Marker>& markers) {
-    objectsMember(o, "markers", markers, [](auto& e, const Marker& m) { markerMembers(e, m); });
+    o.array("markers", [&](auto& a) { markerElements(a, markers); });
 }
 
 template <class Out>
@@ -865,9 +870,7 @@ Json writeTransform(const Transform& t) {
 }
 
 Json writeMarkers(const std::vector<Marker>& markers) {
-    return jsonArray([&](auto& a) {
-        for (const Marker& m : markers) a.object([&](auto& o) { markerMembers(o, m); });
-    });
+    return jsonArray([&](auto& a) { markerElements(a, markers); });
 }
 
 Json writeTrack(const Track& t, const std::string& base) {
