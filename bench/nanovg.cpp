@@ -62,7 +62,9 @@ struct Scene {
     bgfx::setViewFrameBuffer(1, fb);
     bgfx::setViewRect(1, 0, 0, kW, kH);
     bgfx::setViewMode(1, bgfx::ViewMode::Sequential);
-    bgfx::setViewClear(1, BGFX_CLEAR_COLOR | BGFX_CLEAR_STENCIL, 0x202020ff, 1.0f, 0);
+    // Cleared as the interface window's view is: depth too, which spares the
+    // rasterizer keeping the depth bits of a stencil-only clear.
+    bgfx::setViewClear(1, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL, 0x202020ff, 1.0f, 0);
     bgfx::touch(1);
     nvgBeginFrame(vg, kW, kH, 1.0f);
     // Panels with headers.

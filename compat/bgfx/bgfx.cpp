@@ -221,6 +221,7 @@ struct Context {
   uint32_t pendingUniformBegin = 0;
 
   std::vector<uint8_t> transientVertices, transientIndices;
+  uint32_t sinceFlush = 0;  // vertices or indices drawn since the last flush
   uint32_t tvbUsed = 0, tibUsed = 0;
   GLuint tvbBuffer = 0, tibBuffer = 0, vao = 0;
   GLuint blitRead = 0, blitDraw = 0;
@@ -723,8 +724,18 @@ void runDraw(const Draw& d) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.tibBuffer);
     glDrawElements(mode, GLsizei(d.s.numIndices), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(uintptr_t(d.s.firstIndex) * 2));
+    c.sinceFlush += d.s.numIndices;
   } else {
     glDrawArrays(mode, 0, GLsizei(d.s.stream.numVertices));
+    c.sinceFlush += d.s.stream.numVertices;
+  }
+  // A software rasterizer starts on its scene only at a flush: handing it the
+  // work in a few parts lets it draw while the rest is still being set up.
+  // Every flush costs it a pass over the target, so the parts are large.
+  constexpr uint32_t kHandOver = 36000;
+  if (c.sinceFlush >= kHandOver) {
+    glFlush();
+    c.sinceFlush = 0;
   }
   for (int stage = 0; stage < kMaxStages; ++stage)
     if (c.textures.get(d.s.bindings[stage].texture)) glBindSampler(stage, 0);

@@ -41,6 +41,9 @@ struct Font {
   float ascender = 0, descender = 0, lineh = 0;  // as fractions of the ascender-to-descender height
   float unitsHeight = 1;  // ascender minus descender in font units
   std::vector<int> fallbacks;
+  // Kerning of glyph pairs in font units, as looked up: finding a pair in the
+  // font's tables is a search, and text is laid out again every frame.
+  mutable std::unordered_map<uint64_t, int> kerning;
 };
 
 struct Glyph {
@@ -214,7 +217,13 @@ class Fonts {
   float kern(int font, int g1, int g2, float size) const {
     const Font& f = fonts_[font];
     if (!f.outline) return 0;
-    return stbtt_GetGlyphKernAdvance(&f.info, g1, g2) * size / f.unitsHeight;
+    uint64_t pair = (uint64_t)(uint32_t)g1 << 32 | (uint32_t)g2;
+    auto it = f.kerning.find(pair);
+    if (it == f.kerning.end()) {
+      if (f.kerning.size() >= 65536) f.kerning.clear();
+      it = f.kerning.emplace(pair, stbtt_GetGlyphKernAdvance(&f.info, g1, g2)).first;
+    }
+    return it->second * size / f.unitsHeight;
   }
 
   // Quad of a glyph at the pen (x, y), in atlas-pixel-aligned positions.

@@ -15,9 +15,17 @@ namespace {
 
 constexpr uint16_t kInvalid = UINT16_MAX;
 constexpr int kMaxVertices = 65535;
+// Batches end at this many indices so that the device can hand each part to
+// a software rasterizer while the next is being set up.
+constexpr size_t kBatchIndices = 36000;
+constexpr double kPi = 3.14159265358979323846;
 
 enum CallKind { kFill = 0, kConvexFill = 1, kStroke = 2, kTriangles = 3 };
 enum Mode { kModeGradient = 0, kModeImage = 1, kModeStencil = 2, kModeTriangles = 3, kModeRamp = 4 };
+// A gradient whose two colours are the same: the shader skips the paint
+// transform and the box distance, and takes its colour from the vertices.
+constexpr int kSolid = 5;
+constexpr int kVariants = 6;
 
 struct Texture {
   int id = 0;
@@ -59,13 +67,29 @@ struct FragUniforms {
 };
 static_assert(sizeof(FragUniforms) == 43 * sizeof(float));
 
+// What the GPU reads per vertex: nanovg's vertex, then the premultiplied
+// colour and the stroke factor of the call it belongs to. Plain-colour calls
+// of any colour then share their uniforms and go out as one draw: a software
+// rasterizer pays dearly for every change of uniforms.
+struct GpuVertex {
+  float x, y, u, v;
+  int16_t color[4];
+  float strokeMult;
+};
+static_assert(sizeof(GpuVertex) == 28);
+
 }  // namespace
 
 struct Backend {
-  // One program per mode (same uniforms): a software rasterizer runs every
-  // branch of a shader, so each mode gets a shader without the others' work.
-  bgfx::ProgramHandle programs[5] = {{kInvalid}, {kInvalid}, {kInvalid}, {kInvalid}, {kInvalid}};
+  Backend() {
+    for (auto& pair : programs) pair[0] = pair[1] = bgfx::ProgramHandle{kInvalid};
+  }
+  // One program per mode, with and without a scissor (same uniforms): a
+  // software rasterizer runs every branch of a shader, so each gets a shader
+  // without the others' work.
+  bgfx::ProgramHandle programs[kVariants][2];
   int drawMode = 0;
+  bool drawScissor = false;
   bgfx::UniformHandle uScissorMat{kInvalid}, uPaintMat{kInvalid}, uInnerCol{kInvalid}, uOuterCol{kInvalid},
       uViewSize{kInvalid}, uScissorExtScale{kInvalid}, uExtentRadius{kInvalid}, uParams{kInvalid}, sTex{kInvalid};
   bgfx::TextureHandle placeholder{kInvalid};
@@ -144,18 +168,25 @@ uint32_t samplerFlags(int imageFlags) {
 const char* kVertexSource = R"(#version 330 core
 in vec2 a_position;
 in vec2 a_texcoord0;
+in vec4 a_color0;
+in float a_texcoord1;
 uniform vec4 u_viewSize;
 out vec2 v_position;
 out vec2 v_texcoord0;
+flat out vec4 v_color;
+flat out float v_strokeMult;
 void main() {
   v_position = a_position;
   v_texcoord0 = a_texcoord0;
+  v_color = a_color0;
+  v_strokeMult = a_texcoord1;
   float s = u_viewSize.z < 0.0 ? -1.0 : 1.0;
   gl_Position = vec4(2.0 * a_position.x / u_viewSize.x - 1.0, s * (1.0 - 2.0 * a_position.y / u_viewSize.y), 0.0, 1.0);
 }
 )";
 
-// The mode is chosen by the program (MODE is defined before this text).
+// The mode is chosen by the program (MODE and SCISSOR are defined before
+// this text).
 const char* kFragmentSource = R"(
 uniform mat3 u_scissorMat;
 uniform mat3 u_paintMat;
@@ -167,6 +198,8 @@ uniform vec4 u_params;
 uniform sampler2D s_tex;
 in vec2 v_position;
 in vec2 v_texcoord0;
+flat in vec4 v_color;
+flat in float v_strokeMult;
 out vec4 fragColor;
 
 float roundedBox(vec2 q, vec2 ext, float rad) {
@@ -175,13 +208,16 @@ float roundedBox(vec2 q, vec2 ext, float rad) {
 }
 
 float scissorMask(vec2 p) {
+#if SCISSOR == 0
+  return 1.0;
+#endif
   vec2 sc = abs((u_scissorMat * vec3(p, 1.0)).xy) - u_scissorExtScale.xy;
   sc = vec2(0.5) - sc * u_scissorExtScale.zw;
   return clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
 }
 
-float strokeMask() {
-  return min(1.0, (1.0 - abs(v_texcoord0.x * 2.0 - 1.0)) * u_params.y) * min(1.0, v_texcoord0.y);
+float strokeMask(float mult) {
+  return min(1.0, (1.0 - abs(v_texcoord0.x * 2.0 - 1.0)) * mult) * min(1.0, v_texcoord0.y);
 }
 
 vec4 texel(vec2 uv) {
@@ -197,9 +233,11 @@ void main() {
 #if MODE == 2
   fragColor = vec4(1.0);
 #elif MODE == 3
-  fragColor = texel(v_texcoord0) * scissor * u_innerCol;
+  fragColor = texel(v_texcoord0) * scissor * v_color;
+#elif MODE == 5
+  fragColor = v_color * (strokeMask(v_strokeMult) * scissor);
 #else
-  float alpha = strokeMask() * scissor;
+  float alpha = strokeMask(u_params.y) * scissor;
   vec2 q = (u_paintMat * vec3(v_position, 1.0)).xy;
 #if MODE == 1
   fragColor = texel(q / u_extentRadius.xy) * u_innerCol * alpha;
@@ -220,18 +258,21 @@ bgfx::ShaderHandle shaderFrom(const char* source) {
   return bgfx::createShader(bgfx::copy(source, uint32_t(std::strlen(source) + 1)));
 }
 
-bgfx::ShaderHandle fragmentFor(int mode) {
-  std::string text = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n" + kFragmentSource;
+bgfx::ShaderHandle fragmentFor(int mode, bool scissor) {
+  std::string text = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define SCISSOR " +
+                     (scissor ? "1" : "0") + "\n" + kFragmentSource;
   return shaderFrom(text.c_str());
 }
 
 int renderCreate(void* uptr) {
   Backend* b = static_cast<Backend*>(uptr);
   // One program for every renderer here: the shaders are GLSL sources.
-  for (int mode = 0; mode < 5; ++mode) {
-    b->programs[mode] = bgfx::createProgram(shaderFrom(kVertexSource), fragmentFor(mode), true);
-    if (!bgfx::isValid(b->programs[mode])) return 0;
-  }
+  for (int mode = 0; mode < kVariants; ++mode)
+    for (int scissor = 0; scissor < 2; ++scissor) {
+      bgfx::ProgramHandle& p = b->programs[mode][scissor];
+      p = bgfx::createProgram(shaderFrom(kVertexSource), fragmentFor(mode, scissor == 1), true);
+      if (!bgfx::isValid(p)) return 0;
+    }
   static const unsigned char zeros[4 * 4 * 4] = {0};
   b->placeholder = bgfx::createTexture2D(4, 4, false, 1, bgfx::TextureFormat::BGRA8, 0, bgfx::copy(zeros, sizeof zeros));
   b->uScissorMat = bgfx::createUniform("u_scissorMat", bgfx::UniformType::Mat3);
@@ -246,6 +287,8 @@ int renderCreate(void* uptr) {
   b->layout.begin()
       .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
       .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
+      .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Int16, true)
+      .add(bgfx::Attrib::TexCoord1, 1, bgfx::AttribType::Float)
       .end();
   return 1;
 }
@@ -443,18 +486,77 @@ bool makeRoom(Backend* b, long n) {
   return true;
 }
 
+// atan2 to within 0.0038 radians (a curve through atan's values at 0, 1/2
+// and 1 on each octant); 0 for a zero vector.
+double roughAtan2(double y, double x) {
+  double ax = std::fabs(x), ay = std::fabs(y);
+  if (ax == 0 && ay == 0) return 0;
+  double t = std::min(ax, ay) / std::max(ax, ay);
+  double r = t * (kPi / 4) + 0.273 * t * (1 - t);
+  if (ay > ax) r = kPi / 2 - r;
+  if (x < 0) r = kPi - r;
+  return y < 0 ? -r : r;
+}
+
+// Whether the turning angles of the fill sum to less than 3 pi in magnitude.
+// The sum is a whole number of turns give or take rounding, so it lies far
+// from the threshold: rough angles decide unless their total error could
+// reach it, or a turn goes straight back (atan2 gives it as +pi or -pi by the
+// sign of a zero).
 bool windsOnce(const NVGpath& p) {
+  constexpr double kThreshold = 9.42477796076938;
   if (p.nfill < 4 || !p.fill) return true;
-  double sum = 0;
   int n = p.nfill;
-  for (int i = 0; i < n; ++i) {
+  auto turn = [&](int i, bool exact, bool* reverses) {
     const NVGvertex& a = p.fill[(i + n - 1) % n];
     const NVGvertex& v = p.fill[i];
     const NVGvertex& c = p.fill[(i + 1) % n];
     double ix = (double)v.x - a.x, iy = (double)v.y - a.y, ox = (double)c.x - v.x, oy = (double)c.y - v.y;
-    sum += std::atan2(ix * oy - iy * ox, ix * ox + iy * oy);
+    double cross = ix * oy - iy * ox, dot = ix * ox + iy * oy;
+    if (exact) return std::atan2(cross, dot);
+    if (cross == 0 && dot <= 0 && (dot < 0 || std::signbit(dot))) *reverses = true;
+    return roughAtan2(cross, dot);
+  };
+  double sum = 0;
+  bool reverses = false;
+  for (int i = 0; i < n; ++i) sum += turn(i, false, &reverses);
+  if (!reverses && std::fabs(std::fabs(sum) - kThreshold) > n * 0.01) return std::fabs(sum) < kThreshold;
+  sum = 0;
+  for (int i = 0; i < n; ++i) sum += turn(i, true, nullptr);
+  return std::fabs(sum) < kThreshold;
+}
+
+// A rectangle on whole pixels (nanovg's four inset fill corners and ten
+// fringe vertices): every pixel centre lies where the fringe's coverage is 0
+// or 1, so the fill stretched out to the edges draws the same pixels with two
+// triangles instead of ten. Rectangles are most of what an interface draws.
+bool stretchPixelRect(const NVGpath& p, float fringe, NVGvertex out[4]) {
+  if (p.nfill != 4 || p.nstroke != 10 || !p.fill || !p.stroke || !(fringe > 0)) return false;
+  float x0 = p.fill[0].x, x1 = x0, y0 = p.fill[0].y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, p.fill[i].x), x1 = std::max(x1, p.fill[i].x);
+    y0 = std::min(y0, p.fill[i].y), y1 = std::max(y1, p.fill[i].y);
   }
-  return std::fabs(sum) < 9.42477796076938;
+  for (int i = 0; i < 4; ++i) {
+    const NVGvertex& v = p.fill[i];
+    const NVGvertex& n = p.fill[(i + 1) % 4];
+    if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1) || v.u != 0.5f || v.v != 1.0f) return false;
+    if ((v.x == n.x) == (v.y == n.y)) return false;  // each edge runs along one axis
+  }
+  for (int i = 0; i < 10; ++i) {
+    const NVGvertex& v = p.stroke[i];
+    if (v.x < x0 - fringe || v.x > x1 + fringe || v.y < y0 - fringe || v.y > y1 + fringe) return false;
+  }
+  float h = fringe * 0.5f;
+  const float edges[4] = {x0 - h, x1 + h, y0 - h, y1 + h};
+  for (float e : edges) {
+    float q = e / fringe;
+    if (q != std::floor(q) || std::fabs(q) > 1e6f) return false;
+  }
+  if (edges[1] - edges[0] < fringe || edges[3] - edges[2] < fringe) return false;
+  for (int i = 0; i < 4; ++i)
+    out[i] = NVGvertex{p.fill[i].x == x0 ? edges[0] : edges[1], p.fill[i].y == y0 ? edges[2] : edges[3], 0.5f, 1.0f};
+  return true;
 }
 
 void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
@@ -468,6 +570,12 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
   call.image = paint->image;
   call.pathOffset = (int)b->paths.size();
   call.pathCount = npaths;
+  NVGvertex rect[4];
+  if (call.kind == kConvexFill && stretchPixelRect(paths[0], fringe, rect)) {
+    b->paths.push_back(PathRange{(int)b->verts.size(), 4, 0, 0});
+    b->verts.insert(b->verts.end(), rect, rect + 4);
+    npaths = 0;
+  }
   for (int i = 0; i < npaths; ++i) {
     const NVGpath& p = paths[i];
     PathRange r;
@@ -483,12 +591,14 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
     }
     b->paths.push_back(r);
   }
-  call.triangleOffset = (int)b->verts.size();
-  call.triangleCount = 6;
-  float l = bounds[0], t = bounds[1], r = bounds[2], bt = bounds[3];
-  const NVGvertex quad[6] = {{l, bt, 0.5f, 1}, {r, bt, 0.5f, 1}, {r, t, 0.5f, 1},
-                             {l, bt, 0.5f, 1}, {r, t, 0.5f, 1}, {l, t, 0.5f, 1}};
-  b->verts.insert(b->verts.end(), quad, quad + 6);
+  if (call.kind == kFill) {  // a convex fill never draws its cover
+    call.triangleOffset = (int)b->verts.size();
+    call.triangleCount = 6;
+    float l = bounds[0], t = bounds[1], r = bounds[2], bt = bounds[3];
+    const NVGvertex quad[6] = {{l, bt, 0.5f, 1}, {r, bt, 0.5f, 1}, {r, t, 0.5f, 1},
+                               {l, bt, 0.5f, 1}, {r, t, 0.5f, 1}, {l, t, 0.5f, 1}};
+    b->verts.insert(b->verts.end(), quad, quad + 6);
+  }
   call.uniformOffset = (int)b->uniforms.size();
   if (call.kind == kFill) {
     FragUniforms stencil;
@@ -559,8 +669,9 @@ void renderTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op,
 
 void renderDelete(void* uptr) {
   Backend* b = static_cast<Backend*>(uptr);
-  for (bgfx::ProgramHandle& p : b->programs)
-    if (bgfx::isValid(p)) bgfx::destroy(p);
+  for (auto& pair : b->programs)
+    for (bgfx::ProgramHandle& p : pair)
+      if (bgfx::isValid(p)) bgfx::destroy(p);
   for (bgfx::UniformHandle* u : {&b->uScissorMat, &b->uPaintMat, &b->uInnerCol, &b->uOuterCol, &b->uViewSize,
                                  &b->uScissorExtScale, &b->uExtentRadius, &b->uParams, &b->sTex})
     if (bgfx::isValid(*u)) bgfx::destroy(*u);
@@ -574,6 +685,25 @@ void renderDelete(void* uptr) {
 }
 
 // ---- Flush ------------------------------------------------------------------
+
+int variantOf(const FragUniforms& u) {
+  int mode = std::clamp(int(u.type), 0, 4);
+  if (mode == kModeGradient && std::memcmp(u.innerCol, u.outerCol, sizeof u.innerCol) == 0) return kSolid;
+  return mode;
+}
+
+// Without a scissor the record holds a zero matrix and unit extent and scale,
+// which make the mask exactly 1.
+bool scissored(const FragUniforms& u) {
+  static const float zero[12] = {};
+  return std::memcmp(u.scissorMat, zero, sizeof zero) != 0 || u.scissorExt[0] != 1.0f || u.scissorExt[1] != 1.0f ||
+         u.scissorScale[0] != 1.0f || u.scissorScale[1] != 1.0f;
+}
+
+// The record whose paint a call's visible vertices carry.
+const FragUniforms& paintRecord(const Backend* b, const Call& c) {
+  return b->uniforms[size_t(c.uniformOffset) + (c.kind == kFill ? 1 : 0)];
+}
 
 void setUniforms(Backend* b, int uniformOffset, int image) {
   const FragUniforms& u = b->uniforms[uniformOffset];
@@ -592,7 +722,8 @@ void setUniforms(Backend* b, int uniformOffset, int image) {
   bgfx::setUniform(b->uExtentRadius, er);
   const float params[4] = {u.feather, u.strokeMult, u.texType, u.type};
   bgfx::setUniform(b->uParams, params);
-  b->drawMode = std::clamp(int(u.type), 0, 4);
+  b->drawMode = variantOf(u);
+  b->drawScissor = scissored(u);
   Texture* t = findTexture(b, image);
   b->drawTexture = (t && t->handle != kInvalid) ? bgfx::TextureHandle{t->handle} : b->placeholder;
 }
@@ -602,7 +733,7 @@ void submit(Backend* b, int image) {
   Texture* t = findTexture(b, image);
   uint32_t flags = (t && t->handle != kInvalid) ? samplerFlags(t->flags) : 0;
   bgfx::setTexture(0, b->sTex, b->drawTexture, flags);
-  bgfx::submit(b->viewId, b->programs[b->drawMode], 0, BGFX_DISCARD_ALL);
+  bgfx::submit(b->viewId, b->programs[b->drawMode][b->drawScissor ? 1 : 0], 0, BGFX_DISCARD_ALL);
   b->stats.draws++;
 }
 
@@ -715,9 +846,45 @@ void appendCall(Backend* b, const Call& call, std::vector<uint16_t>& out) {
 }
 
 bool sameDraw(Backend* b, const Call& x, const Call& y) {
-  return x.image == y.image && x.srcRGB == y.srcRGB && x.dstRGB == y.dstRGB && x.srcAlpha == y.srcAlpha &&
-         x.dstAlpha == y.dstAlpha &&
-         std::memcmp(&b->uniforms[x.uniformOffset], &b->uniforms[y.uniformOffset], sizeof(FragUniforms)) == 0;
+  if (x.image != y.image || x.srcRGB != y.srcRGB || x.dstRGB != y.dstRGB || x.srcAlpha != y.srcAlpha ||
+      x.dstAlpha != y.dstAlpha)
+    return false;
+  const FragUniforms& u = b->uniforms[x.uniformOffset];
+  const FragUniforms& w = b->uniforms[y.uniformOffset];
+  int variant = variantOf(u);
+  if (variant != variantOf(w)) return false;
+  if (variant == kSolid || variant == kModeTriangles)  // colour and stroke factor come with the vertices
+    return std::memcmp(u.scissorMat, w.scissorMat, sizeof u.scissorMat) == 0 &&
+           std::memcmp(u.scissorExt, w.scissorExt, sizeof u.scissorExt + sizeof u.scissorScale) == 0 &&
+           u.texType == w.texType;
+  return std::memcmp(&u, &w, sizeof(FragUniforms)) == 0;
+}
+
+// Every vertex with the colour and stroke factor of the call it belongs to.
+void writeVertices(const Backend* b, GpuVertex* out) {
+  auto stamp = [&](int first, int count, const int16_t* color, float mult) {
+    for (int i = 0; i < count; ++i) {
+      const NVGvertex& v = b->verts[size_t(first + i)];
+      GpuVertex& g = out[first + i];
+      g.x = v.x;
+      g.y = v.y;
+      g.u = v.u;
+      g.v = v.v;
+      std::memcpy(g.color, color, sizeof g.color);
+      g.strokeMult = mult;
+    }
+  };
+  for (const Call& c : b->calls) {
+    const FragUniforms& u = paintRecord(b, c);
+    int16_t color[4];
+    for (int i = 0; i < 4; ++i) color[i] = int16_t(std::lround(std::clamp(u.innerCol[i], 0.0f, 1.0f) * 32767.0f));
+    for (int i = 0; i < c.pathCount; ++i) {
+      const PathRange& r = b->paths[size_t(c.pathOffset + i)];
+      stamp(r.fillOffset, r.fillCount, color, u.strokeMult);
+      stamp(r.strokeOffset, r.strokeCount, color, u.strokeMult);
+    }
+    stamp(c.triangleOffset, c.triangleCount, color, u.strokeMult);
+  }
 }
 
 void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
@@ -753,6 +920,7 @@ uint32_t indicesOf(Backend* b, const Call& c) {
   return n;
 }
 
+
 void flush(Backend* b) {
   if (b->calls.empty()) {
     clearRecords(b);
@@ -775,7 +943,7 @@ void flush(Backend* b) {
   uint64_t extra = b->stateHook ? b->stateHook(b->stateUser) : 0;
   if (nverts > 0 && bgfx::getAvailTransientVertexBuffer(nverts, b->layout) >= nverts) {
     bgfx::allocTransientVertexBuffer(&b->tvb, nverts, b->layout);
-    std::memcpy(b->tvb.data, b->verts.data(), size_t(nverts) * sizeof(NVGvertex));
+    writeVertices(b, reinterpret_cast<GpuVertex*>(b->tvb.data));
     b->stats.vertices += nverts;
     std::vector<uint16_t>& batch = b->batch;
     batch.clear();
@@ -799,7 +967,7 @@ void flush(Backend* b) {
         drawFill(b, c);
         continue;
       }
-      if (batchFirst && !sameDraw(b, *batchFirst, c)) endBatch();
+      if (batchFirst && (!sameDraw(b, *batchFirst, c) || batch.size() >= kBatchIndices)) endBatch();
       if (!batchFirst) batchFirst = &c;
       appendCall(b, c, batch);
     }

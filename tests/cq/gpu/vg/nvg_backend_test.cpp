@@ -346,6 +346,45 @@ TEST_F(Backend, PaintsBlendFactorsAndScissorShowInPixels) {
   nvgDeleteImage(vg, img);
 }
 
+TEST_F(Backend, PlainColourShapesShareOneDrawAndWholePixelRectanglesHaveNoFringe) {
+  Target t(160, 40);
+  uint64_t before = cq::vg::stats(vg).draws;
+  auto px = draw(t, [&] {
+    for (int i = 0; i < 8; ++i) {  // eight colours, each rectangle outlined: still one draw
+      nvgBeginPath(vg);
+      nvgRect(vg, float(4 + i * 19), 4, 15, 12);
+      nvgFillColor(vg, nvgRGBA(uint8_t(30 * i), uint8_t(255 - 30 * i), 100, 255));
+      nvgFill(vg);
+      nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 128));
+      nvgStrokeWidth(vg, 1);
+      nvgStroke(vg);
+    }
+    nvgBeginPath(vg);  // on whole pixels
+    nvgRect(vg, 10, 24, 30, 10);
+    nvgFillColor(vg, nvgRGBA(200, 100, 50, 255));
+    nvgFill(vg);
+    nvgBeginPath(vg);  // half a pixel off: its edges are partly covered
+    nvgRect(vg, 60.5f, 24, 30, 10);
+    nvgFill(vg);
+  });
+  EXPECT_EQ(cq::vg::stats(vg).draws - before, 1u);
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t* c = t.at(px, 4 + i * 19 + 7, 10);
+    EXPECT_EQ(c[0], 30 * i) << i;
+    EXPECT_EQ(c[1], 255 - 30 * i) << i;
+  }
+  for (int y = 22; y < 36; ++y)
+    for (int x = 8; x < 42; ++x) {
+      bool inside = x >= 10 && x < 40 && y >= 24 && y < 34;
+      const uint8_t* c = t.at(px, x, y);
+      EXPECT_EQ(c[0], inside ? 200 : 0) << x << "," << y;
+      EXPECT_EQ(c[3], inside ? 255 : 0) << x << "," << y;
+    }
+  EXPECT_GT(t.at(px, 60, 28)[3], 0);
+  EXPECT_LT(t.at(px, 60, 28)[3], 255);
+  EXPECT_EQ(t.at(px, 61, 28)[3], 255);
+}
+
 TEST_F(Backend, TextShowsGlyphsOfTheFaceAndTheFallbackWithinItsBounds) {
   int sans = nvgCreateFont(vg, "sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   int emoji = nvgCreateFont(vg, "emoji", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
