@@ -83,6 +83,8 @@ float hue(float h, float m1, float m2) {
 
 // ---- Commands --------------------------------------------------------------
 
+void clearPathCache(NVGcontext* ctx);
+
 void appendCommands(NVGcontext* ctx, const float* vals, int nvals) {
   State* st = nvgi::state(ctx);
   int cmd = (int)vals[0];
@@ -90,6 +92,8 @@ void appendCommands(NVGcontext* ctx, const float* vals, int nvals) {
     ctx->commandX = vals[nvals - 2];
     ctx->commandY = vals[nvals - 1];
   }
+  // A flattened path no longer matches its commands.
+  if (!ctx->paths.empty()) clearPathCache(ctx);
   size_t base = ctx->commands.size();
   ctx->commands.insert(ctx->commands.end(), vals, vals + nvals);
   // Points are kept in drawing space: transform them as they come.
@@ -726,6 +730,7 @@ void clearPathCache(NVGcontext* ctx) {
 }
 
 void setDevicePixelRatio(NVGcontext* ctx, float ratio) {
+  if (ratio != ctx->devicePxRatio) clearPathCache(ctx);  // flattened with the old tolerances
   ctx->tessTol = 0.25f / ratio;
   ctx->distTol = 0.01f / ratio;
   ctx->fringeWidth = 1.0f / ratio;
@@ -1323,8 +1328,7 @@ void nvgCircle(NVGcontext* ctx, float cx, float cy, float r) { nvgEllipse(ctx, c
 void nvgFill(NVGcontext* ctx) {
   State* st = nvgi::state(ctx);
   NVGpaint fillPaint = st->fill;
-  clearPathCache(ctx);
-  flattenPaths(ctx);
+  flattenPaths(ctx);  // kept from a fill or stroke of the same path
   if (ctx->paths.empty()) return;
   bool aa = ctx->params.edgeAntiAlias && st->shapeAntiAlias;
   expandFill(ctx, aa ? ctx->fringeWidth : 0.0f, NVG_MITER, 2.4f);
@@ -1347,7 +1351,6 @@ void nvgStroke(NVGcontext* ctx) {
   }
   strokePaint.innerColor.a *= st->alpha;
   strokePaint.outerColor.a *= st->alpha;
-  clearPathCache(ctx);
   flattenPaths(ctx);
   if (ctx->paths.empty()) return;
   bool aa = ctx->params.edgeAntiAlias && st->shapeAntiAlias;

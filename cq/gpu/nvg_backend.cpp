@@ -806,27 +806,37 @@ void drawFill(Backend* b, const Call& call) {
 // indexed triangles (fans, strips and lists alike), and consecutive calls that
 // share their paint, image and blend go out as one draw. Primitives keep their
 // order within a draw, so the pixels are those of one draw per range.
+// Room for the indices of n triangles at the end of out.
+uint16_t* grow(std::vector<uint16_t>& out, int n) {
+  size_t at = out.size();
+  out.resize(at + size_t(std::max(n, 0)) * 3);
+  return out.data() + at;
+}
+
 void appendFan(std::vector<uint16_t>& out, int first, int count) {
-  for (int i = 0; i + 2 < count; ++i) {
-    out.push_back(uint16_t(first));
-    out.push_back(uint16_t(first + i + 1));
-    out.push_back(uint16_t(first + i + 2));
+  uint16_t* o = grow(out, count - 2);
+  for (int i = 0; i + 2 < count; ++i, o += 3) {
+    o[0] = uint16_t(first);
+    o[1] = uint16_t(first + i + 1);
+    o[2] = uint16_t(first + i + 2);
   }
 }
 
 void appendStrip(std::vector<uint16_t>& out, int first, int count) {
-  for (int i = 0; i + 2 < count; ++i) {
-    out.push_back(uint16_t(first + i));
-    out.push_back(uint16_t(first + i + 1));
-    out.push_back(uint16_t(first + i + 2));
+  uint16_t* o = grow(out, count - 2);
+  for (int i = 0; i + 2 < count; ++i, o += 3) {
+    o[0] = uint16_t(first + i);
+    o[1] = uint16_t(first + i + 1);
+    o[2] = uint16_t(first + i + 2);
   }
 }
 
 void appendList(std::vector<uint16_t>& out, int first, int count) {
-  for (int i = 0; i + 2 < count; i += 3) {
-    out.push_back(uint16_t(first + i));
-    out.push_back(uint16_t(first + i + 1));
-    out.push_back(uint16_t(first + i + 2));
+  uint16_t* o = grow(out, count / 3);
+  for (int i = 0; i + 2 < count; i += 3, o += 3) {
+    o[0] = uint16_t(first + i);
+    o[1] = uint16_t(first + i + 1);
+    o[2] = uint16_t(first + i + 2);
   }
 }
 

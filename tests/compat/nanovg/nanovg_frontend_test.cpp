@@ -188,6 +188,20 @@ TEST_F(FrontEnd, RectangleIsOneConvexPathInsetByHalfAFringe) {
   EXPECT_EQ(c.paint.innerColor.r, 1.0f);  // default fill is white
 }
 
+TEST_F(FrontEnd, FillAndStrokeShareTheFlattenedPathUntilItChanges) {
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, 10, 10, 40, 20, 5);
+  nvgFill(vg);
+  nvgStroke(vg);
+  nvgRect(vg, 60, 10, 10, 10);  // added after the fill: the next fill draws both
+  nvgFill(vg);
+  ASSERT_EQ(rec.calls.size(), 3u);
+  EXPECT_EQ(rec.calls[0].paths.size(), 1u);
+  EXPECT_EQ(rec.calls[1].paths.size(), 1u);
+  EXPECT_EQ(rec.calls[0].paths[0].fill.size() * 2 + 2, rec.calls[1].paths[0].stroke.size());
+  EXPECT_EQ(rec.calls[2].paths.size(), 2u);
+}
+
 TEST_F(FrontEnd, ConvexFlagFollowsTurnsAndWindingIsEnforced) {
   struct Case {
     const char* name;
