@@ -44,6 +44,7 @@ struct Call {
   int uniformOffset = 0;
   uint64_t srcRGB = 0, dstRGB = 0, srcAlpha = 0, dstAlpha = 0;
   bool evenOdd = false;
+  bool texelExact = false;  // every pixel centre falls on a texel centre
 };
 
 struct PathRange {
@@ -90,6 +91,7 @@ struct Backend {
   bgfx::ProgramHandle programs[kVariants][2];
   int drawMode = 0;
   bool drawScissor = false;
+  bool drawNearest = false;
   bgfx::UniformHandle uScissorMat{kInvalid}, uPaintMat{kInvalid}, uInnerCol{kInvalid}, uOuterCol{kInvalid},
       uViewSize{kInvalid}, uScissorExtScale{kInvalid}, uExtentRadius{kInvalid}, uParams{kInvalid}, sTex{kInvalid};
   bgfx::TextureHandle placeholder{kInvalid};
@@ -643,6 +645,29 @@ void renderStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NV
   b->calls.push_back(call);
 }
 
+// Whether each triangle of a list maps pixels onto texels of a w x h texture
+// by a shift of whole texels: pixel centres then sample texel centres, where
+// point sampling gives what bilinear filtering gives, for less work. Text
+// drawn without scaling is laid out so.
+bool texelExact(const NVGvertex* verts, int n, int w, int h) {
+  if (n < 3 || w <= 0 || h <= 0) return false;
+  for (int i = 0; i + 2 < n; i += 3) {
+    float dx = 0, dy = 0;
+    for (int k = 0; k < 3; ++k) {
+      const NVGvertex& v = verts[i + k];
+      float ox = v.x - v.u * float(w), oy = v.y - v.v * float(h);
+      if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e6f || std::fabs(oy) > 1e6f) return false;
+      if (k == 0) {
+        dx = ox;
+        dy = oy;
+      } else if (ox != dx || oy != dy) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void renderTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor,
                      const NVGvertex* verts, int nverts, float fringe) {
   Backend* b = static_cast<Backend*>(uptr);
@@ -656,6 +681,7 @@ void renderTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op,
   call.image = paint->image;
   call.triangleOffset = (int)b->verts.size();
   call.triangleCount = nverts;
+  if (const Texture* t = findTexture(b, paint->image)) call.texelExact = texelExact(verts, nverts, t->width, t->height);
   b->verts.insert(b->verts.end(), verts, verts + nverts);
   call.uniformOffset = (int)b->uniforms.size();
   FragUniforms u;
@@ -724,6 +750,7 @@ void setUniforms(Backend* b, int uniformOffset, int image) {
   bgfx::setUniform(b->uParams, params);
   b->drawMode = variantOf(u);
   b->drawScissor = scissored(u);
+  b->drawNearest = false;
   Texture* t = findTexture(b, image);
   b->drawTexture = (t && t->handle != kInvalid) ? bgfx::TextureHandle{t->handle} : b->placeholder;
 }
@@ -732,6 +759,7 @@ void submit(Backend* b, int image) {
   bgfx::setUniform(b->uViewSize, b->view);
   Texture* t = findTexture(b, image);
   uint32_t flags = (t && t->handle != kInvalid) ? samplerFlags(t->flags) : 0;
+  if (b->drawNearest) flags |= BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT;
   bgfx::setTexture(0, b->sTex, b->drawTexture, flags);
   bgfx::submit(b->viewId, b->programs[b->drawMode][b->drawScissor ? 1 : 0], 0, BGFX_DISCARD_ALL);
   b->stats.draws++;
@@ -857,7 +885,7 @@ void appendCall(Backend* b, const Call& call, std::vector<uint16_t>& out) {
 
 bool sameDraw(Backend* b, const Call& x, const Call& y) {
   if (x.image != y.image || x.srcRGB != y.srcRGB || x.dstRGB != y.dstRGB || x.srcAlpha != y.srcAlpha ||
-      x.dstAlpha != y.dstAlpha)
+      x.dstAlpha != y.dstAlpha || x.texelExact != y.texelExact)
     return false;
   const FragUniforms& u = b->uniforms[x.uniformOffset];
   const FragUniforms& w = b->uniforms[y.uniformOffset];
@@ -905,6 +933,7 @@ void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indic
     return;
   }
   setUniforms(b, first.uniformOffset, first.image);
+  b->drawNearest = first.texelExact;
   // The draw sees only the vertices its indices reach: a software driver
   // otherwise handles the whole flush's vertices for every draw.
   auto [lo, hi] = std::minmax_element(indices.begin(), indices.end());

@@ -385,6 +385,40 @@ TEST_F(Backend, PlainColourShapesShareOneDrawAndWholePixelRectanglesHaveNoFringe
   EXPECT_EQ(t.at(px, 61, 28)[3], 255);
 }
 
+TEST_F(Backend, TrianglesOnWholeTexelsShowTheTexelsAndShiftedOnesBlend) {
+  // A 4 x 1 picture: black, white, black, white.
+  unsigned char pic[16];
+  for (int i = 0; i < 4; ++i) {
+    unsigned char v = i % 2 ? 255 : 0;
+    pic[i * 4] = pic[i * 4 + 1] = pic[i * 4 + 2] = v;
+    pic[i * 4 + 3] = 255;
+  }
+  int img = nvgCreateImageRGBA(vg, 4, 1, NVG_IMAGE_PREMULTIPLIED, pic);
+  ASSERT_NE(img, 0);
+  Target t(16, 4);
+  NVGparams* p = nvgInternalParams(vg);
+  auto quad = [&](float x) {
+    NVGpaint paint{};
+    nvgTransformIdentity(paint.xform);
+    paint.image = img;
+    paint.innerColor = paint.outerColor = nvgRGBA(255, 255, 255, 255);
+    NVGscissor sc{};
+    sc.extent[0] = sc.extent[1] = -1;
+    const NVGvertex v[6] = {{x, 0, 0, 0}, {x + 4, 1, 1, 1}, {x + 4, 0, 1, 0},
+                            {x, 0, 0, 0}, {x, 1, 0, 1},     {x + 4, 1, 1, 1}};
+    p->renderTriangles(p->userPtr, &paint, NVGcompositeOperationState{}, &sc, v, 6, 1);
+  };
+  auto px = draw(t, [&] {
+    quad(2);
+    quad(8.5f);
+  });
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.at(px, 2 + i, 0)[0], i % 2 ? 255 : 0) << i;
+  int between = t.at(px, 10, 0)[0];  // its centre lies between a black and a white texel
+  EXPECT_GT(between, 60);
+  EXPECT_LT(between, 195);
+  nvgDeleteImage(vg, img);
+}
+
 TEST_F(Backend, TextShowsGlyphsOfTheFaceAndTheFallbackWithinItsBounds) {
   int sans = nvgCreateFont(vg, "sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   int emoji = nvgCreateFont(vg, "emoji", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
