@@ -241,7 +241,11 @@ TEST(Log, LinesFromManyThreadsArriveWholeEverywhere) {
     std::vector<std::string> consoleLines = linesOf(console);
     EXPECT_EQ(consoleLines.size(), static_cast<std::size_t>(kAll));
     expectAllOnce(consoleLines, "[mt] ", "");
-    expectAllOnce(linesOf(readWhole(dravkit::logFilePath())), "[mt] ", "\r");
+    // The file may have reached its size limit meanwhile (the folder outlives test runs):
+    // earlier lines are then in the one before it.
+    std::string path = dravkit::logFilePath();
+    std::string rotated = path.substr(0, path.size() - 4) + ".1.log";
+    expectAllOnce(linesOf(readWhole(rotated) + readWhole(path)), "[mt] ", "\r");
 }
 
 class LogFileTest : public testing::Test {

@@ -48,8 +48,9 @@ TEST(Translation, BeforeTheLanguageIsSetNothingIsTranslated) {
         },
         testing::ExitedWithCode(0), "");
     setUiLanguage("en");
+    auto misses = translationCacheSizes().misses;  // other tests may have run in this process
     EXPECT_EQ(translate("Cancel"), "Cancel");
-    EXPECT_EQ(translationCacheSizes().misses, 0u);
+    EXPECT_EQ(translationCacheSizes().misses, misses);
 }
 
 TEST(Translation, CatalogueKeysAreUniqueAndSortedByBytes) {
