@@ -470,7 +470,8 @@ void expandStroke(NVGcontext* ctx, float w, float fringe, int lineCap, int lineJ
       cverts += (path.count + path.nbevel * 5 + 1) * 2;
     if (!loop) cverts += lineCap == NVG_ROUND ? (ncap * 2 + 2) * 2 : (3 + 3) * 2;
   }
-  ctx->verts.assign(cverts + 16, NVGvertex{});
+  // Every vertex is written before it is read: the buffer only needs the room.
+  if (ctx->verts.size() < size_t(cverts + 16)) ctx->verts.resize(size_t(cverts + 16));
   NVGvertex* dst = ctx->verts.data();
 
   for (NVGpath& path : ctx->paths) {
@@ -550,7 +551,8 @@ void expandFill(NVGcontext* ctx, float w, int lineJoin, float miterLimit) {
     cverts += path.count + path.nbevel + 1;
     if (fringe) cverts += (path.count + path.nbevel * 5 + 1) * 2;
   }
-  ctx->verts.assign(cverts + 16, NVGvertex{});
+  // Every vertex is written before it is read: the buffer only needs the room.
+  if (ctx->verts.size() < size_t(cverts + 16)) ctx->verts.resize(size_t(cverts + 16));
   NVGvertex* dst = ctx->verts.data();
   bool convex = ctx->paths.size() == 1 && ctx->paths[0].convex;
   // A convex shape is inset by half the fringe so that the fringe straddles its edge.
