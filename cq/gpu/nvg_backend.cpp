@@ -960,6 +960,43 @@ uint32_t indicesOf(Backend* b, const Call& c) {
 }
 
 
+// The inside of a convex fill in an opaque plain colour, drawn over what is
+// there (source over), leaves only its own colour on every pixel it covers:
+// drawing it without blending gives the same pixels and spares reading them.
+// Its fringe still blends.
+bool insideOpaque(const Backend* b, const Call& c) {
+  if (c.kind != kConvexFill || c.image != 0) return false;
+  const FragUniforms& u = b->uniforms[size_t(c.uniformOffset)];
+  return variantOf(u) == kSolid && u.innerCol[3] == 1.0f && !scissored(u) && c.srcRGB == BGFX_STATE_BLEND_ONE &&
+         c.srcAlpha == BGFX_STATE_BLEND_ONE && c.dstRGB == BGFX_STATE_BLEND_INV_SRC_ALPHA &&
+         c.dstAlpha == BGFX_STATE_BLEND_INV_SRC_ALPHA;
+}
+
+bool coversOpaquely(const Backend* b, const Call& c) {
+  if (!insideOpaque(b, c)) return false;
+  for (int i = 0; i < c.pathCount; ++i)
+    if (b->paths[size_t(c.pathOffset + i)].strokeCount > 0) return false;
+  return true;
+}
+
+// Pixels inside a call's fill vertices' bounds, where it is large enough that
+// drawing its inside apart from its fringe pays for the extra draw.
+bool largeInside(const Backend* b, const Call& c) {
+  constexpr float kLarge = 128 * 128;
+  for (int i = 0; i < c.pathCount; ++i) {
+    const PathRange& r = b->paths[size_t(c.pathOffset + i)];
+    if (r.fillCount < 3) continue;
+    const NVGvertex* v = &b->verts[size_t(r.fillOffset)];
+    float x0 = v[0].x, x1 = x0, y0 = v[0].y, y1 = y0;
+    for (int k = 1; k < r.fillCount; ++k) {
+      x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+      y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+    }
+    if ((x1 - x0) * (y1 - y0) >= kLarge) return true;
+  }
+  return false;
+}
+
 void flush(Backend* b) {
   if (b->calls.empty()) {
     clearRecords(b);
@@ -991,9 +1028,14 @@ void flush(Backend* b) {
       return BGFX_STATE_BLEND_FUNC_SEPARATE(c.srcRGB, c.dstRGB, c.srcAlpha, c.dstAlpha) | extra |
              BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A;
     };
+    bool batchOpaque = false;
+    // Extra bits that change blending (an equation, say) keep it on everywhere.
+    const bool plainBlend = (extra & (BGFX_STATE_BLEND_MASK | BGFX_STATE_BLEND_EQUATION_MASK |
+                                      BGFX_STATE_BLEND_INDEPENDENT | BGFX_STATE_BLEND_ALPHA_TO_COVERAGE)) == 0;
     auto endBatch = [&] {
       if (batchFirst) {
         b->state = stateOf(*batchFirst);
+        if (batchOpaque) b->state &= ~BGFX_STATE_BLEND_MASK;
         drawBatch(b, *batchFirst, batch);
       }
       batch.clear();
@@ -1006,8 +1048,32 @@ void flush(Backend* b) {
         drawFill(b, c);
         continue;
       }
+      if (plainBlend && insideOpaque(b, c) && !coversOpaquely(b, c) && largeInside(b, c)) {
+        // Its inside without blending, then its fringe.
+        endBatch();
+        for (int i = 0; i < c.pathCount; ++i) {
+          const PathRange& r = b->paths[size_t(c.pathOffset + i)];
+          if (r.fillCount > 2) appendFan(batch, r.fillOffset, r.fillCount);
+        }
+        b->state = stateOf(c) & ~BGFX_STATE_BLEND_MASK;
+        drawBatch(b, c, batch);
+        batch.clear();
+        for (int i = 0; i < c.pathCount; ++i) {
+          const PathRange& r = b->paths[size_t(c.pathOffset + i)];
+          if (r.strokeCount > 0) appendStrip(batch, r.strokeOffset, r.strokeCount);
+        }
+        b->state = stateOf(c);
+        drawBatch(b, c, batch);
+        batch.clear();
+        continue;
+      }
       if (batchFirst && (!sameDraw(b, *batchFirst, c) || batch.size() >= kBatchIndices)) endBatch();
-      if (!batchFirst) batchFirst = &c;
+      bool opaque = plainBlend && coversOpaquely(b, c);
+      if (!batchFirst) {
+        batchFirst = &c;
+        batchOpaque = opaque;
+      }
+      batchOpaque = batchOpaque && opaque;
       appendCall(b, c, batch);
     }
     endBatch();

@@ -385,6 +385,41 @@ TEST_F(Backend, PlainColourShapesShareOneDrawAndWholePixelRectanglesHaveNoFringe
   EXPECT_EQ(t.at(px, 61, 28)[3], 255);
 }
 
+TEST_F(Backend, OpaqueInsidesReplaceWhatIsBelowWhileEdgesAndTranslucentFillsBlend) {
+  Target t(300, 200);
+  auto px = draw(t, [&] {
+    nvgBeginPath(vg);  // a translucent ground
+    nvgRect(vg, 0, 0, 300, 200);
+    nvgFillColor(vg, nvgRGBA(0, 0, 255, 128));
+    nvgFill(vg);
+    nvgBeginPath(vg);  // large and rounded: inside and fringe drawn apart
+    nvgRoundedRect(vg, 10.3f, 10, 180, 150, 12);
+    nvgFillColor(vg, nvgRGBA(200, 50, 0, 255));
+    nvgFill(vg);
+    nvgBeginPath(vg);  // small whole-pixel rectangles: one draw without blending
+    nvgRect(vg, 220, 20, 30, 20);
+    nvgFill(vg);
+    nvgBeginPath(vg);
+    nvgRect(vg, 220, 60, 30, 20);
+    nvgFillColor(vg, nvgRGBA(200, 50, 0, 128));  // translucent: blends
+    nvgFill(vg);
+  });
+  for (auto [x, y] : {std::pair{100, 80}, std::pair{235, 30}}) {
+    const uint8_t* c = t.at(px, x, y);
+    EXPECT_EQ(c[0], 200) << x;
+    EXPECT_EQ(c[1], 50) << x;
+    EXPECT_EQ(c[2], 0) << x;
+    EXPECT_EQ(c[3], 255) << x;
+  }
+  const uint8_t* edge = t.at(px, 10, 80);  // the rounded rectangle's left edge is 0.3 px in
+  EXPECT_GT(edge[0], 60);
+  EXPECT_LT(edge[0], 200);
+  EXPECT_GT(edge[2], 20);
+  const uint8_t* over = t.at(px, 235, 70);
+  EXPECT_NEAR(over[0], 100, 2);
+  EXPECT_NEAR(over[2], 64, 2);
+}
+
 TEST_F(Backend, TrianglesOnWholeTexelsShowTheTexelsAndShiftedOnesBlend) {
   // A 4 x 1 picture: black, white, black, white.
   unsigned char pic[16];
