@@ -731,7 +731,7 @@ void runDraw(const Draw& d) {
   }
   // A software rasterizer starts on its scene only at a flush: handing it the
   // work in a few parts lets it draw while the rest is still being set up.
-  // Every flush costs it a pass over the target, so the parts are large.
+  // Every flush has a cost of its own, so the parts are large.
   constexpr uint32_t kHandOver = 36000;
   if (c.sinceFlush >= kHandOver) {
     glFlush();

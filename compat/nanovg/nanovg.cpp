@@ -85,6 +85,13 @@ float hue(float h, float m1, float m2) {
 
 void clearPathCache(NVGcontext* ctx);
 
+// Room for n vertices. Every vertex is written before it is read, so the
+// buffer is only grown, never cleared.
+NVGvertex* vertexRoom(NVGcontext* ctx, int n) {
+  if (ctx->verts.size() < size_t(n)) ctx->verts.resize(size_t(n));
+  return ctx->verts.data();
+}
+
 void appendCommands(NVGcontext* ctx, const float* vals, int nvals) {
   State* st = nvgi::state(ctx);
   int cmd = (int)vals[0];
@@ -470,9 +477,7 @@ void expandStroke(NVGcontext* ctx, float w, float fringe, int lineCap, int lineJ
       cverts += (path.count + path.nbevel * 5 + 1) * 2;
     if (!loop) cverts += lineCap == NVG_ROUND ? (ncap * 2 + 2) * 2 : (3 + 3) * 2;
   }
-  // Every vertex is written before it is read: the buffer only needs the room.
-  if (ctx->verts.size() < size_t(cverts + 16)) ctx->verts.resize(size_t(cverts + 16));
-  NVGvertex* dst = ctx->verts.data();
+  NVGvertex* dst = vertexRoom(ctx, cverts + 16);
 
   for (NVGpath& path : ctx->paths) {
     Point* pts = ctx->points.data() + path.first;
@@ -551,9 +556,7 @@ void expandFill(NVGcontext* ctx, float w, int lineJoin, float miterLimit) {
     cverts += path.count + path.nbevel + 1;
     if (fringe) cverts += (path.count + path.nbevel * 5 + 1) * 2;
   }
-  // Every vertex is written before it is read: the buffer only needs the room.
-  if (ctx->verts.size() < size_t(cverts + 16)) ctx->verts.resize(size_t(cverts + 16));
-  NVGvertex* dst = ctx->verts.data();
+  NVGvertex* dst = vertexRoom(ctx, cverts + 16);
   bool convex = ctx->paths.size() == 1 && ctx->paths[0].convex;
   // A convex shape is inset by half the fringe so that the fringe straddles its edge.
   float woff = 0.5f * aa;

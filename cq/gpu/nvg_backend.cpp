@@ -528,6 +528,9 @@ bool windsOnce(const NVGpath& p) {
   return std::fabs(sum) < kThreshold;
 }
 
+// A whole number of modest size (beyond it floats no longer hold fractions).
+bool whole(float v) { return v == std::floor(v) && std::fabs(v) <= 1e6f; }
+
 // A rectangle on whole pixels (nanovg's four inset fill corners and ten
 // fringe vertices): every pixel centre lies where the fringe's coverage is 0
 // or 1, so the fill stretched out to the edges draws the same pixels with two
@@ -551,10 +554,8 @@ bool stretchPixelRect(const NVGpath& p, float fringe, NVGvertex out[4]) {
   }
   float h = fringe * 0.5f;
   const float edges[4] = {x0 - h, x1 + h, y0 - h, y1 + h};
-  for (float e : edges) {
-    float q = e / fringe;
-    if (q != std::floor(q) || std::fabs(q) > 1e6f) return false;
-  }
+  for (float e : edges)
+    if (!whole(e / fringe)) return false;
   if (edges[1] - edges[0] < fringe || edges[3] - edges[2] < fringe) return false;
   for (int i = 0; i < 4; ++i)
     out[i] = NVGvertex{p.fill[i].x == x0 ? edges[0] : edges[1], p.fill[i].y == y0 ? edges[2] : edges[3], 0.5f, 1.0f};
@@ -656,7 +657,7 @@ bool texelExact(const NVGvertex* verts, int n, int w, int h) {
     for (int k = 0; k < 3; ++k) {
       const NVGvertex& v = verts[i + k];
       float ox = v.x - v.u * float(w), oy = v.y - v.v * float(h);
-      if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e6f || std::fabs(oy) > 1e6f) return false;
+      if (!whole(ox) || !whole(oy)) return false;
       if (k == 0) {
         dx = ox;
         dy = oy;
@@ -868,19 +869,29 @@ void appendList(std::vector<uint16_t>& out, int first, int count) {
   }
 }
 
+// The insides of a convex fill's paths.
+void appendInsides(const Backend* b, const Call& call, std::vector<uint16_t>& out) {
+  for (int i = 0; i < call.pathCount; ++i) {
+    const PathRange& r = b->paths[size_t(call.pathOffset + i)];
+    if (r.fillCount > 2) appendFan(out, r.fillOffset, r.fillCount);
+  }
+}
+
+// A call's fringe or stroke strips.
+void appendStrips(const Backend* b, const Call& call, std::vector<uint16_t>& out) {
+  for (int i = 0; i < call.pathCount; ++i) {
+    const PathRange& r = b->paths[size_t(call.pathOffset + i)];
+    if (r.strokeCount > 0) appendStrip(out, r.strokeOffset, r.strokeCount);
+  }
+}
+
 void appendCall(Backend* b, const Call& call, std::vector<uint16_t>& out) {
   if (call.kind == kTriangles) {
     if (call.triangleCount >= 3) appendList(out, call.triangleOffset, call.triangleCount);
     return;
   }
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (call.kind == kConvexFill && r.fillCount > 2) appendFan(out, r.fillOffset, r.fillCount);
-  }
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.strokeCount > 0) appendStrip(out, r.strokeOffset, r.strokeCount);
-  }
+  if (call.kind == kConvexFill) appendInsides(b, call, out);
+  appendStrips(b, call, out);
 }
 
 bool sameDraw(Backend* b, const Call& x, const Call& y) {
@@ -1051,17 +1062,11 @@ void flush(Backend* b) {
       if (plainBlend && insideOpaque(b, c) && !coversOpaquely(b, c) && largeInside(b, c)) {
         // Its inside without blending, then its fringe.
         endBatch();
-        for (int i = 0; i < c.pathCount; ++i) {
-          const PathRange& r = b->paths[size_t(c.pathOffset + i)];
-          if (r.fillCount > 2) appendFan(batch, r.fillOffset, r.fillCount);
-        }
+        appendInsides(b, c, batch);
         b->state = stateOf(c) & ~BGFX_STATE_BLEND_MASK;
         drawBatch(b, c, batch);
         batch.clear();
-        for (int i = 0; i < c.pathCount; ++i) {
-          const PathRange& r = b->paths[size_t(c.pathOffset + i)];
-          if (r.strokeCount > 0) appendStrip(batch, r.strokeOffset, r.strokeCount);
-        }
+        appendStrips(b, c, batch);
         b->state = stateOf(c);
         drawBatch(b, c, batch);
         batch.clear();

@@ -9,31 +9,31 @@
 
 namespace quor {
 
-template <typename Spec>
+template <typename Descriptor>
 class Catalogue {
 public:
     // False when the id is empty or taken.
-    bool add(Spec desc) {
+    bool add(Descriptor desc) {
         std::unique_lock lock(mutex_);
         if (desc.id.empty() || findLocked(desc.id)) return false;
-        specs_.push_back(std::move(desc));
+        descriptors_.push_back(std::move(desc));
         return true;
     }
 
-    const Spec* find(const std::string& id) const {
+    const Descriptor* find(const std::string& id) const {
         std::shared_lock lock(mutex_);
         return findLocked(id);
     }
 
 private:
-    const Spec* findLocked(const std::string& id) const {
-        for (const Spec& s : specs_)
-            if (s.id == id) return &s;
+    const Descriptor* findLocked(const std::string& id) const {
+        for (const Descriptor& d : descriptors_)
+            if (d.id == id) return &d;
         return nullptr;
     }
 
     mutable std::shared_mutex mutex_;
-    std::deque<Spec> specs_;
+    std::deque<Descriptor> descriptors_;
 };
 
 }  // namespace quor
