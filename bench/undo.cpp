@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quor/document.h"
+#include "quor/document/document.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "cq/app/menu_states.h"
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
-#include "quor/args.h"
-#include "quor/quor_app.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 

@@ -10,8 +10,8 @@
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
 #include "dravkit/log.h"
-#include "quor/args.h"
-#include "quor/clock.h"
+#include "quor/app/args.h"
+#include "quor/app/clock.h"
 
 namespace cq::app {
 namespace {

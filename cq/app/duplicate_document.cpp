@@ -8,7 +8,7 @@
 
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
-#include "quor/quor_app.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 

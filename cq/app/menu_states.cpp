@@ -12,7 +12,7 @@
 #include "cq/app/menu_rows.h"
 #include "cq/app/settings_file.h"
 #include "dravkit/folders.h"
-#include "quor/quor_app.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 

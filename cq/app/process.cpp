@@ -23,8 +23,8 @@
 #include "dravkit/folders.h"
 #include "dravkit/host.h"
 #include "dravkit/log.h"
-#include "quor/args.h"
-#include "quor/quor_app.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 namespace {

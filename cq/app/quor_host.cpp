@@ -9,8 +9,8 @@
 #include "dravkit/ui/key_event.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
-#include "quor/args.h"
-#include "quor/quor_app.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 namespace {

@@ -4,8 +4,8 @@
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
 #include "dravkit/translation.h"
-#include "quor/memory_watchdog.h"
-#include "quor/utf8.h"
+#include "quor/app/memory_watchdog.h"
+#include "quor/anim/utf8.h"
 
 namespace cq::app {
 

@@ -6,7 +6,7 @@
 #include "quor/anim/keys.h"
 #include "quor/anim/short_names.h"
 #include "quor/anim/values.h"
-#include "quor/timecode.h"
+#include "quor/document/timecode.h"
 
 namespace quor {
 

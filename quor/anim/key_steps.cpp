@@ -3,7 +3,7 @@
 #include "dravkit/log.h"
 #include "quor/anim/describe.h"
 #include "quor/anim/short_names.h"
-#include "quor/document.h"
+#include "quor/document/document.h"
 
 namespace quor {
 

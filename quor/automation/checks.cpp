@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "dravkit/log.h"
-#include "quor/quor_app.h"
-#include "quor/timecode.h"
+#include "quor/app/quor_app.h"
+#include "quor/document/timecode.h"
 
 namespace quor {
 

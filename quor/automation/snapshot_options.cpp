@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "quor/args.h"
-#include "quor/typed_text.h"
+#include "quor/app/args.h"
+#include "quor/app/typed_text.h"
 
 namespace quor {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "dravkit/log.h"
 #include "quor/edit/primitives.h"
-#include "quor/transition_params.h"
+#include "quor/effects/transition_params.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "quor/edit/followers.h"
 
-#include "quor/document.h"
+#include "quor/document/document.h"
 
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"

@@ -1,7 +1,7 @@
 #include "quor/edit/transitions.h"
 
-#include "quor/timecode.h"
-#include "quor/transition_params.h"
+#include "quor/document/timecode.h"
+#include "quor/effects/transition_params.h"
 
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "cq/app/doc_window.h"
-#include "quor/clock.h"
+#include "quor/app/clock.h"
 
 namespace cq::app::testing {
 

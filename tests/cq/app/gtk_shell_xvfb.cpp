@@ -5,7 +5,7 @@
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "dravkit/host.h"
-#include "quor/args.h"
+#include "quor/app/args.h"
 #include "tests/cq/app/fake_app.h"
 #include "tests/cq/app/screen_shot.h"
 

@@ -8,7 +8,7 @@
 #include "cq/app/app_host.h"
 #include "tests/cq/app/headless_windows.h"
 #include "cq/gpu/gpu.h"
-#include "quor/quor_app.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app::testing {
 

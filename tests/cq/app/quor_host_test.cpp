@@ -12,8 +12,8 @@
 #include "cq/gpu/gpu.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/key_event.h"
-#include "quor/args.h"
-#include "quor/quor_app.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 #include "tests/cq/app/headless_windows.h"
 
 namespace cq::app {

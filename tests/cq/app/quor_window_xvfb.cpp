@@ -8,8 +8,8 @@
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "cq/app/quor_host.h"
-#include "quor/args.h"
-#include "quor/quor_app.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 #include "tests/cq/app/screen_shot.h"
 
 using namespace cq::app;

@@ -15,7 +15,7 @@
 #include "cq/app/main_loop.h"
 #include "cq/app/process.h"
 #include "cq/app/window_records.h"
-#include "quor/args.h"
+#include "quor/app/args.h"
 #include "tests/cq/app/fake_app.h"
 #include "tests/cq/app/headless_windows.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compat/bgfx/bgfx.h"
-#include "quor/blend_modes.h"
+#include "quor/anim/blend_modes.h"
 
 namespace {
 

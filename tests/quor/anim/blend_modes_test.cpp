@@ -1,11 +1,11 @@
-#include "quor/blend_modes.h"
+#include "quor/anim/blend_modes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "compat/nanovg/nanovg.h"
-#include "quor/blend_state.h"
+#include "quor/anim/blend_state.h"
 
 namespace {
 

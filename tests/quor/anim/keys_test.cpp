@@ -9,7 +9,7 @@
 #include "quor/anim/describe.h"
 #include "quor/anim/key_steps.h"
 #include "quor/anim/values.h"
-#include "quor/document.h"
+#include "quor/document/document.h"
 
 namespace {
 

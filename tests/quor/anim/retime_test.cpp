@@ -1,4 +1,4 @@
-#include "quor/retime_sequence.h"
+#include "quor/document/retime_sequence.h"
 
 #include <gtest/gtest.h>
 

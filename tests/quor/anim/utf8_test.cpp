@@ -1,4 +1,4 @@
-#include "quor/utf8.h"
+#include "quor/anim/utf8.h"
 
 #include <gtest/gtest.h>
 

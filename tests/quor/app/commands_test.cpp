@@ -2,7 +2,7 @@
 
 #include "app_test_support.h"
 #include "dravkit/ui/key_event.h"
-#include "quor/app_commands.h"
+#include "quor/app/app_commands.h"
 
 namespace {
 

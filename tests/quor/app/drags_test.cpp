@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quor/drags.h"
+#include "quor/app/drags.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
-#include "quor/layout_dividers.h"
+#include "quor/app/layout_dividers.h"
 
 namespace {
 

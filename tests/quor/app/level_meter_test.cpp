@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app_test_support.h"
-#include "quor/level_meter.h"
+#include "quor/app/level_meter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
-#include "quor/memory_watchdog.h"
+#include "quor/app/memory_watchdog.h"
 
 namespace {
 

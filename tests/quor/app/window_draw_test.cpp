@@ -8,7 +8,7 @@
 #include "app_test_support.h"
 #include "compat/nanovg/nanovg.h"
 #include "compat/nanovg/nanovg_internal.h"
-#include "quor/memory_watchdog.h"
+#include "quor/app/memory_watchdog.h"
 
 namespace {
 

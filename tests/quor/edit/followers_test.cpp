@@ -3,7 +3,7 @@
 
 #include "notation.h"
 
-#include "quor/document.h"
+#include "quor/document/document.h"
 #include "quor/edit/followers.h"
 #include "quor/edit/primitives.h"
 

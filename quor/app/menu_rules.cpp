@@ -1,0 +1,43 @@
+#include "quor/app/app_commands.h"
+#include "quor/app/menu_state.h"
+#include "quor/app/panel_commands.h"
+#include "quor/app/quor_app.h"
+
+namespace quor {
+
+namespace {
+
+int browserSegment(const std::string& name) {
+    if (name == "browser.effects") return 1;
+    if (name == "browser.transitions") return 2;
+    if (name == "browser.cadrell") return 3;
+    if (name == "browser.titles") return 4;
+    return -1;
+}
+
+std::optional<bool> panelsChecked(const QuorApp& app, const std::string& name) {
+    const MenuWindowState& m = app.menus;
+    if (name == "library") return m.libraryShown && m.librarySegment == 0;
+    if (const int segment = browserSegment(name); segment > 0) return m.libraryShown && m.librarySegment == segment;
+    if (name == "view.inspector") return m.inspectorShown;
+    if (startsWith(name, "tag.color=")) return name.substr(10) == app.controls.tagColour;
+    if (startsWith(name, "beatgrid.division=")) return std::nullopt;
+    if (startsWith(name, "beatgrid.")) return name.substr(9) == beatGridMode(app);
+    return std::nullopt;
+}
+
+// Add a family's rules here, with their bodies in the family's own file.
+std::vector<MenuStateRule> listedRules() {
+    return {
+        {"panels and tag colour", nullptr, &panelsChecked},
+    };
+}
+
+}  // namespace
+
+const std::vector<MenuStateRule>& menuStateRules() {
+    static const std::vector<MenuStateRule> rules = listedRules();
+    return rules;
+}
+
+}  // namespace quor

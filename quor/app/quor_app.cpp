@@ -1,0 +1,230 @@
+#include "quor/app/quor_app.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "dravkit/automation.h"
+#include "dravkit/folders.h"
+#include "dravkit/host.h"
+#include "dravkit/log.h"
+#include "dravkit/sys/shims.h"
+#include "quor/app/clock.h"
+#include "quor/app/memory_watchdog.h"
+
+namespace quor {
+
+namespace {
+
+constexpr double kMessageKeepsFramesSeconds = 4.5;
+
+struct LaunchRecord {
+    std::mutex mutex;
+    bool set = false;
+    bool automation = false;
+};
+
+LaunchRecord& launchRecord() {
+    static LaunchRecord* r = new LaunchRecord;
+    return *r;
+}
+
+std::vector<QuorApp*>& appList() {
+    static std::vector<QuorApp*>* list = new std::vector<QuorApp*>;
+    return *list;
+}
+
+bool runsAsAutomation(const QuorOptions& o) { return o.scripted() || o.hideWindow; }
+
+}  // namespace
+
+ProcessServices& processServices() {
+    static ProcessServices* s = new ProcessServices;
+    return *s;
+}
+
+void setProcessLaunchOptions(const QuorOptions& options) {
+    LaunchRecord& r = launchRecord();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.set = true;
+    r.automation = runsAsAutomation(options);
+}
+
+bool processAutomation(const QuorOptions& windowOptions) {
+    LaunchRecord& r = launchRecord();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.set ? r.automation : runsAsAutomation(windowOptions);
+}
+
+const std::vector<QuorApp*>& liveApps() { return appList(); }
+
+QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
+    : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
+    documentOpened = options.file.empty();
+    layout.state.scripted = options.scripted() || !options.actions.empty();
+
+    document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
+    document.scrubKey = [this] { return mergeKey(); };
+    watchCompound();
+
+    if (options.autoBeatGrid >= 0 && processServices().forceAutoBeatGrid)
+        processServices().forceAutoBeatGrid(options.autoBeatGrid == 1);
+
+    // The first window starts the watchdog; later ones only move its limits
+    // when they were given a budget of their own.
+    MemoryWatchdog& watchdog = memoryWatchdog();
+    const bool budgetGiven = options.memoryBudgetMb > 0;
+    if (budgetGiven) setMemoryBudget(options.memoryBudgetMb);
+    const double budget = memoryBudgetMb();
+    if (!watchdog.started.load() || budgetGiven) watchdog.start(budget, budget * 1.5, 60);
+    if (budgetGiven) watchdog.setLimits(budget, budget * 1.5);
+
+    applyAutomation();
+    logIdentity();
+
+    if (processServices().setMxfRewrapFolder)
+        processServices().setMxfRewrapFolder(
+            (options.cacheDir.empty() ? dravkit::cachesFolder() : options.cacheDir) + "/MXF rewrapped");
+
+    appList().push_back(this);
+}
+
+QuorApp::~QuorApp() {
+    auto& list = appList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+double QuorApp::now() const { return clock ? clock() : nowSeconds(); }
+
+void QuorApp::applyAutomation() {
+    automation = processAutomation(options);
+    dravkit::setAutomationInstance(automation);
+    if (automation)
+        dravkit::setEnv("CADRELL_QUOR_AUTOMATION", "1", 1);
+    else
+        dravkit::unsetEnv("CADRELL_QUOR_AUTOMATION");
+    if (processServices().startLutLibrary) {
+        const std::vector<std::string> menu = processServices().startLutLibrary(automation);
+        if (automation)
+            for (const std::string& line : menu) dravkit::logMessage("lut", "menu: %s", line.c_str());
+    }
+}
+
+void QuorApp::logIdentity() {
+    std::string sandbox = "not sandboxed: no access kept";
+    if (const char* container = std::getenv("APP_SANDBOX_CONTAINER_ID")) {
+        const std::string accessFile =
+            processServices().accessFilePath ? processServices().accessFilePath() : std::string();
+        sandbox = std::string("sandboxed (") + container + "): the access given kept in " + accessFile;
+    }
+    const std::string generated =
+        processServices().generatedFolder ? processServices().generatedFolder() : std::string();
+    dravkit::logMessage("identity",
+                        "%s; renders in %s (cadrell's cache: its proxies and renders serve Cadrell Quor); "
+                        "generated videos in %s; %s",
+                        appIdentifier().c_str(), dravkit::cachesFolder().c_str(), generated.c_str(),
+                        sandbox.c_str());
+}
+
+std::uint64_t QuorApp::mergeKey() const { return services.activeControl ? services.activeControl() : 0; }
+
+void QuorApp::showMessage(const std::string& text, int kind) {
+    status.text = text;
+    status.kind = kind;
+    status.shownAt = now();
+}
+
+void QuorApp::update() {
+    onMemoryState();
+    ++frameCounter;
+    holdRenders();
+    updateStatus();
+}
+
+void QuorApp::holdRenders() {
+    const std::string reason = services.renderWaitReason ? services.renderWaitReason() : std::string();
+    if (reason == renderHoldReason) return;
+    if (reason.empty()) {
+        if (services.resumeRenderQueue) services.resumeRenderQueue();
+        dravkit::logMessage("render", "the background renders go on (%s: over)", renderHoldReason.c_str());
+    } else if (renderHoldReason.empty()) {
+        if (services.pauseRenderQueue) services.pauseRenderQueue();
+        const int running = services.runningRenderJobs ? services.runningRenderJobs() : 0;
+        const std::string jobs =
+            running > 0 ? dravkit::formatString(" (%d running: stopped after its frame, it goes on from there after)",
+                                                running)
+                        : std::string();
+        dravkit::logMessage("render", "the background renders held (%s)%s", reason.c_str(), jobs.c_str());
+    }
+    renderHoldReason = reason;
+}
+
+bool QuorApp::wantsFrames() const {
+    if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
+    if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
+    if (slotOn(services.keepFramesComing) || mcpCallRunning) return true;
+    return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
+}
+
+double QuorApp::frameInterval() const {
+    const bool generating = services.generatorWorking && services.generatorWorking();
+    const double drawn = services.lastGeneratingPlaceholder ? services.lastGeneratingPlaceholder() : -1.0;
+    if (generating && drawn >= 0 && now() - drawn < 0.5) return 1.0 / 12.0;
+    return 0.25;
+}
+
+bool QuorApp::scriptedRunFinished() const {
+    if (!options.scripted()) return false;
+    const ScriptedProgress& p = progress;
+    if (p.errorFlag) return true;
+    if (p.stepListState != 3 || p.feedbackPending || p.extractStillPending) return false;
+    if (p.previewsRequested && p.previewsBusy) return false;
+    if (options.interchange && !p.interchangeDone) return false;
+    const bool exportAsked = !options.exportMovie.empty() || !options.exportStill.empty() ||
+                             !options.exportSelected.empty();
+    if (exportAsked && !p.exportDone) return false;
+    if (!options.exportPanelScreenshot.empty() && !p.panelShotDone) return false;
+    const bool saveDone = options.save.empty() || p.saved;
+    if (!options.snapshot.dir.empty()) return p.snapshotDone && saveDone;
+    if (!options.dumpFrame.empty() && p.dumpState != 2) return false;
+    if (!options.saveTemplate.empty() && !p.templateSaved) return false;
+    if (!options.screenshot.empty() && !p.pictureTaken) return false;
+    return p.firstFrameChecked && saveDone;
+}
+
+void QuorApp::updateTitle() {
+    std::string title = document.displayName();
+    if (document.unsaved()) title += " \xE2\x80\x94 Edited";
+    if (title == lastTitle) return;
+    lastTitle = title;
+    dravkit::setWindowTitle(title);
+}
+
+std::string QuorApp::runSummary() const {
+    const MemoryWatchdog& w = watchdog();
+    const std::string scope = askSlot(services.scopePalettesText), effects = askSlot(services.effectPalettesText);
+    return dravkit::formatString(
+        "%lld frames drawn (draw() CPU first %.1f ms, mean %.2f ms, max %.2f ms); resident %.0f MB (decoded audio %.0f "
+        "MB whole; %s); %s%s%s; viewer: %s; timeline: %s; stabilization: %s%s%s%s%s",
+        static_cast<long long>(framesChecked), drawStats.firstMs, drawStats.meanMs(), drawStats.maxMs,
+        w.ownResidentMb.load(), askSlot(services.decodedAudioMb, 0.0), askSlot(services.soundStoreSummary).c_str(),
+        document.displayName().c_str(), document.unsaved() ? " (unsaved)" : "",
+        askSlot(services.cadrellItemStatuses).c_str(), askSlot(services.viewerStatus).c_str(),
+        askSlot(services.timelinePictureStatus).c_str(), askSlot(services.stabilizationSummary).c_str(),
+        scope.empty() ? "" : "; scope: ", scope.c_str(), effects.empty() ? "" : "; effects: ", effects.c_str());
+}
+
+void QuorApp::logEndOfRun() {
+    dravkit::logMessage("exit", "%s; %s",
+                        progress.errorFlag ? "stopped after an error" : "scripted run done (drawn, saved, screenshot)",
+                        runSummary().c_str());
+    const std::string meters = askSlot(services.trackMetersSummary);
+    if (!meters.empty()) dravkit::logMessage("meter", "%s", meters.c_str());
+}
+
+bool QuorApp::isUntouchedImport() const {
+    return !document.sourcePath.empty() && document.filePath.empty() && document.undoSteps.empty() &&
+           document.redoSteps.empty();
+}
+
+}  // namespace quor

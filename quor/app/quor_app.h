@@ -1,0 +1,448 @@
+#pragma once
+// The application object of one document window: it owns the window's open
+// project and the state of its panels, runs once per frame, and carries every
+// command of the editor under a command name. Services that work for the
+// window reach it through `services` (quor/app/app_services.h).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dravkit/ui/key_event.h"
+#include "quor/app/app_services.h"
+#include "quor/app/args.h"
+#include "quor/app/background_work.h"
+#include "quor/edit/clipboard.h"
+#include "quor/app/doc_window.h"
+#include "quor/document/document.h"
+#include "quor/edit/commands/edit_commands.h"
+#include "quor/document/groups.h"
+#include "quor/app/layout_dividers.h"
+#include "quor/app/level_meter.h"
+#include "quor/app/menu_state.h"
+#include "quor/timeline/timeline.h"
+#include "quor/app/window_controls.h"
+#include "quor/app/window_frame.h"
+
+struct NVGcontext;
+
+namespace dravkit::ui {
+struct KeyEvent;
+struct Menu;
+}
+
+namespace quor {
+
+class MemoryWatchdog;
+
+// The transient status message; empty text means none.
+struct StatusMessage {
+    std::string text;
+    int kind = 0;  // 0 plain, 1 failure
+    double shownAt = -100;
+};
+
+// How far a scripted run has come; each step runs at most once.
+struct ScriptedProgress {
+    bool stepsApplied = false;
+    bool firstFrameChecked = false;
+    bool pictureTaken = false;
+    int dumpState = 0;  // 2 done
+    bool savedByHost = false;
+    bool saved = false;
+    bool templateSaved = false;
+    bool exportStarted = false;
+    bool exportDone = false;
+    bool panelShotDone = false;
+    bool accessChecked = false;
+    bool interchangeDone = false;
+    bool errorFlag = false;  // never clears
+    int stepListState = 0;   // 3 done
+    bool feedbackPending = false;
+    bool extractStillPending = false;
+    bool previewsRequested = false;
+    bool previewsBusy = false;
+    bool snapshotDone = false;
+};
+
+// A play request and what started it.
+struct PlayStart {
+    bool pending = false;
+    double speed = 1.0;
+    std::string how;
+    bool loop = false;
+    double requestedAt = 0;
+    double startedAt = 0;
+};
+
+struct MemoryEvent {
+    double time = 0;  // seconds since 1970
+    std::string message;
+    std::string report;
+};
+
+// The window's copy of the watchdog's state and its memory events.
+struct MemoryState {
+    static constexpr std::size_t kEventsKept = 40;
+    int changesSeen = 0;
+    bool low = false;
+    bool held = false;
+    bool stopped = false;
+    std::deque<MemoryEvent> events;
+    MemoryWatchdog* watchdog = nullptr;  // null: the process's
+    bool dormant = false;
+    double dormantSince = 0;
+};
+
+// The status line's state between frames.
+struct StatusLineState {
+    std::vector<RenderJobRow> jobs;
+    BackgroundWork work;
+    std::string renderText, backgroundText, hintText;
+    std::string loggedRenderKey, loggedBackgroundKey, loggedHint;
+    float rectX = 0, rectY = 0, rectW = 0, rectH = 0;
+    double lastUpdate = -1;
+    int queuedSeen = 0, runningSeen = 0;
+    double refreshedAt = 0;
+};
+
+// Whether a window of this process runs as automation: taken from the
+// process's command line for every window, so windows opened later (a drop,
+// Duplicate, MCP) keep the run's state. Until app start sets it, a window
+// judges by its own options.
+void setProcessLaunchOptions(const QuorOptions& options);
+bool processAutomation(const QuorOptions& windowOptions);
+
+class QuorApp {
+public:
+    // `options` are this window's launch options; `hasMono`: a monospaced
+    // face was loaded.
+    QuorApp(NVGcontext* vg, QuorOptions options, bool hasMono);
+    ~QuorApp();
+    QuorApp(const QuorApp&) = delete;
+    QuorApp& operator=(const QuorApp&) = delete;
+
+    NVGcontext* vg = nullptr;
+    QuorOptions options;
+    bool hasMono = false;
+    Document document;
+    AppServices services;
+    // The steady clock in seconds; replaceable (tests).
+    std::function<double()> clock;
+    double now() const;
+
+    bool automation = false;      // scripted or hidden run
+    bool documentOpened = false;  // the FILE is open (or there was none)
+
+    // Per-frame update and pacing.
+    StatusMessage status;
+    bool programStale = true;
+    PlayStart play;
+    ScriptedProgress progress;
+    std::string lastTitle;
+    std::string renderHoldReason;
+    std::int64_t frameCounter = 0;
+    std::int64_t framesChecked = 0;
+    int deferredPanel = 0;  // a file panel the frame opens after drawing
+    bool mcpCallRunning = false;
+
+    void showMessage(const std::string& text, int kind);
+    void update();
+    bool wantsFrames() const;
+    double frameInterval() const;
+    bool scriptedRunFinished() const;
+    void updateTitle();
+    bool isUntouchedImport() const;
+    // The line logged at the end of a scripted run.
+    std::string runSummary() const;
+    // The end-of-run lines ("exit", then "meter" when the tracks played),
+    // logged once by the window's host.
+    void logEndOfRun();
+
+    // Memory.
+    MemoryState memory;
+    void onMemoryState();
+    std::string memoryReport() const;
+    void setDormant(bool dormant);
+    MemoryWatchdog& watchdog() const;
+    // The memory banner's Resume button.
+    void pressResume();
+
+    // Status line of renders and background work.
+    StatusLineState statusLine;
+    void updateStatus();
+    std::vector<RenderJobRow> gatherRenderJobs() const;
+    BackgroundWork backgroundWork(const std::vector<RenderJobRow>& jobs) const;
+    // The hover hint of the status line for a pointer at (x, y).
+    std::string statusHint(float pointerX, float pointerY);
+    // The status line's placement in a bar: where the line starts and its
+    // length (0 when nothing is drawn); answers the right edge left free.
+    float placeStatus(float barX, float barY, float barW, float barH, float left, float right,
+                      const std::function<float(const std::string&)>& width11);
+    void statusJson(dravkit::sequence::Json& object) const;
+
+    // The sizes the user drags: library, inspector, timeline.
+    Layout layout;
+
+    // The window's frame: its regions, the status bar's left text, the
+    // keyboard's owner and the cursor.
+    FrameState frame;
+    DrawStats drawStats;
+    // While the window plays: the playhead at the frame that will sound when
+    // this frame reaches the screen.
+    void followPlayback();
+    // One frame of the window, between the begin and the end of its vector
+    // context's frame: width and height in points, scale in pixels per
+    // point, time in seconds. Panels that are not part of this build leave
+    // their room empty.
+    void drawWindow(float width, float height, float scale, double time);
+    WindowRegions regions;     // this frame's
+    bool readyLastFrame = false;  // the settled window's ready flag of the previous frame
+    // The frame's sizes and clock; the cursor starts unset.
+    void beginFrame(float width, float height, float scale, double time);
+    WindowRegions layoutWindow(float width, float height, float topBarAsked, const DividerInput& library,
+                               const DividerInput& inspector, const DividerInput& timeline);
+    StatusBarLeft statusBarLeft(const StatusBarSources& sources) const;
+    // The status bar's right end: left of the feedback bubble, else 12 pt
+    // in from the bar's right edge.
+    float statusBarRight(const Rect& bar) const;
+    void noteKeyboardOwner(bool press, bool popupOpen, bool libraryShowsLibrary, const Rect& library, float x, float y);
+    void chooseCursor(const CursorSources& sources);
+    // The layout line, once the window is ready and whenever the layout
+    // changed; the tooltips line once per window.
+    void logLayout(const WindowRegions& regions, bool ready);
+
+    // Drawing of the frame's own pieces through the window's vector context
+    // (nothing is drawn without one).
+    FramePalette palette;
+    // The status bar; answers where the memory banner's Resume button goes
+    // (width 0 when the banner is not shown): its press is pressResume.
+    Rect drawStatusBar(const Rect& bar, const StatusBarSources& sources);
+    Rect drawMemoryBanner(const Rect& strip);
+    // The line of renders and background work between `left` and `right`;
+    // answers the right edge left free.
+    float drawStatus(const Rect& bar, float left, float right);
+    void drawSplits();
+
+    // The toolbar's record and its level meter.
+    LevelMeter meter;
+    bool monitorOn = true;
+    double monitorVolume = 1.0;
+    ToolbarFrame toolbarFrame();
+
+    // Commands by name.
+    std::string command(const std::string& name, const std::string& via, double value = 0, float x = 0,
+                        float y = 0);
+    // A command that needs a system file panel: stores its number, or in a
+    // scripted run refuses with the option that does the same work
+    // (`option` may be empty).
+    std::string filePanel(int number, const std::string& option);
+    // Runs a key as if pressed in this window, through `keyDispatch`.
+    std::string runKeyChord(const dravkit::ui::KeyEvent& key, const std::string& chord);
+    // The window's key handling (the panel with the keys); answers what the
+    // key did.
+    std::function<std::string(const dravkit::ui::KeyEvent& key, const std::string& via)> keyDispatch;
+
+    // Menus: states of the items, menu-bar menus opened in the window and
+    // chosen menu ids (quor/app/).
+    MenuWindowState menus;
+    bool exportRunning() const;
+    bool commandEnabled(const std::string& name) const;
+    bool commandChecked(const std::string& name) const;
+    bool openMenuBarMenu(const std::string& name, float x, float y);
+    void menuItemChosen(int id);
+    // The "--menu" option of a scripted run: "bar:MENU" opens a menu of the
+    // bar in the window and `choose` picks its items by label ("Sub>Item");
+    // "MENU>ITEM" runs that item of the bar. Other forms belong to the panels.
+    void menuOption(const std::string& path, const std::vector<std::string>& choose);
+    // The timeline's own menu choice, set when the timeline panel is made.
+    std::function<void(int id)> timelineMenuChosen;
+
+    // The document in the window (app_open.cpp, app_save.cpp, app_undo.cpp,
+    // app_timelines.cpp, view_state.cpp, automation/checks.cpp).
+    DocWindowState docwin;
+    DocWindowServices docServices;
+    bool openSequence(const std::string& path);
+    // The gate in front of opening a Cadrell project whose song cannot be
+    // read: true when the open now waits for the Allow Access panel.
+    bool waitForSongAccess(const std::string& path);
+    void logImport(const ImportReport& report, const std::string& source, const std::string& description);
+    DocumentSummary documentSummary() const;
+    std::string importProject(const std::string& path, const std::string& why);
+    std::string timelineIdOf(const std::string& key) const;
+    std::string newTimeline(const std::string& why);
+    std::string switchTimeline(const std::string& key, const std::string& why);
+    std::string renameTimeline(const std::string& key, const std::string& name, const std::string& why);
+    std::string openCompoundTimeline(const std::string& clipId, const std::string& why);
+    std::string backFromCompound(const std::string& why);
+    bool saveSequence(const std::string& path, const std::string& why);
+    bool askToSave();
+    void adoptSavedFile(const std::string& path);
+    void settleCloudIdentity(const std::string& target);
+    void makeSourcePreviews(const std::string& why);
+    bool undo(const std::string& why);
+    bool redo(const std::string& why);
+    void storeViewState();
+    void restoreViewState(const std::string& why);
+    // A restored zoom, applied once a frame was checked and the timeline
+    // view is wider than one point.
+    void applyPendingZoom(float viewWidth);
+    void setPlayhead(std::int64_t frame);
+    void watchCompound();
+    void updateSettled();
+    void automationChecks(int pixelWidth, int pixelHeight);
+
+    // The tool, switches, held keys and panels; the timeline's, viewer's
+    // and library's slots.
+    WindowControls controls;
+    ViewServices views;
+    // A key press: answers what it did (empty: nothing).
+    std::string keyDown(const dravkit::ui::KeyEvent& key);
+    // A key let go; negative: every key (the window lost the focus).
+    void keyUp(int key);
+    // Dispatches the keys of the frame in `controls.frameKeys`.
+    void runFrameKeys();
+    // Esc's return to the select tool: "; " and its text, or empty.
+    std::string escToSelectTool();
+
+    // What the edit commands read besides the selection and the switches
+    // in `controls`.
+    bool libraryShown = false;
+    EditServices editServices;
+
+    // Change Duration and its panel.
+    using DurationDialog = DurationDialogState;
+    DurationDialog durationDialog;
+    std::vector<std::string> durationTargets() const;
+    std::string changeDuration(const std::vector<std::string>& ids, std::int64_t frames, const std::string& why);
+    bool openDurationDialog(const std::string& why);
+    std::string durationDialogKey(const dravkit::ui::KeyEvent& key);
+    std::string closeDurationDialog(bool commit, const std::string& why);
+    bool parseDuration(const std::string& text, std::int64_t base, std::int64_t& frames) const;
+
+    std::string cutAllAtPlayhead(const std::string& why);
+
+    // Attach Audio and Detach Audio.
+    using AudioTargets = AudioTargetsRecord;
+    AudioTargets audioTargets() const;
+    bool isMovieClip(const dravkit::sequence::Item& item) const;
+    bool isSilentMovie(const dravkit::sequence::Item& item) const;
+    bool soundLinesUp(const dravkit::sequence::Item& picture, const dravkit::sequence::Item& sound) const;
+    std::string clipMediaPath(const dravkit::sequence::Item& item) const;
+    std::string attachDetachCommand(const std::string& why);
+    std::string attachDetachLabel() const;
+    std::string attachAudio(const AudioTargets& targets, const std::string& why);
+    std::string detachAudio(const AudioTargets& targets, const std::string& why);
+
+    std::string duplicateTimelineCommand(const std::string& source, const std::string& name, int width,
+                                         int height, const std::string& why);
+
+    std::string addClipOf(dravkit::sequence::ItemKind kind, const std::string& animationPath,
+                          const std::string& via, bool newComposition);
+    std::string addClipBySpec(const std::string& text, const std::string& via);
+
+    std::string removeSelected(bool ripple);
+    std::string closeGaps(const std::string& via, const std::string& trackId);
+    std::string splitAtMarks(const std::string& via);
+
+    SoundTargets soundTargets() const;
+    std::string toggleClipMute(const std::string& via);
+    std::string toggleClipsOn(const std::string& via);
+    std::string markOrToggle(const std::string& via);
+    std::string selectInPool(const std::string& id, const std::string& via);
+
+    const dravkit::sequence::Item* selectedCadrellItem() const;
+    std::string cutCadrellTo(const std::string& reference, const std::string& via);
+    std::vector<MenuEntry> cutToMenu() const;
+    bool canExplodeCadrell() const;
+    std::string explodeCadrell(const std::string& via);
+
+    // The scrub key under which a drag's steps merge.
+    std::uint64_t mergeKey() const;
+
+    // Editing: the window's id, the playhead, the timeline's selection and
+    // what the edit commands keep between calls.
+    std::string windowId = newWindowId();
+    std::int64_t playhead = 0;
+    Timeline timeline;
+    edit::Lanes pastedLanes;          // the lanes of the last paste's Auto Cadrell items
+    bool mediaAccessChecked = false;  // cleared when the media check must run again
+    // Scripted and hidden runs copy and paste on the automation's pasteboard.
+    bool usesPrivatePasteboard() const { return automation; }
+    std::string copySelection(bool cut, bool ripple, const std::string& why);
+    std::string pasteClipboard(bool push, std::int64_t at, const std::string& track, const std::string& why);
+
+    // Functions run once the current frame has been drawn.
+    std::vector<std::function<void()>> deferredActions;
+    // Keys handed on to this frame's interface (a text field takes them).
+    std::vector<dravkit::ui::KeyEvent> frameKeys;
+    // The identity of the text field that has the keyboard; 0 none.
+    std::uint32_t activeTextField = 0;
+
+    // Clip groups.
+    GroupState groups;
+    PoolPanel pool;
+    PoolFrame poolFrame();
+    dravkit::sequence::SourceGroup* groupOf(const dravkit::sequence::Item& item);
+    std::vector<std::string> selectionGroups();
+    const dravkit::sequence::SourceGroup* groupStage(const dravkit::sequence::Item& item, const char* which);
+    std::string groupItems(const std::string& groupId, bool newGroup, const char* why);
+    std::string setGroupColour(const std::string& groupId, const std::string& colour, const char* why);
+    std::vector<GroupMenuEntry> groupMenuEntries();
+    void openGroupMenu(float x, float y);
+    bool groupMenuChosen(int id);
+    // What the inspector's Group row shows for these items; logs a changed description.
+    GroupRowView groupRow(const std::vector<std::string>& itemIds);
+    // The Auto Cadrell items that follow a group take its pictures as their pool.
+    std::string followGroup(const std::string& groupId, const char* why);
+    // Sets one control key of an Auto Cadrell item; answers empty when taken,
+    // else why not. Installed by the Auto Cadrell items' plan.
+    std::function<std::string(const std::string& id, const std::string& key, const std::string& value,
+                              const char* why)>
+        cadrellSet;
+    // A popup menu of the app's own, for when the host shows none.
+    std::function<void(const dravkit::ui::Menu& menu, float x, float y)> openPopupMenu;
+
+    // The New Group dialog.
+    struct GroupDialog {
+        bool open = false;
+        std::string name;
+        std::vector<std::string> itemIds;
+        bool focused = false;
+    };
+    GroupDialog groupDialog;
+    std::string groupDialogKey(const dravkit::ui::KeyEvent& key);
+    std::string closeGroupDialog(bool create, const char* why);
+    // The name field's part of a frame: it gets the keyboard and the offered
+    // name when the dialog opened, and the keys that ended its typing close
+    // the dialog after the frame.
+    void groupDialogField(bool hadKeyboard, bool hasKeyboard, const std::vector<dravkit::ui::KeyEvent>& keys);
+
+    // Compound clips.
+    std::string addCompoundClip(const char* source);
+    std::string breakApartCompoundClip(const char* source);
+    bool canCompound(bool breakApart);
+
+private:
+    void applyAutomation();
+    void logIdentity();
+    void holdRenders();
+};
+
+// The apps alive in this process, oldest first (the MCP server reads them).
+const std::vector<QuorApp*>& liveApps();
+
+// "%.2f GB", "%.1f MB" or "%.0f KB" of a byte count.
+std::string byteSizeText(double bytes);
+
+// Reads "cmd+shift+k", "f5", "space" and the like; false when unreadable.
+bool parseKeyChord(const std::string& chord, dravkit::ui::KeyEvent& out);
+
+// The leading whole or real number of a command's value (0 when none).
+long long leadingInteger(const std::string& value);
+double leadingReal(const std::string& value);
+
+}  // namespace quor

@@ -1,2 +1,0 @@
-// The edit tests' sequence notation, shared with this folder's binary.
-#include "../edit/notation.cpp"
