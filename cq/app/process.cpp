@@ -25,6 +25,7 @@
 #include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
+#include "quor/beats/beat_grid.h"
 
 namespace cq::app {
 namespace {
@@ -149,6 +150,8 @@ int runProcess(int argc, char** argv) {
     quor::setProcessLaunchOptions(options);
     automationRun() = options.scripted() || options.hideWindow;
     readSettings();
+    if (options.autoBeatGrid >= 0) quor::setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
+    quor::setAutoBeatGrid(settings().autoBeatGrid);
     cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
     const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));

@@ -10,6 +10,7 @@
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
 #include "quor/app/args.h"
+#include "cq/platform/alert.h"
 #include "quor/app/quor_app.h"
 
 namespace cq::app {
@@ -32,6 +33,16 @@ public:
     QuorHost(NVGcontext* vg, const quor::QuorOptions& options, bool hasMono)
         : vg_(vg), app_(std::make_unique<quor::QuorApp>(vg, options, hasMono)) {
         app_->palette = framePalette();
+        app_->docServices.alert = [](const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
+            cq::platform::AlertRequest request;
+            request.title = title;
+            request.message = message;
+            request.buttons = buttons;
+            request.defaultButton = defaultButton;
+            request.destructiveButton = warningButton;
+            return cq::platform::alert(request);
+        };
     }
     ~QuorHost() override {
         app_.reset();  // the app draws into the context until it goes

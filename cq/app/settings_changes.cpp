@@ -4,8 +4,9 @@
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
 #include "dravkit/translation.h"
-#include "quor/app/memory_watchdog.h"
 #include "quor/anim/utf8.h"
+#include "quor/app/memory_watchdog.h"
+#include "quor/beats/beat_grid.h"
 
 namespace cq::app {
 
@@ -50,6 +51,7 @@ void applyMemoryBudget(std::int64_t megabytes) {
 }
 
 void applyAutoBeatGrid(bool on) {
+    quor::setAutoBeatGrid(on);
     if (!store(settings().autoBeatGrid, on)) return;
     dravkit::logMessage("beats", "Settings > General > Beat grid: the first music clip the grid %s",
                         on ? "automatically while none is chosen" : "only by Use as Grid");

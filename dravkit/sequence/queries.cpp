@@ -393,4 +393,26 @@ Rate rateFromFps(double fps) {
     return Rate{roundHalfAway(fps * 1000), 1000};
 }
 
+bool Item::pictureKind() const {
+    switch (kind) {
+        case ItemKind::clip: return clip.picture;
+        case ItemKind::subtitle:
+        case ItemKind::fxregion: return false;
+        default: return true;
+    }
+}
+
+void Sequence::neighboursOf(const Item& item, std::string& before, std::string& after) const {
+    before.clear();
+    after.clear();
+    const Track* track = trackOfItem(item.id);
+    if (!track) return;
+    const int64_t end = item.start + item.duration;
+    for (const Item& other : track->items) {
+        if (&other == &item || other.id == item.id) continue;
+        if (other.start + other.duration == item.start) before = other.id;
+        if (other.start == end) after = other.id;
+    }
+}
+
 }  // namespace dravkit::sequence

@@ -222,6 +222,10 @@ struct Item {
     double sourceSecondsAt(double seconds, const Rate& rate) const;
     void sourceSpan(int64_t& first, int64_t& end) const;
     double timelineFrameOf(double m) const;
+    // Whether the item shows a picture: a clip when its media has one;
+    // Auto Cadrell items, titles, Motion Graphics and AI prompt clips always;
+    // subtitles and effect regions never.
+    bool pictureKind() const;
     void extendLimits(int64_t mediaLength, int64_t& left, int64_t& right) const;
 };
 
@@ -356,6 +360,9 @@ struct Sequence {
     Track* trackOfItem(const std::string& id);
     const Track* trackOfItem(const std::string& id) const;
     int64_t endFrame() const;
+    // The items of the same track that end where it starts (`before`) and
+    // start where it ends (`after`); the last one in track order wins.
+    void neighboursOf(const Item& item, std::string& before, std::string& after) const;
     // The first clip group of sourceGroups with that id; null for an empty id.
     SourceGroup* findGroup(const std::string& id);
     const SourceGroup* findGroup(const std::string& id) const;

@@ -14,6 +14,7 @@ namespace quor {
 
 struct RenderJobRow;
 struct BackgroundWork;
+struct TimelineFrame;
 
 // A track's or the master's composite render, as the status line reads it.
 struct CompositeInfo {
@@ -67,6 +68,10 @@ struct AppServices {
     std::function<void(std::uint64_t bytes)> setSoundStoreBudget;
     std::function<void(bool low, bool held, bool stopped)> cadrellMemory;
 
+    // Seconds of a media file as the media cache describes it; false when unknown.
+    std::function<bool(const std::string& path, double& seconds)> mediaDuration;
+    // Person-matte renders of the open timeline onto the timeline's record.
+    std::function<void(TimelineFrame& frame)> mattesRenderSpans;
     // Parts of the memory report.
     std::function<double()> decodedAudioMb;
     std::function<double()> soundBlocksMb;

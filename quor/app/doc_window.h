@@ -75,6 +75,11 @@ struct DocWindowServices {
         chooseSaveFile;
     // "Save", "Don't Save", "Cancel": 0, 1, 2 (2 also for no answer).
     std::function<int(const std::string& title, const std::string& message)> saveChangesAlert;
+    // A modal alert: title, text, buttons, the default and the warning
+    // button's index (-1 none); the chosen index, -1 when none was shown.
+    std::function<int(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                      int defaultButton, int warningButton)>
+        alert;
     std::function<ImportDescription(const ImportReport& report)> describeImport;
     // The Allow Access panel for these folders; true when it was shown (its
     // answer opens the pending path again).

@@ -1,10 +1,9 @@
 #include "quor/app/panel_commands.h"
 
-#include <cstdlib>
-
 #include "dravkit/host.h"
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
+#include "quor/beats/beat_grid.h"
 
 namespace quor {
 
@@ -17,30 +16,9 @@ std::string deferPanel(QuorApp& app, int number, const char* option, const char*
     return refusal.empty() ? title : refusal;
 }
 
-// "1/4", "1/2" or a number of beats above 0.
-bool readDivision(const std::string& text, double& division) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double a = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
-    if (*end == '/') {
-        const char* rest = end + 1;
-        const double b = std::strtod(rest, &end);
-        if (end == rest || *end || b <= 0) return false;
-        division = a / b;
-    } else {
-        if (*end) return false;
-        division = a;
-    }
-    return division > 0;
-}
-
 }  // namespace
 
-std::string beatGridMode(const QuorApp& app) {
-    if (const auto* v = app.document.live.state.find("beatGrid"); v && v->kind == v->String) return v->string();
-    return "off";
-}
+std::string beatGridMode(const QuorApp& app) { return beatGridMode(app.document.live); }
 
 std::optional<std::string> exportMovieCommand(QuorApp& app, const CommandCall& call) {
     if (call.name != "export.movie") return std::nullopt;
@@ -51,7 +29,7 @@ std::optional<std::string> beatGridCommand(QuorApp& app, const CommandCall& call
     if (startsWith(call.name, "beatgrid.division=")) {
         const std::string value = call.name.substr(18);
         double division = 0;
-        if (!readDivision(value, division)) return "no grid division " + value;
+        if (!parseBeatDivision(value, division)) return "no grid division " + value;
         // No sound of this window carries beats until beats are analysed.
         return std::string("Grid Division: no sound with beats selected nor in the grid (Analyse Beats first)");
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,9 @@
 #include "quor/app/layout_dividers.h"
 #include "quor/app/level_meter.h"
 #include "quor/app/menu_state.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/timeline/timeline.h"
+#include "quor/timeline/timeline_frame.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
 
@@ -32,6 +36,7 @@ struct NVGcontext;
 namespace dravkit::ui {
 struct KeyEvent;
 struct Menu;
+class Ui;
 }
 
 namespace quor {
@@ -420,6 +425,65 @@ public:
     // name when the dialog opened, and the keys that ended its typing close
     // the dialog after the frame.
     void groupDialogField(bool hadKeyboard, bool hasKeyboard, const std::vector<dravkit::ui::KeyEvent>& keys);
+
+    // The timeline's calls (quor/app/timeline/): the record each call gets,
+    // and what the record's callbacks need of the window.
+    TimelineFrame timelineFrame();
+    // The window's interface context, once its panels draw through one.
+    dravkit::ui::Ui* ui = nullptr;
+    // The Auto Cadrell items' runtime.
+    CadrellItems cadrellItems;
+    // The toolbar's settings as refreshed before the timeline runs.
+    ToolSettings toolSettings;
+    void refreshToolSettings();
+    // The sequence's In and Out marks; -1 when not set.
+    std::int64_t markIn = -1;
+    std::int64_t markOut = -1;
+    std::set<std::string> offlineFiles;
+    // A composite render of a track or of the timeline, as the render bar reads it.
+    struct CompositeJob {
+        std::string key;
+        std::string owner;  // "master" or a track's id
+        std::string trackLabel;
+        std::int64_t start = 0, end = 0;
+        // A timeline played inside the open one: its id and its span there
+        // (start below 0 while unset).
+        std::string nestedTimeline;
+        std::int64_t nestedStart = -1, nestedEnd = -1;
+        std::int64_t frame = -1;  // a single frame's job; negative for a span
+        int state = 0;            // 0 none, 1 waiting, 3 running, 4 done, 5 failed, else pending
+        std::string reason;
+        std::string partialFile;
+        std::string effectNames;  // its plug-in effects, ", " between
+        std::int32_t jobId = -1;
+        std::string finishedFile;
+        double progress = 0;
+    };
+    std::map<std::string, CompositeJob> compositeJobs;
+    std::string renderingCompositeKey;  // the composite rendered now; empty none
+    struct TransitionRender {
+        std::string itemId;
+        std::int64_t start = 0, end = 0;
+        std::string file;
+        int state = 0;  // as a composite job's
+        std::string reason;
+        double progress = 0;
+    };
+    std::map<std::string, TransitionRender> transitionRenders;
+    std::string muteLabel() const;
+    // Seconds of media behind an item; -1 when it has no such limit.
+    double mediaLengthOf(const dravkit::sequence::Item& item);
+    // Asks after the frame; on yes the action runs with a fresh record.
+    void askLater(const std::string& question, const std::string& detail, const std::string& button,
+                  std::function<void(TimelineFrame&)> action);
+    // The one way the timeline asks: an alert for a person, the call's
+    // answers during an MCP call, the "--alert" answers in a scripted or
+    // hidden run. True when the button was chosen rather than Cancel.
+    bool askUser(const std::string& question, const std::string& detail, const std::string& button);
+    std::int64_t alertsUsed = 0;
+    bool inMcpCall() const { return mcpCallRunning; }
+    // The running MCP call's answer to a question; installed by the MCP server.
+    std::function<bool(const std::string& question, const std::string& button)> mcpAlertAnswer;
 
     // Compound clips.
     std::string addCompoundClip(const char* source);

@@ -99,8 +99,10 @@ struct EditServices {
                       std::string& description)>
         stretchAnimations;
 
-    // Other clips that --add-clip reaches.
-    std::function<std::string(const std::string& a, const std::string& b, const std::string& via)> addEffectRegion;
+    // Other clips that --add-clip reaches. An effect region over the
+    // selection on a track, or over one item (either id may be empty).
+    std::function<std::string(const std::string& trackId, const std::string& itemId, const std::string& via)>
+        addEffectRegion;
     std::function<std::string(const std::string& text, const std::string& via)> addTemplateSpec;
 
     // The viewer's destination track; empty when none.

@@ -1,21 +1,15 @@
 // A panel with every widget drawn on the GPU into an offscreen target and
-// compared with a reference picture. CQ_WRITE_REFERENCE=1 writes the
-// reference instead (look at it before committing it).
+// compared with a reference picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
-#include "cq/gpu/gpu.h"
-#include "cq/gpu/vg_context.h"
 #include "dravkit/ui/menu.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
 #include "dravkit/ui/waveform.h"
 #include "tests/dravkit/ui/ui_env.h"
+#include "tests/picture_check.h"
 
 namespace uitest {
 namespace {
@@ -23,11 +17,6 @@ namespace {
 using namespace dravkit::ui;
 
 constexpr int kW = 480, kH = 320;
-
-std::string referencePath() {
-    const char* data = std::getenv("CQ_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/ui/widgets.png";
-}
 
 void drawPanel(Ui& ui, Input& in, NVGcontext* vg) {
     const Theme& t = theme();
@@ -99,64 +88,14 @@ void drawPanel(Ui& ui, Input& in, NVGcontext* vg) {
     ui.endPanel();
 }
 
-bool readPng(const std::string& path, std::vector<uint8_t>& px, int& w, int& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    w = int(image.width), h = int(image.height);
-    px.assign(PNG_IMAGE_SIZE(image), 0);
-    return png_image_finish_read(&image, nullptr, px.data(), 0, nullptr) != 0;
-}
-
 TEST(UiPicture, APanelOfWidgetsMatchesTheReference) {
-    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
-    NVGcontext* vg = cq::gpu::createVgContext();
-    ASSERT_NE(vg, nullptr);
-    ASSERT_GE(nvgCreateFont(vg, "sans", sansPath()), 0);
-    cq::gpu::Target* target = cq::gpu::offscreenFrameBuffer(kW, kH);
-    ASSERT_TRUE(cq::gpu::useTarget(target));
-    cq::gpu::beginFrame(kW, kH, 0, 0, 0);
-    nvgBeginFrame(vg, kW, kH, 1);
     Ui ui;
     Input in;
     in.pointerX = 150, in.pointerY = 40;  // over the selected button
-    drawPanel(ui, in, vg);
-    nvgEndFrame(vg);
-    cq::gpu::endFrame();
-    cq::gpu::present();
-    std::vector<uint8_t> px(size_t(kW) * kH * 4);
-    ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(target), 0, 0, kW, kH, cq::gpu::ReadRGBA8,
-                                           px.data(), kW * 4));
-    cq::gpu::releaseTarget(target);
-    cq::gpu::deleteVgContext(vg);
-
-    if (std::getenv("CQ_WRITE_REFERENCE")) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = kW, image.height = kH, image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, referencePath().c_str(), 0, px.data(), 0, nullptr));
-        GTEST_SKIP() << "wrote " << referencePath();
-    }
-    std::vector<uint8_t> ref;
-    int w = 0, h = 0;
-    ASSERT_TRUE(readPng(referencePath(), ref, w, h)) << referencePath();
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    // Small differences of rasterisation are allowed, changed drawing is not.
-    size_t off = 0;
-    double total = 0;
-    for (size_t i = 0; i < px.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            int d = std::abs(int(px[i + c]) - int(ref[i + c]));
-            worst = std::max(worst, d);
-            total += d;
-        }
-        off += worst > 24;
-    }
-    EXPECT_LE(off, px.size() / 4 / 200) << "pixels that differ";
-    EXPECT_LT(total / double(px.size()), 1.0) << "mean difference";
+    const std::vector<uint8_t> px = picturetest::drawnOffscreen(kW, kH, [&](NVGcontext* vg) { drawPanel(ui, in, vg); });
+    ASSERT_FALSE(px.empty());
+    if (picturetest::writeReferenceInstead(px, kW, kH, "ui/widgets.png")) GTEST_SKIP() << "wrote the reference";
+    picturetest::expectMatchesReference(px, kW, kH, "ui/widgets.png");
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(MenuStateTest, PanelAndGridCommandsAnswerAndCheck) {
         {"library", "the library hidden", "library", false},
         {"library", "the library shown", "library", true},
         {"view.inspector", "the inspector hidden", "view.inspector", false},
-        {"beatgrid.bars", "no Beat Grid bars", "beatgrid.off", true},
+        {"beatgrid.bars", "no Beat Grid bars", "beatgrid.beats", true},  // no mode set reads as beats
+        {"beatgrid.off", "Beat Grid: off", "beatgrid.off", true},
         {"beatgrid.beats", "Beat Grid: beats", "beatgrid.beats", true},
         {"beatgrid.division=1/4", "Grid Division: no sound with beats selected nor in the grid (Analyse Beats first)",
          "beatgrid.division=1/4", false},

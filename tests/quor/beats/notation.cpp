@@ -1,0 +1,2 @@
+// The edit tests' sequence notation, shared with this folder's binary.
+#include "../edit/notation.cpp"
