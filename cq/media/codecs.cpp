@@ -19,12 +19,6 @@ struct Name {
     const char* name;
 };
 
-const char* lookUp(const Name* table, std::size_t count, const std::string& code) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (code == table[i].code) return table[i].name;
-    return nullptr;
-}
-
 // Sound codings as the sound decoders spell them. The "0x6D73…" codes are
 // "ms" and a 16-bit wave-format tag.
 const Name kAudioNames[] = {
@@ -86,7 +80,9 @@ const Name kContainers[] = {
 
 template <std::size_t N>
 const char* lookUp(const Name (&table)[N], const std::string& code) {
-    return lookUp(table, N, code);
+    for (const Name& n : table)
+        if (code == n.code) return n.name;
+    return nullptr;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace cq::media::detail {
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO given as a movie would block the open for
+    // good; regular files read the same either way.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) error_ = errno;
 }
 

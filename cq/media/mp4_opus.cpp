@@ -438,7 +438,7 @@ Mp4OpusReader::~Mp4OpusReader() {
 
 bool Mp4OpusReader::decodeNextPacket() {
     if (ended_) return false;
-    const std::size_t count = track_.packetSizes.size();
+    const std::size_t count = packetCount();
     if (nextPacket_ >= count) {
         ended_ = true;
         return false;
@@ -505,8 +505,8 @@ std::int64_t Mp4OpusReader::read(float* const* channels, std::int64_t want) {
 std::int64_t Mp4OpusReader::seekToPacket(std::size_t index) {
     opus_multistream_decoder_ctl(decoder_, OPUS_RESET_STATE);
     ended_ = false;
-    nextPacket_ = std::min(index, track_.packetSizes.size());
-    decodedEnd_ = track_.packetStarts[nextPacket_];
+    nextPacket_ = std::min(index, packetCount());
+    decodedEnd_ = nextPacket_ < track_.packetStarts.size() ? track_.packetStarts[nextPacket_] : 0;
     for (auto& list : decoded_) list.clear();
     firstSample_ = decodedEnd_;
     readOffset_ = 0;
@@ -519,7 +519,7 @@ std::int64_t Mp4OpusReader::seek(std::int64_t position) {
     // The last packet starting at or before the target (the end entry is
     // not a packet).
     const auto begin = track_.packetStarts.begin();
-    const auto end = begin + std::ptrdiff_t(track_.packetSizes.size());
+    const auto end = begin + std::ptrdiff_t(std::min(packetCount(), track_.packetStarts.size()));
     const auto after = std::upper_bound(begin, end, target);
     const std::size_t k = after == begin ? 0 : std::size_t(after - begin - 1);
     return seekToPacket(k);

@@ -4,6 +4,7 @@
 // decodes them into planar floats at 48 kHz with the pre-skip or edit list,
 // the output gain and a pre-roll on seeks.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,6 +100,13 @@ public:
     std::int64_t outputLength() const { return track_.outputLength; }
 
 private:
+    // Packets with a size, a place and a start: all of them for a parsed
+    // track, and never more than its lists hold for one made otherwise.
+    std::size_t packetCount() const {
+        return std::min({track_.packetSizes.size(), track_.packetOffsets.size(),
+                         track_.packetStarts.empty() ? 0 : track_.packetStarts.size() - 1});
+    }
+
     std::string path_;
     Mp4OpusTrack track_;
     detail::ReadOnlyFile file_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "cq/media/movie_box.h"
 #include "tests/cq/media/media_files.h"
 
@@ -114,6 +116,13 @@ TEST(MovieBox, TracksThatAreMissingOrRefused) {
     EXPECT_FALSE(readColourTags(dir.write("m.mkv", good), tags));
     EXPECT_TRUE(readColourTags(dir.write("m.3GP", good), tags));
     EXPECT_FALSE(readColourTags(dir.file("missing.mp4"), tags));
+    // A FIFO named like a movie is refused at once, not waited on.
+    const std::string fifo = dir.file("fifo.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readColourTags(fifo, tags));
+    std::int64_t mediaTime = 0;
+    int timeScale = 0;
+    EXPECT_FALSE(soundTrackStart(fifo, 0, mediaTime, timeScale));
     // A box that claims more than the file holds ends the walk; one after
     // the movie box does not matter.
     EXPECT_TRUE(readColourTags(dir.write("cut.mp4", good.substr(0, good.size() - 3)), tags));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <opus/opus.h>
+#include <sys/stat.h>
 
 #include "cq/media/mp4_opus.h"
 #include "dravkit/audio_file_error.h"
@@ -368,6 +369,9 @@ TEST(Mp4Opus, RefusalsAndTablesLargerThanTheFile) {
     EXPECT_EQ(refusal(dir.write("text.mp4", "plain text, not boxes")), "");
     EXPECT_EQ(refusal(dir.write("nomoov.mp4", box("ftyp", "isom") + box("mdat", "x"))), "");
     EXPECT_EQ(refusal(dir.file("missing.mp4")), "cannot open it (No such file or directory)");
+    const std::string fifo = dir.file("fifo.m4a");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(refusal(fifo), "");  // not waited on
     EXPECT_FALSE(isMp4Extension("a.ogg"));
     EXPECT_TRUE(isMp4Extension("A.3G2"));
 
