@@ -234,7 +234,7 @@ bool readPacketStarts(Mp4Bytes& view, const Mp4Box& stts, const To48k& to48k, Mp
             most = count;
             common = delta;
         }
-    track.packetDuration = std::uint32_t(to48k(double(common)));
+    track.packetDuration = std::uint32_t(std::min<std::int64_t>(to48k(double(common)), UINT32_MAX));
     return true;
 }
 

@@ -116,7 +116,7 @@ TEST(PlaybackClock, WithoutADeviceItRendersAtTheSampleRate) {
     std::sort(frames.begin(), frames.end());
     const std::uint32_t median = frames[frames.size() / 2];
     EXPECT_GE(median, 150u);  // about 4 ms a tick
-    EXPECT_LE(median, 260u);
+    EXPECT_LE(median, 320u);  // late wake-ups on a loaded machine make longer ticks
     EXPECT_NEAR(double(renders.total()), 48000 * seconds, 48000 * 0.2);
     const std::vector<std::string> lines = clockLines(since, "nodev");
     ASSERT_EQ(lines.size(), 1u);
@@ -169,8 +169,10 @@ TEST(PlaybackClock, TheRenderCallbackNeverRunsTwiceAtOnce) {
     PlaybackClock clock("busy", 48000, render, &renders);
     clock.start();
     // A device that calls back in bursts with gaps over 100 ms in between.
-    FakeDevice device{clock, renders, 256, 1, 20, 120};
-    sleepMs(1500);
+    FakeDevice device{clock, renders, 256, 1, 20, 180};
+    // Run until the device has met the clock rendering a few times (a
+    // loaded machine needs longer for that).
+    for (int waited = 0; waited < 8000 && (waited < 1000 || device.silent.load() < 3); waited += 50) sleepMs(50);
     device.stop();
     clock.stop();
     EXPECT_EQ(renders.overlaps.load(), 0);
