@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "cq/app/app_host.h"
 #include "cq/app/doc_input.h"
@@ -9,6 +11,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
+#include "cq/media/environment.h"
 #include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "quor/app/clock.h"
@@ -25,6 +28,7 @@ struct CoreState {
     bool automation = false;
     int nextId = 1;
     bool firstWindowStarted = false;
+    bool decodingDeviceStarted = false;
     quor::QuorOptions launch;
     quor::QuorOptions next;
     unsigned modifiers = 0;
@@ -348,6 +352,24 @@ DocWindow* openWindow(const std::string&, bool hidden) {
     return w;
 }
 
+// Once per process, with the first window that has an app: software
+// rendering leaves no GPU to decode on, and the choice itself runs off the
+// UI thread.
+namespace {
+void startDecodingDeviceChoice() {
+    if (cq::gpu::isWarp())
+        cq::media::forceSoftwareDecoding("the interface draws with software rendering (no GPU to decode on)");
+    try {
+        std::thread([] {
+            cq::media::ensureDecodingDeviceChosen();
+            dravkit::logMessage("app", "video decoding: %s", cq::media::decodingDeviceText().c_str());
+        }).detach();
+    } catch (const std::system_error& e) {
+        dravkit::logMessage("app", "video decoding: the device is not chosen (no thread: %s)", e.what());
+    }
+}
+}  // namespace
+
 bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& makeTarget, int pixelWidth,
                    int pixelHeight, float scale) {
     w.pixelWidth = pixelWidth < 2 ? 1 : pixelWidth;
@@ -373,6 +395,10 @@ bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& ma
         return false;
     }
     w.graphics->host = std::move(host);
+    if (!c.decodingDeviceStarted) {
+        c.decodingDeviceStarted = true;
+        startDecodingDeviceChoice();
+    }
     return true;
 }
 

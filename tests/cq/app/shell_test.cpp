@@ -15,6 +15,8 @@
 #include "cq/app/main_loop.h"
 #include "cq/app/process.h"
 #include "cq/app/window_records.h"
+#include "cq/media/environment.h"
+#include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "tests/cq/app/fake_app.h"
 #include "tests/cq/app/headless_windows.h"
@@ -368,3 +370,21 @@ TEST(HeadlessRun, DisplayOnlyForInteractiveRuns) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessWindows, FirstWindowChoosesSoftwareDecodingOnSoftwareRendering) {
+    DocWindow* w = openWindow("", true);
+    ASSERT_NE(w, nullptr) << cq::gpu::lastError();
+    ASSERT_TRUE(cq::gpu::isWarp());  // llvmpipe in tests
+    const std::string wanted =
+        "video decoding: software decoding: the interface draws with software rendering (no GPU to decode on)";
+    // The choice runs on its own thread once per process, whichever window came first.
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        for (const dravkit::LogEntry& e : dravkit::logLinesSince(0))
+            if (e.tag == "app" && e.text == wanted) seen = true;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(cq::media::decodingDeviceText(),
+              "software decoding: the interface draws with software rendering (no GPU to decode on)");
+}
