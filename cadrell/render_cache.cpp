@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -337,14 +338,41 @@ constexpr std::size_t kNameMax = 255;
 
 }  // namespace
 
+namespace {
+
+// printf's "%d", "%.Nf" and "%016llx" forms, without printf's cost: keys are
+// made on every submit, and callers submit known specs every frame.
+void appendInt(std::string& out, long long value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void appendFixed(std::string& out, double value, int digits) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+    if (r.ec == std::errc())
+        out.append(buffer, r.ptr);
+    else
+        out += dravkit::formatString("%.*f", digits, value);
+}
+
+std::string hex16(std::uint64_t value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) text[std::size_t(i)] = digits[value & 15];
+    return text;
+}
+
+}  // namespace
+
 std::string RenderQueue::keyTextOf(const RenderSpec& spec) const {
     std::string identity = spec.source;
     long long size = -1, sec = 0, nsec = 0;
-    dravkit::FileStatus st;
-    if (dravkit::fileStatus(spec.source.c_str(), &st) == 0) {
-        size = st.size;
-        sec = st.mtim.sec;
-        nsec = st.mtim.nsec;
+    struct stat st;  // one system call: this runs on every submit
+    if (::stat(spec.source.c_str(), &st) == 0) {
+        size = st.st_size;
+        sec = st.st_mtim.tv_sec;
+        nsec = st.st_mtim.tv_nsec;
         std::lock_guard<std::mutex> lock(identityLock_);
         auto it = identities_.find(spec.source);
         if (it != identities_.end() && it->second.size == size) {
@@ -356,28 +384,56 @@ std::string RenderQueue::keyTextOf(const RenderSpec& spec) const {
         }
     }
     // No length cap: every input must reach the hash, however long the path.
-    std::string text = identity;
-    text += dravkit::formatString("|%lld|%lld.%09ld|%d|%.3f|%.3f|%d|%.4f|%d|%d|%d|%d|%d", size, sec, long(nsec),
-                                  spec.kind == Stabilize ? 1 : 0, spec.startSec, spec.durationSec, spec.mode,
-                                  spec.smoothing, spec.kernel, spec.reference, spec.crop ? 1 : 0, spec.maxSize,
-                                  spec.codec);
-    const auto hooks = renderHooks();
-    if (spec.kind == Effects) {
-        text += dravkit::formatString("|effects|%016llx|%d|%.6f", (unsigned long long)fnv1a64(spec.effects),
-                                      spec.still ? 1 : 0, spec.fps);
-        const std::string color = hooks->colorKey ? hooks->colorKey(spec.colorInput, spec.workingSpace) : "";
-        if (!color.empty()) text += "|color|" + color;
-        if (spec.alpha) text += "|alpha";
-        if (spec.deep) text += "|deep";
-        if (spec.timeA > 0 || spec.timeB != 0) text += dravkit::formatString("|time|%d|%d", spec.timeA, spec.timeB);
+    std::string text = std::move(identity);
+    text.reserve(text.size() + 160);
+    text += '|';
+    appendInt(text, size);
+    text += '|';
+    appendInt(text, sec);
+    if (nsec >= 0 && nsec < 1000000000) {
+        char nanos[10];
+        std::snprintf(nanos, sizeof nanos, "%09lld", nsec);
+        text += '.';
+        text += nanos;
+    } else {
+        text += dravkit::formatString(".%09lld", nsec);
     }
-    if (spec.kind == Stabilize && spec.mode == Gyro) text += "|" + (hooks->gyroKey ? hooks->gyroKey(spec) : "");
+    text += spec.kind == Stabilize ? "|1|" : "|0|";
+    appendFixed(text, spec.startSec, 3);
+    text += '|';
+    appendFixed(text, spec.durationSec, 3);
+    text += '|';
+    appendInt(text, spec.mode);
+    text += '|';
+    appendFixed(text, spec.smoothing, 4);
+    for (long long v : {(long long)spec.kernel, (long long)spec.reference, (long long)(spec.crop ? 1 : 0),
+                        (long long)spec.maxSize, (long long)spec.codec}) {
+        text += '|';
+        appendInt(text, v);
+    }
+    if (spec.kind == Effects || (spec.kind == Stabilize && spec.mode == Gyro)) {
+        const auto hooks = renderHooks();
+        if (spec.kind == Effects) {
+            text += "|effects|" + hex16(fnv1a64(spec.effects)) + (spec.still ? "|1|" : "|0|");
+            appendFixed(text, spec.fps, 6);
+            const std::string color = hooks->colorKey ? hooks->colorKey(spec.colorInput, spec.workingSpace) : "";
+            if (!color.empty()) text += "|color|" + color;
+            if (spec.alpha) text += "|alpha";
+            if (spec.deep) text += "|deep";
+            if (spec.timeA > 0 || spec.timeB != 0) {
+                text += "|time|";
+                appendInt(text, spec.timeA);
+                text += '|';
+                appendInt(text, spec.timeB);
+            }
+        } else {
+            text += "|" + (hooks->gyroKey ? hooks->gyroKey(spec) : "");
+        }
+    }
     return text;
 }
 
-std::string RenderQueue::keyOf(const RenderSpec& spec) const {
-    return dravkit::formatString("%016llx", (unsigned long long)fnv1a64(keyTextOf(spec)));
-}
+std::string RenderQueue::keyOf(const RenderSpec& spec) const { return hex16(fnv1a64(keyTextOf(spec))); }
 
 std::string RenderQueue::outputPathFor(const RenderSpec& spec) const { return outputPathFor(spec, keyOf(spec)); }
 
