@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include "cadrell/render_files.h"
 #include "cadrell/render_queue.h"
 #include "render_fakes.h"
 #include "tests/dravkit/scratch.h"
@@ -267,6 +270,39 @@ TEST_F(RenderCache, OutputNamesFitAFileName) {
     const std::string stem = name.substr(0, name.find("-proxy-"));
     EXPECT_EQ(stem.size() % 2, 0u);
     EXPECT_EQ(longName.compare(0, stem.size(), stem), 0);
+}
+
+TEST(RenderCacheLocks, ALockOnAFileItsHolderDeletedIsNotTaken) {
+    ScratchDir dir;
+    const std::string output = dir.file("a-proxy-0123456789abcdef.mov");
+    const std::string lockPath = output + ".lock";
+    const int first = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+    std::atomic<bool> stop{false};
+    files::OutputLock lock;
+    int waits = 0;
+    auto taking = std::async(std::launch::async, [&] {
+        return files::lockOutput(output, lock, [&] { return stop.load(); }, [&] { ++waits; });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The holder is done: it deletes the file, and a third maker locks a new
+    // one under the name before the waiter looks again.
+    ::unlink(lockPath.c_str());
+    const int third = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(::flock(third, LOCK_EX | LOCK_NB), 0);
+    ::close(first);
+    EXPECT_EQ(taking.wait_for(std::chrono::milliseconds(1200)), std::future_status::timeout);
+    ::unlink(lockPath.c_str());
+    ::close(third);
+    ASSERT_EQ(taking.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(taking.get(), files::LockOutcome::GrantedAfterWait);
+    EXPECT_EQ(waits, 1);
+    struct stat held, named;
+    ASSERT_EQ(::fstat(lock.fd, &held), 0);
+    ASSERT_EQ(::stat(lockPath.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    lock.release();
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
 }
 
 TEST(RenderCacheReports, TextsAreExactAndReadBack) {
