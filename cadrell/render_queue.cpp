@@ -408,7 +408,8 @@ RenderQueue& processRenderQueue() {
     // Made once and never destroyed: workers must not be joined while
     // static objects go at exit.
     static RenderQueue* queue = [] {
-        const std::string root = processRoot().empty() ? dravkit::cachesFolder() : processRoot();
+        std::string root = processRoot().empty() ? dravkit::cachesFolder() : processRoot();
+        if (root.empty()) root = (std::filesystem::temp_directory_path() / "CadrellQuor-caches").string();
         auto* q = new RenderQueue(root, 1, [] { dravkit::wakeHost(); });
         q->blockFailedStacks = false;
         q->setFreshLimit(4);

@@ -360,6 +360,19 @@ TEST_F(RenderQueueTest, AnEffectsRenderThatYieldsKeepsItsPartialAndPlace) {
     EXPECT_NE(readWhole(info(id).output + ".json").find("\"note\": \"fake 'effects'\""), std::string::npos);
 }
 
+TEST_F(RenderQueueTest, AReportThatCannotBeWrittenLeavesNoPartialReport) {
+    make(1);
+    queue->pause();
+    const RenderSpec a = spec("a.mov");
+    const int id = queue->submit(a);
+    // A folder under the report's name: the report cannot be moved there.
+    fs::create_directories(queue->outputPathFor(a) + ".json");
+    queue->resume();
+    ASSERT_TRUE(waitState(id, Ready));  // the render itself is fine
+    EXPECT_EQ(filesOf(info(id)), (std::vector<std::string>{"", ".json"}));
+    EXPECT_TRUE(fs::is_directory(info(id).output + ".json"));
+}
+
 TEST_F(RenderQueueTest, CancelThrowAndMissingRenderersLeaveNothingBehind) {
     make(1);
     fakes.plans["slow.mov"].gated = true;
