@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "cadrell/render_queue.h"
 #include "dravkit/automation.h"
 #include "dravkit/folders.h"
 #include "dravkit/host.h"
@@ -35,6 +36,26 @@ std::vector<QuorApp*>& appList() {
 }
 
 bool runsAsAutomation(const QuorOptions& o) { return o.scripted() || o.hideWindow; }
+
+// The background renders are the process's one render queue, made when a
+// slot is first asked.
+void connectRenderQueue(AppServices& s) {
+    s.pauseRenderQueue = [] { cadrell::processRenderQueue().pause(); };
+    s.resumeRenderQueue = [] { cadrell::processRenderQueue().resume(); };
+    s.runningRenderJobs = [] { return cadrell::processRenderQueue().runningCount(); };
+    s.renderQueueCounts = [](int& queued, int& running) {
+        cadrell::RenderQueue& q = cadrell::processRenderQueue();
+        queued = q.queuedCount();
+        running = q.runningCount();
+    };
+    s.renderJobState = [](int jobId, bool& running, double& progress) {
+        cadrell::JobInfo job;
+        if (!cadrell::processRenderQueue().statusOf(jobId, job)) return false;
+        running = job.state == cadrell::Rendering;
+        progress = job.progress;
+        return true;
+    };
+}
 
 }  // namespace
 
@@ -81,6 +102,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     applyAutomation();
     logIdentity();
+
+    if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
+    connectRenderQueue(services);
 
     if (processServices().setMxfRewrapFolder)
         processServices().setMxfRewrapFolder(

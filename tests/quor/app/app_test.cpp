@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app_test_support.h"
+#include "cadrell/render_queue.h"
+#include "tests/dravkit/scratch.h"
 #include "dravkit/automation.h"
 #include "dravkit/host.h"
 
@@ -149,6 +153,38 @@ TEST(WindowTitle, NamesTheDocumentAndItsUnsavedChangesOnce) {
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_EQ(titles[0], "Untitled");
     EXPECT_EQ(titles[1], "Untitled \xE2\x80\x94 Edited");
+}
+
+TEST(RenderHold, TheQueueSlotsReadAndSteerTheProcesssRenderQueue) {
+    FakeClock clock;
+    quor::QuorOptions options;
+    ScratchDir dir;
+    options.cacheDir = dir.file("cache");
+    auto app = makeApp(clock, options);
+    app->services.pauseRenderQueue();
+    cadrell::RenderSpec spec;
+    spec.source = "/nonexistent/slot test.mov";
+    const int id = cadrell::processRenderQueue().submit(spec);
+    EXPECT_EQ(cadrell::processRenderQueue().root(), options.cacheDir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int queued = -1, running = -1;
+    app->services.renderQueueCounts(queued, running);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(app->services.runningRenderJobs(), 0);
+    bool isRunning = true;
+    double progress = -1;
+    EXPECT_TRUE(app->services.renderJobState(id, isRunning, progress));
+    EXPECT_FALSE(isRunning);
+    EXPECT_EQ(progress, 0);
+    EXPECT_FALSE(app->services.renderJobState(id + 1000, isRunning, progress));
+    app->services.resumeRenderQueue();
+    // No renderer is installed here: the job ends, failing.
+    for (int i = 0; i < 500 && queued > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        app->services.renderQueueCounts(queued, running);
+    }
+    EXPECT_EQ(queued, 0);
 }
 
 TEST(RenderHold, LogsOnlyWhenTheHoldStartsOrEnds) {
