@@ -1,0 +1,176 @@
+// The gain, the delay and the reverb (eight combs and four allpasses per
+// channel, after the well-known Freeverb design).
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dravkit/audiofx/process_scope.h"
+#include "dravkit/audiofx/processors.h"
+
+namespace dravkit::audiofx {
+
+namespace {
+
+constexpr int kCombBases[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllpassBases[4] = {556, 441, 341, 225};
+
+// What goes into a recirculating line: values that would decay through the
+// denormal range are written as 0.
+inline float flushed(double v) { return std::fabs(v) < 1e-20 ? 0.0f : static_cast<float>(v); }
+inline float flushed(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
+
+int lineLength(int base, int channel, double rate) {
+    return std::max(1, static_cast<int>(std::round((base + 23 * channel) * rate / 44100)));
+}
+
+}  // namespace
+
+GainProcessor::GainProcessor(double sampleRate) { smooth_.setTime(0.010, sampleRate); }
+
+void GainProcessor::process(float* left, float* right, int frames, const float* const* values) {
+    if (frames <= 0) return;
+    ProcessScope scope(left, right, frames);
+    ParamLane lanes[4];
+    lanesOf(effectOfKind(gain), values, lanes);
+    for (int i = 0; i < frames; ++i) {
+        double offset = lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0;
+        double g = dbToGain(smooth_.next(offset + lanes[0].at(i)));
+        left[i] = static_cast<float>(left[i] * g);
+        right[i] = static_cast<float>(right[i] * g);
+    }
+}
+
+DelayProcessor::DelayProcessor(double sampleRate)
+    : rate_(sampleRate), lineL_(static_cast<size_t>(std::ceil(2 * sampleRate)) + 8),
+      lineR_(lineL_.size()) {
+    for (Smoother& s : smooth_) s.setTime(0.030, rate_);
+    reset();
+}
+
+void DelayProcessor::reset() {
+    for (Smoother& s : smooth_) s.primed = false;
+    std::fill(lineL_.begin(), lineL_.end(), 0.0f);
+    std::fill(lineR_.begin(), lineR_.end(), 0.0f);
+    write_ = 0;
+    lpL_ = lpR_ = 0;
+}
+
+void DelayProcessor::process(float* left, float* right, int frames, const float* const* values) {
+    if (frames <= 0) return;
+    ProcessScope scope(left, right, frames);
+    ParamLane lanes[5];
+    lanesOf(effectOfKind(delay), values, lanes);
+    const int length = lineLength();
+    double dampHz = std::nan(""), c = 0;
+    for (int n = 0; n < frames; ++n) {
+        double d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
+        double f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
+        double m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+        bool pingPong = lanes[3].at(n) >= 0.5;
+        if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
+            dampHz = hz;
+            c = std::exp(-2 * std::numbers::pi * hz / rate_);
+        }
+        double r = write_ - d, whole = std::floor(r), phi = r - whole;
+        int i = static_cast<int>(whole) % length;
+        if (i < 0) i += length;
+        int j = i + 1 == length ? 0 : i + 1;
+        double yl = lineL_[static_cast<size_t>(i)] + (lineL_[static_cast<size_t>(j)] - lineL_[static_cast<size_t>(i)]) * phi;
+        double yr = lineR_[static_cast<size_t>(i)] + (lineR_[static_cast<size_t>(j)] - lineR_[static_cast<size_t>(i)]) * phi;
+        lpL_ = c * lpL_ + (1 - c) * yl;
+        lpR_ = c * lpR_ + (1 - c) * yr;
+        size_t w = static_cast<size_t>(write_);
+        if (pingPong) {
+            lineL_[w] = flushed((left[n] + right[n]) * 0.5 + f * lpR_);
+            lineR_[w] = flushed(f * lpL_);
+        } else {
+            lineL_[w] = flushed(left[n] + f * lpL_);
+            lineR_[w] = flushed(right[n] + f * lpR_);
+        }
+        write_ = write_ + 1 == length ? 0 : write_ + 1;
+        left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
+        right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
+    }
+}
+
+ReverbProcessor::ReverbProcessor(double sampleRate) : rate_(sampleRate) {
+    for (Smoother& s : smooth_) s.setTime(0.010, rate_);
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 8; ++k)
+            combs_[static_cast<size_t>(c * 8 + k)].line.resize(static_cast<size_t>(lineLength(kCombBases[k], c, rate_)));
+        for (int k = 0; k < 4; ++k)
+            allpasses_[static_cast<size_t>(c * 4 + k)].line.resize(
+                static_cast<size_t>(lineLength(kAllpassBases[k], c, rate_)));
+    }
+    preLine_.resize(static_cast<size_t>(std::ceil(0.1 * rate_)) + 1);
+    reset();
+}
+
+std::vector<int> ReverbProcessor::lineLengths() const {
+    std::vector<int> out;
+    for (const Comb& c : combs_) out.push_back(static_cast<int>(c.line.size()));
+    for (const Allpass& a : allpasses_) out.push_back(static_cast<int>(a.line.size()));
+    return out;
+}
+
+void ReverbProcessor::reset() {
+    for (Smoother& s : smooth_) s.primed = false;
+    for (Comb& c : combs_) {
+        std::fill(c.line.begin(), c.line.end(), 0.0f);
+        c.position = 0;
+        c.store = 0;
+    }
+    for (Allpass& a : allpasses_) {
+        std::fill(a.line.begin(), a.line.end(), 0.0f);
+        a.position = 0;
+    }
+    std::fill(preLine_.begin(), preLine_.end(), 0.0f);
+    preWrite_ = 0;
+}
+
+void ReverbProcessor::process(float* left, float* right, int frames, const float* const* values) {
+    if (frames <= 0) return;
+    ProcessScope scope(left, right, frames);
+    ParamLane lanes[5];
+    lanesOf(effectOfKind(reverb), values, lanes);
+    const int p = static_cast<int>(preLine_.size());
+    for (int n = 0; n < frames; ++n) {
+        double s = std::clamp(smooth_[0].next(lanes[0].at(n)) / 100, 0.0, 1.0);
+        double delta = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 1.0);
+        double w = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+        double m = std::clamp(smooth_[3].next(lanes[3].at(n)) / 100, 0.0, 1.0);
+        int k = static_cast<int>(std::clamp(std::round(lanes[4].at(n) * 0.001 * rate_), 0.0, p - 1.0));
+
+        preLine_[static_cast<size_t>(preWrite_)] = flushed((left[n] + right[n]) * 0.015f);
+        float input = preLine_[static_cast<size_t>((preWrite_ - k + p) % p)];
+        preWrite_ = preWrite_ + 1 == p ? 0 : preWrite_ + 1;
+
+        float feedback = static_cast<float>(s * 0.28 + 0.7), damping = static_cast<float>(delta * 0.4);
+        float wet[2];
+        for (int c = 0; c < 2; ++c) {
+            float out = 0;
+            for (int j = 0; j < 8; ++j) {
+                Comb& comb = combs_[static_cast<size_t>(c * 8 + j)];
+                float y = comb.line[static_cast<size_t>(comb.position)];
+                comb.store = flushed(comb.store * damping + y * (1 - damping));
+                comb.line[static_cast<size_t>(comb.position)] = flushed(input + comb.store * feedback);
+                if (++comb.position == static_cast<int>(comb.line.size())) comb.position = 0;
+                out += y;
+            }
+            for (int j = 0; j < 4; ++j) {
+                Allpass& a = allpasses_[static_cast<size_t>(c * 4 + j)];
+                float b = a.line[static_cast<size_t>(a.position)];
+                a.line[static_cast<size_t>(a.position)] = flushed(out + b * 0.5f);
+                out = b - out;
+                if (++a.position == static_cast<int>(a.line.size())) a.position = 0;
+            }
+            wet[c] = out * 3;
+        }
+        double wet1 = (1 + w) / 2, wet2 = (1 - w) / 2;
+        left[n] = static_cast<float>(m * (wet1 * wet[0] + wet2 * wet[1]) + (1 - m) * left[n]);
+        right[n] = static_cast<float>(m * (wet2 * wet[0] + wet1 * wet[1]) + (1 - m) * right[n]);
+    }
+}
+
+}  // namespace dravkit::audiofx
