@@ -45,24 +45,28 @@ void CompressorProcessor::process(float* left, float* right, int frames, const f
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[6];
-    lanesOf(effectOfKind(compressor), values, lanes);
-    double lowest = 0;
+    lanesOf(effectOfKind(compressor), values, frames, lanes);
+    const bool steady = steadyLanes(lanes, smooth_.data(), {0, 1, 2, 3, 4, 5});
+    double threshold = 0, ratio = 1, knee = 0, makeup = 0, lowest = 0, state = state_;
     for (int n = 0; n < frames; ++n) {
-        double threshold = smooth_[0].next(lanes[0].at(n));
-        double ratio = std::max(smooth_[1].next(lanes[1].at(n)), 1.0);
-        updateTimeCoeff(smooth_[2].next(lanes[2].at(n)), rate_, attackCoeff_, attackTime_);
-        updateTimeCoeff(smooth_[3].next(lanes[3].at(n)), rate_, releaseCoeff_, releaseTime_);
-        double knee = std::max(smooth_[4].next(lanes[4].at(n)), 0.0);
-        double makeup = smooth_[5].next(lanes[5].at(n));
+        if (n == 0 || !steady) {
+            threshold = smooth_[0].next(lanes[0].at(n));
+            ratio = std::max(smooth_[1].next(lanes[1].at(n)), 1.0);
+            updateTimeCoeff(smooth_[2].next(lanes[2].at(n)), rate_, attackCoeff_, attackTime_);
+            updateTimeCoeff(smooth_[3].next(lanes[3].at(n)), rate_, releaseCoeff_, releaseTime_);
+            knee = std::max(smooth_[4].next(lanes[4].at(n)), 0.0);
+            makeup = smooth_[5].next(lanes[5].at(n));
+        }
         double level = levelDb(std::max(std::fabs(left[n]), std::fabs(right[n])));
         double wanted = compressorCurveDb(threshold, ratio, knee, level) - level;
-        double c = state_ > wanted ? attackCoeff_ : releaseCoeff_;
-        state_ = (1 - c) * wanted + c * state_;
-        lowest = std::min(lowest, state_);
-        double g = dbToGain(makeup + state_);
+        double c = state > wanted ? attackCoeff_ : releaseCoeff_;
+        state = (1 - c) * wanted + c * state;
+        lowest = std::min(lowest, state);
+        double g = dbToGain(makeup + state);
         left[n] = static_cast<float>(left[n] * g);
         right[n] = static_cast<float>(right[n] * g);
     }
+    state_ = state;
     noteReduction(static_cast<float>(-lowest));
 }
 
@@ -92,51 +96,73 @@ void LimiterProcessor::process(float* left, float* right, int frames, const floa
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[3];
-    lanesOf(effectOfKind(limiter), values, lanes);
+    lanesOf(effectOfKind(limiter), values, frames, lanes);
+    const bool steady = steadyLanes(lanes, smooth_.data(), {1, 2});
     const int ring = n_ + 1;
+    const double invN = 1.0 / n_;
+    // The running state in locals: the stores into the lines, the window and
+    // the queue would otherwise make the compiler reload it every sample.
+    double sum = sum_, state = state_;
+    int head = head_, count = count_, position = position_;
+    int64_t counter = counter_;
+    Candidate* queue = queue_.data();
+    double* window = window_.data();
+    float* lineL = lineL_.data();
+    float* lineR = lineR_.data();
     double lowest = 1;
     for (int i = 0; i < frames; ++i) {
-        double ceilingDb = smooth_[0].next(lanes[1].at(i));
-        if (ceilingDb != ceilingDb_) {
-            ceilingDb_ = ceilingDb;
-            ceiling_ = std::pow(10.0, ceilingDb / 20);
+        if (i == 0 || !steady) {
+            double ceilingDb = smooth_[0].next(lanes[1].at(i));
+            if (ceilingDb != ceilingDb_) {
+                ceilingDb_ = ceilingDb;
+                ceiling_ = std::pow(10.0, ceilingDb / 20);
+            }
+            updateTimeCoeff(smooth_[1].next(lanes[2].at(i)), rate_, releaseCoeff_, releaseTime_);
         }
-        updateTimeCoeff(smooth_[1].next(lanes[2].at(i)), rate_, releaseCoeff_, releaseTime_);
 
         double p = std::max(std::fabs(left[i]), std::fabs(right[i]));
         double g = p > ceiling_ ? ceiling_ / p : 1.0;
         // Sliding minimum over the last n + 1 samples. Expired candidates
         // leave before the new one enters, so the ring of n + 1 never
         // overflows however long the required gains keep rising.
-        while (count_ > 0 && queue_[static_cast<size_t>(head_)].index <= counter_ - ring) {
-            head_ = (head_ + 1) % ring;
-            --count_;
+        auto slot = [&](int k) {
+            int at = head + k;
+            return at >= ring ? at - ring : at;
+        };
+        while (count > 0 && queue[head].index <= counter - ring) {
+            head = head + 1 == ring ? 0 : head + 1;
+            --count;
         }
-        while (count_ > 0 && queue_[static_cast<size_t>((head_ + count_ - 1) % ring)].gain >= g) --count_;
-        queue_[static_cast<size_t>((head_ + count_) % ring)] = {counter_, g};
-        ++count_;
-        double w = queue_[static_cast<size_t>(head_)].gain;
+        while (count > 0 && queue[slot(count - 1)].gain >= g) --count;
+        queue[slot(count)] = {counter, g};
+        ++count;
+        double w = queue[head].gain;
 
-        state_ = state_ > w ? w : w + (state_ - w) * releaseCoeff_;
-        size_t at = static_cast<size_t>(position_);
-        sum_ += state_ - window_[at];
-        window_[at] = state_;
-        double d = std::min(sum_ / n_, 1.0);
+        state = state > w ? w : w + (state - w) * releaseCoeff_;
+        sum += state - window[position];
+        window[position] = state;
+        double d = std::min(sum * invN, 1.0);
 
-        float outL = static_cast<float>(lineL_[at] * d), outR = static_cast<float>(lineR_[at] * d);
-        lineL_[at] = left[i];
-        lineR_[at] = right[i];
-        position_ = position_ + 1 == n_ ? 0 : position_ + 1;
-        ++counter_;
-        if ((counter_ & 0xffff) == 0) {
-            sum_ = 0;
-            for (double x : window_) sum_ += x;
+        float outL = static_cast<float>(lineL[position] * d), outR = static_cast<float>(lineR[position] * d);
+        lineL[position] = left[i];
+        lineR[position] = right[i];
+        position = position + 1 == n_ ? 0 : position + 1;
+        ++counter;
+        if ((counter & 0xffff) == 0) {
+            sum = 0;
+            for (int k = 0; k < n_; ++k) sum += window[k];
         }
         float c = static_cast<float>(ceiling_);
         left[i] = std::clamp(outL, -c, c);
         right[i] = std::clamp(outR, -c, c);
         lowest = std::min(lowest, d);
     }
+    sum_ = sum;
+    state_ = state;
+    head_ = head;
+    count_ = count;
+    position_ = position;
+    counter_ = counter;
     noteReduction(static_cast<float>(lowest <= 1e-9 ? 180.0 : -20 * std::log10(lowest)));
 }
 
@@ -158,7 +184,7 @@ void GateProcessor::process(float* left, float* right, int frames, const float* 
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[5];
-    lanesOf(effectOfKind(gate), values, lanes);
+    lanesOf(effectOfKind(gate), values, frames, lanes);
     double range = std::nan(""), floor = 1;
     for (int i = 0; i < frames; ++i) {
         double threshold = smooth_[0].next(lanes[0].at(i));

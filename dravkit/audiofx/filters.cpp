@@ -164,35 +164,56 @@ void EqProcessor::setParams(const double* v) {
     std::copy(v, v + kParams, applied_.begin());
 }
 
+void EqProcessor::runSections(float* left, float* right, int from, int to) {
+    for (int n = from; n < to; ++n) {
+        double l = left[n], r = right[n];
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            if (!on_[i]) continue;
+            l = sections_[i].run(l, 0);
+            r = sections_[i].run(r, 1);
+        }
+        left[n] = static_cast<float>(l * outputGain_);
+        right[n] = static_cast<float>(r * outputGain_);
+    }
+}
+
 void EqProcessor::process(float* left, float* right, int frames, const float* const* values) {
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[kParams];
-    lanesOf(effectOfKind(eq), values, lanes);
+    lanesOf(effectOfKind(eq), values, frames, lanes);
     double v[kParams];
+    auto moved = [&] {
+        for (int i = 0; i < kParams; ++i) {
+            double u = applied_[static_cast<size_t>(i)];
+            if (std::fabs(v[i] - u) > std::max(std::fabs(v[i]), 1.0) * 1e-6) return true;
+        }
+        return false;
+    };
+
+    // Parameters that hold still through the block, with their smoothers
+    // already at those values, give the same values at every sample: when
+    // they also match what is applied, only the sections run.
+    bool steady = true;
+    for (int i = 0; i < kParams && steady; ++i) {
+        v[i] = lanes[i].at(0);
+        const Smoother& s = smooth_[static_cast<size_t>(i)];
+        steady = lanes[i].constant && (i == 0 || i == 14 || (s.primed && s.value == v[i]));
+    }
+    if (steady && !moved()) {
+        runSections(left, right, 0, frames);
+        counter_ += static_cast<uint64_t>(frames);
+        return;
+    }
+
     for (int n = 0; n < frames; ++n) {
         for (int i = 0; i < kParams; ++i) {
             double x = lanes[i].at(n);
             v[i] = i == 0 || i == 14 ? x : smooth_[static_cast<size_t>(i)].next(x);
         }
-        if ((counter_ & 15) == 0) {
-            for (int i = 0; i < kParams; ++i) {
-                double u = applied_[static_cast<size_t>(i)];
-                if (std::fabs(v[i] - u) > std::max(std::fabs(v[i]), 1.0) * 1e-6) {
-                    setParams(v);
-                    break;
-                }
-            }
-        }
+        if ((counter_ & 15) == 0 && moved()) setParams(v);
         ++counter_;
-        double l = left[n], r = right[n];
-        for (int i = 0; i < 6; ++i) {
-            if (!on_[static_cast<size_t>(i)]) continue;
-            l = sections_[static_cast<size_t>(i)].run(l, 0);
-            r = sections_[static_cast<size_t>(i)].run(r, 1);
-        }
-        left[n] = static_cast<float>(l * outputGain_);
-        right[n] = static_cast<float>(r * outputGain_);
+        runSections(left, right, n, n + 1);
     }
 }
 
@@ -215,7 +236,7 @@ void DeEsserProcessor::process(float* left, float* right, int frames, const floa
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[3];
-    lanesOf(effectOfKind(deesser), values, lanes);
+    lanesOf(effectOfKind(deesser), values, frames, lanes);
     for (int n = 0; n < frames; ++n) {
         double frequency = smooth_[0].next(lanes[0].at(n));
         double threshold = smooth_[1].next(lanes[1].at(n));

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "dravkit/audiofx/processors.h"
 
@@ -15,10 +17,23 @@
 
 namespace dravkit::audiofx {
 
-// Non-finite samples become 0.
+inline uint32_t floatBits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// NaN or an infinity: every exponent bit set. Tested on the bits so that the
+// scans below vectorise.
+inline bool nonFiniteBits(uint32_t b) { return (b & 0x7f800000u) == 0x7f800000u; }
+
+// Non-finite samples become 0; a clean block is only read.
 inline void clearNonFinite(float* samples, int frames) {
+    uint32_t bad = 0;
+    for (int i = 0; i < frames; ++i) bad |= (floatBits(samples[i]) & 0x7f800000u) + 0x00800000u;
+    if (!(bad & 0x80000000u)) return;  // no exponent was all ones
     for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(samples[i])) samples[i] = 0;
+        if (nonFiniteBits(floatBits(samples[i]))) samples[i] = 0;
 }
 
 class ProcessScope {
@@ -59,15 +74,45 @@ inline void updateTimeCoeff(double ms, double rate, double& coeff, double& lastM
     coeff = std::exp(-1.0 / (std::fmax(ms, 0.01) * 0.001 * rate));
 }
 
-inline double dbToGain(double dB) { return std::exp(dB * 0.11512925464970229); }  // 10^(dB / 20)
+// 10^(dB / 20) and 20 log10(x) in single precision: a gain or a detector
+// level needs no more than the samples it meets, and these run per sample.
+inline double dbToGain(double dB) { return std::exp2f(static_cast<float>(dB * 0.16609640474436813)); }
+inline double levelDb(double x) {
+    return x > 1e-9 ? 6.020599913279624 * std::log2f(static_cast<float>(x)) : -180.0;
+}
 
-inline double levelDb(double x) { return x > 1e-9 ? 20.0 * std::log10(x) : -180.0; }
+// Every lane constant through the block and every smoother already at its
+// lane's value: each sample would read the same values.
+template <std::size_t N, std::size_t M>
+inline bool steadyLanes(const ParamLane (&lanes)[N], const Smoother* smoothers, const int (&smoothed)[M]) {
+    for (const ParamLane& l : lanes)
+        if (!l.constant) return false;
+    for (std::size_t k = 0; k < M; ++k) {
+        const Smoother& s = smoothers[k];
+        if (!s.primed || s.value != lanes[smoothed[k]].at(0)) return false;
+    }
+    return true;
+}
 
-// One lane per catalogue parameter of the kind, with its defaults.
+// One lane per catalogue parameter of the kind, with its defaults, and
+// whether each is clean and constant over the block.
 template <std::size_t N>
-inline void lanesOf(const EffectSpec& spec, const float* const* values, ParamLane (&lanes)[N]) {
+inline void lanesOf(const EffectSpec& spec, const float* const* values, int frames, ParamLane (&lanes)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
-        lanes[i].values = values ? values[i] : nullptr;
+        const float* v = values ? values[i] : nullptr;
+        lanes[i].values = v;
+        lanes[i].clean = lanes[i].constant = true;
+        if (v && frames > 0) {
+            const uint32_t first = floatBits(v[0]);
+            uint32_t bad = 0, differ = 0;
+            for (int k = 0; k < frames; ++k) {
+                uint32_t b = floatBits(v[k]);
+                bad |= (b & 0x7f800000u) + 0x00800000u;
+                differ |= b ^ first;
+            }
+            lanes[i].clean = !(bad & 0x80000000u);
+            lanes[i].constant = differ == 0;
+        }
         // As a lane would carry it, so a bad value acts exactly as the default.
         lanes[i].fallback = i < spec.params.size() ? static_cast<float>(spec.params[i].defaultValue) : 0.0f;
     }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dravkit/audiofx/process_scope.h"
 #include "dravkit/audiofx/processors.h"
@@ -32,7 +37,20 @@ Processor::~Processor() = default;
 
 float blockPeak(const float* left, const float* right, int frames) {
     float peak = 0;
-    for (int i = 0; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    int i = 0;
+#if defined(__SSE2__)
+    // Four lanes at a time: SSE2 has a float maximum but no 32-bit integer one.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 most = _mm_setzero_ps();
+    for (; i + 4 <= frames; i += 4) {
+        most = _mm_max_ps(most, _mm_and_ps(_mm_loadu_ps(left + i), magnitude));
+        most = _mm_max_ps(most, _mm_and_ps(_mm_loadu_ps(right + i), magnitude));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, most);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     return peak;
 }
 

@@ -40,12 +40,14 @@ void peakingCoeffs(Biquad& s, double rate, double frequency, double q, double ga
 // Reads one parameter's per-sample values, giving the default for a missing
 // array or a value that is not finite.
 struct ParamLane {
-    const float* values = nullptr;
+    const float* values = nullptr;  // null: every value is the fallback
     double fallback = 0;
+    bool clean = false;     // every value of the block is finite
+    bool constant = false;  // every value of the block is the same
     double at(int i) const {
         if (!values) return fallback;
         double v = values[i];
-        return std::isfinite(v) ? v : fallback;
+        return clean || std::isfinite(v) ? v : fallback;
     }
 };
 
@@ -59,6 +61,8 @@ public:
     void setParams(const double* values);
 
 private:
+    void runSections(float* left, float* right, int from, int to);
+
     double rate_;
     std::array<Smoother, kParams> smooth_;
     std::array<double, kParams> applied_;

@@ -32,10 +32,25 @@ void GainProcessor::process(float* left, float* right, int frames, const float* 
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[4];
-    lanesOf(effectOfKind(gain), values, lanes);
+    lanesOf(effectOfKind(gain), values, frames, lanes);
+    auto totalAt = [&](int i) { return (lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0) + lanes[0].at(i); };
+    bool steady = lanes[0].constant && lanes[1].constant && lanes[3].constant && smooth_.primed &&
+                  smooth_.value == totalAt(0);
+    if (steady) {
+        // The smoother sits at its target: one gain for the whole block.
+        const double g = dbToGain(smooth_.value);
+        for (int i = 0; i < frames; ++i) {
+            left[i] = static_cast<float>(left[i] * g);
+            right[i] = static_cast<float>(right[i] * g);
+        }
+        return;
+    }
+    double dB = std::nan(""), g = 1;
     for (int i = 0; i < frames; ++i) {
-        double offset = lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0;
-        double g = dbToGain(smooth_.next(offset + lanes[0].at(i)));
+        if (double total = smooth_.next(totalAt(i)); total != dB) {
+            dB = total;
+            g = dbToGain(total);
+        }
         left[i] = static_cast<float>(left[i] * g);
         right[i] = static_cast<float>(right[i] * g);
     }
@@ -60,38 +75,53 @@ void DelayProcessor::process(float* left, float* right, int frames, const float*
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[5];
-    lanesOf(effectOfKind(delay), values, lanes);
+    lanesOf(effectOfKind(delay), values, frames, lanes);
     const int length = lineLength();
-    double dampHz = std::nan(""), c = 0;
+    const bool steady = steadyLanes(lanes, smooth_.data(), {0, 1, 2, 4});
+    double d = 0, f = 0, m = 0, c = 0, dampHz = std::nan("");
+    bool pingPong = false;
+    // The running state in locals, clear of the stores into the lines.
+    double lpL = lpL_, lpR = lpR_;
+    int write = write_;
+    float* lineL = lineL_.data();
+    float* lineR = lineR_.data();
     for (int n = 0; n < frames; ++n) {
-        double d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
-        double f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
-        double m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
-        bool pingPong = lanes[3].at(n) >= 0.5;
-        if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
-            dampHz = hz;
-            c = std::exp(-2 * std::numbers::pi * hz / rate_);
+        if (n == 0 || !steady) {
+            d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
+            f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
+            m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+            pingPong = lanes[3].at(n) >= 0.5;
+            if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
+                dampHz = hz;
+                c = std::exp(-2 * std::numbers::pi * hz / rate_);
+            }
         }
-        double r = write_ - d, whole = std::floor(r), phi = r - whole;
-        int i = static_cast<int>(whole) % length;
+        // d is within [1, length − 4], so one wrap brings the index into the
+        // line. floor(r) by truncation: without SSE4.1 std::floor is a call.
+        double r = write - d;
+        int i = static_cast<int>(r);
+        if (i > r) --i;
+        double phi = r - i;
         if (i < 0) i += length;
         int j = i + 1 == length ? 0 : i + 1;
-        double yl = lineL_[static_cast<size_t>(i)] + (lineL_[static_cast<size_t>(j)] - lineL_[static_cast<size_t>(i)]) * phi;
-        double yr = lineR_[static_cast<size_t>(i)] + (lineR_[static_cast<size_t>(j)] - lineR_[static_cast<size_t>(i)]) * phi;
-        lpL_ = c * lpL_ + (1 - c) * yl;
-        lpR_ = c * lpR_ + (1 - c) * yr;
-        size_t w = static_cast<size_t>(write_);
+        double yl = lineL[i] + (lineL[j] - lineL[i]) * phi;
+        double yr = lineR[i] + (lineR[j] - lineR[i]) * phi;
+        lpL = c * lpL + (1 - c) * yl;
+        lpR = c * lpR + (1 - c) * yr;
         if (pingPong) {
-            lineL_[w] = flushed((left[n] + right[n]) * 0.5 + f * lpR_);
-            lineR_[w] = flushed(f * lpL_);
+            lineL[write] = flushed((left[n] + right[n]) * 0.5 + f * lpR);
+            lineR[write] = flushed(f * lpL);
         } else {
-            lineL_[w] = flushed(left[n] + f * lpL_);
-            lineR_[w] = flushed(right[n] + f * lpR_);
+            lineL[write] = flushed(left[n] + f * lpL);
+            lineR[write] = flushed(right[n] + f * lpR);
         }
-        write_ = write_ + 1 == length ? 0 : write_ + 1;
+        write = write + 1 == length ? 0 : write + 1;
         left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
         right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
     }
+    lpL_ = lpL;
+    lpR_ = lpR;
+    write_ = write;
 }
 
 ReverbProcessor::ReverbProcessor(double sampleRate) : rate_(sampleRate) {
@@ -133,20 +163,31 @@ void ReverbProcessor::process(float* left, float* right, int frames, const float
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[5];
-    lanesOf(effectOfKind(reverb), values, lanes);
+    lanesOf(effectOfKind(reverb), values, frames, lanes);
     const int p = static_cast<int>(preLine_.size());
+    const bool steady = steadyLanes(lanes, smooth_.data(), {0, 1, 2, 3});
+    double w = 0, m = 0, rawPre = std::nan("");
+    float feedback = 0, damping = 0;
+    int k = 0;
     for (int n = 0; n < frames; ++n) {
-        double s = std::clamp(smooth_[0].next(lanes[0].at(n)) / 100, 0.0, 1.0);
-        double delta = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 1.0);
-        double w = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
-        double m = std::clamp(smooth_[3].next(lanes[3].at(n)) / 100, 0.0, 1.0);
-        int k = static_cast<int>(std::clamp(std::round(lanes[4].at(n) * 0.001 * rate_), 0.0, p - 1.0));
+        if (n == 0 || !steady) {
+            double s = std::clamp(smooth_[0].next(lanes[0].at(n)) / 100, 0.0, 1.0);
+            double delta = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 1.0);
+            w = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+            m = std::clamp(smooth_[3].next(lanes[3].at(n)) / 100, 0.0, 1.0);
+            feedback = static_cast<float>(s * 0.28 + 0.7);
+            damping = static_cast<float>(delta * 0.4);
+        }
+        if (double raw = lanes[4].at(n); raw != rawPre) {
+            rawPre = raw;
+            k = static_cast<int>(std::clamp(std::round(raw * 0.001 * rate_), 0.0, p - 1.0));
+        }
 
         preLine_[static_cast<size_t>(preWrite_)] = flushed((left[n] + right[n]) * 0.015f);
-        float input = preLine_[static_cast<size_t>((preWrite_ - k + p) % p)];
+        int read = preWrite_ - k;
+        float input = preLine_[static_cast<size_t>(read < 0 ? read + p : read)];
         preWrite_ = preWrite_ + 1 == p ? 0 : preWrite_ + 1;
 
-        float feedback = static_cast<float>(s * 0.28 + 0.7), damping = static_cast<float>(delta * 0.4);
         float wet[2];
         for (int c = 0; c < 2; ++c) {
             float out = 0;
