@@ -141,8 +141,10 @@ std::string audioFxIdOf(const Json& entry, size_t index) {
 
 const Json* audioFxById(const Json& chain, const std::string& id) {
     if (chain.kind != Json::Array) return nullptr;
+    // An element that is no object is no entry: an edit must not turn it into one.
     for (size_t i = 0; i < chain.elements.size(); ++i)
-        if (audioFxIdOf(chain.elements[i], i) == id) return &chain.elements[i];
+        if (chain.elements[i].kind == Json::Object && audioFxIdOf(chain.elements[i], i) == id)
+            return &chain.elements[i];
     return nullptr;
 }
 

@@ -39,6 +39,13 @@ TEST(AudioFxChain, IdsLookupsAndNewIds) {
     // A run of digits no 64-bit number holds saturates instead of wrapping.
     EXPECT_EQ(quor::newAudioFxId(parse(R"([{"id":"a123456789012345678901234567890"}])")), "a9223372036854775807");
     EXPECT_EQ(quor::audioFxById(parse(R"({"id":"a1"})"), "a1"), nullptr);
+
+    // A malformed element is skipped, never edited into an entry.
+    ds::Json odd = parse(R"([5,{"fx":"gain"}])");
+    EXPECT_EQ(quor::audioFxById(odd, "u1"), nullptr);
+    EXPECT_NE(quor::audioFxById(odd, "u2"), nullptr);
+    EXPECT_FALSE(quor::setAudioFxEnabled(odd, "u1", false));
+    EXPECT_EQ(odd.compact(), R"([5,{"fx":"gain"}])");
 }
 
 TEST(AudioFxChain, KeysReadOnePerFrameAndSkipWhatNoFrameHolds) {
