@@ -196,12 +196,13 @@ void runSox(benchmark::State& state, const Case& c) {
     state.counters["xRealTime"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Keeps each run's seconds per iteration for the table of ratios.
+// Keeps each run's CPU seconds per iteration for the table of ratios: one
+// thread's work, steadier than wall time on a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+            if (!r.error_occurred && r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -216,19 +217,17 @@ int main(int argc, char** argv) {
     noise();
     for (const Case& c : cases()) {
         benchmark::RegisterBenchmark((std::string("ours/") + c.name).c_str(), runOurs, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("libsox/") + c.name).c_str(), runSox, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-12s %12s %12s %10s\n", "effect", "ours xRT", "libsox xRT", "speed-up");
     for (const Case& c : cases()) {
-        auto ours = reporter.seconds.find(std::string("ours/") + c.name + "/real_time");
-        auto sox = reporter.seconds.find(std::string("libsox/") + c.name + "/real_time");
+        auto ours = reporter.seconds.find(std::string("ours/") + c.name);
+        auto sox = reporter.seconds.find(std::string("libsox/") + c.name);
         if (ours == reporter.seconds.end() || sox == reporter.seconds.end()) continue;
         std::printf("%-12s %12.0f %12.0f %9.2fx\n", c.name, kSeconds / ours->second, kSeconds / sox->second,
                     sox->second / ours->second);
