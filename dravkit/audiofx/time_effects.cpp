@@ -169,6 +169,26 @@ void ReverbProcessor::process(float* left, float* right, int frames, const float
     double w = 0, m = 0, rawPre = std::nan("");
     float feedback = 0, damping = 0;
     int k = 0;
+    // The filters' positions and stores in locals: a store into a line could
+    // otherwise be any of them, and each would be reloaded every sample.
+    float* combLine[16];
+    int combAt[16], combLength[16];
+    float combStore[16];
+    for (int j = 0; j < 16; ++j) {
+        Comb& comb = combs_[static_cast<size_t>(j)];
+        combLine[j] = comb.line.data();
+        combAt[j] = comb.position;
+        combLength[j] = static_cast<int>(comb.line.size());
+        combStore[j] = comb.store;
+    }
+    float* passLine[8];
+    int passAt[8], passLength[8];
+    for (int j = 0; j < 8; ++j) {
+        Allpass& a = allpasses_[static_cast<size_t>(j)];
+        passLine[j] = a.line.data();
+        passAt[j] = a.position;
+        passLength[j] = static_cast<int>(a.line.size());
+    }
     for (int n = 0; n < frames; ++n) {
         if (n == 0 || !steady) {
             double s = std::clamp(smooth_[0].next(lanes[0].at(n)) / 100, 0.0, 1.0);
@@ -191,20 +211,18 @@ void ReverbProcessor::process(float* left, float* right, int frames, const float
         float wet[2];
         for (int c = 0; c < 2; ++c) {
             float out = 0;
-            for (int j = 0; j < 8; ++j) {
-                Comb& comb = combs_[static_cast<size_t>(c * 8 + j)];
-                float y = comb.line[static_cast<size_t>(comb.position)];
-                comb.store = flushed(comb.store * damping + y * (1 - damping));
-                comb.line[static_cast<size_t>(comb.position)] = flushed(input + comb.store * feedback);
-                if (++comb.position == static_cast<int>(comb.line.size())) comb.position = 0;
+            for (int j = c * 8; j < c * 8 + 8; ++j) {
+                float y = combLine[j][combAt[j]];
+                combStore[j] = flushed(combStore[j] * damping + y * (1 - damping));
+                combLine[j][combAt[j]] = flushed(input + combStore[j] * feedback);
+                if (++combAt[j] == combLength[j]) combAt[j] = 0;
                 out += y;
             }
-            for (int j = 0; j < 4; ++j) {
-                Allpass& a = allpasses_[static_cast<size_t>(c * 4 + j)];
-                float b = a.line[static_cast<size_t>(a.position)];
-                a.line[static_cast<size_t>(a.position)] = flushed(out + b * 0.5f);
+            for (int j = c * 4; j < c * 4 + 4; ++j) {
+                float b = passLine[j][passAt[j]];
+                passLine[j][passAt[j]] = flushed(out + b * 0.5f);
                 out = b - out;
-                if (++a.position == static_cast<int>(a.line.size())) a.position = 0;
+                if (++passAt[j] == passLength[j]) passAt[j] = 0;
             }
             wet[c] = out * 3;
         }
@@ -212,6 +230,11 @@ void ReverbProcessor::process(float* left, float* right, int frames, const float
         left[n] = static_cast<float>(m * (wet1 * wet[0] + wet2 * wet[1]) + (1 - m) * left[n]);
         right[n] = static_cast<float>(m * (wet2 * wet[0] + wet1 * wet[1]) + (1 - m) * right[n]);
     }
+    for (int j = 0; j < 16; ++j) {
+        combs_[static_cast<size_t>(j)].position = combAt[j];
+        combs_[static_cast<size_t>(j)].store = combStore[j];
+    }
+    for (int j = 0; j < 8; ++j) allpasses_[static_cast<size_t>(j)].position = passAt[j];
 }
 
 }  // namespace dravkit::audiofx
