@@ -35,30 +35,56 @@ void Smoother::setTime(double seconds, double sampleRate) { coefficient = std::e
 
 Processor::~Processor() = default;
 
-float blockPeak(const float* left, const float* right, int frames) {
+namespace {
+
+// The block's peak, and in the same pass whether any sample is not finite
+// (then the peak means nothing).
+float scanBlock(const float* left, const float* right, int frames, bool& bad) {
     float peak = 0;
+    uint32_t exponents = 0;
     int i = 0;
 #if defined(__SSE2__)
     // Four lanes at a time: SSE2 has a float maximum but no 32-bit integer one.
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i allOnes = _mm_set1_epi32(0x7f800000);
     __m128 most = _mm_setzero_ps();
+    __m128i nonFinite = _mm_setzero_si128();
     for (; i + 4 <= frames; i += 4) {
-        most = _mm_max_ps(most, _mm_and_ps(_mm_loadu_ps(left + i), magnitude));
-        most = _mm_max_ps(most, _mm_and_ps(_mm_loadu_ps(right + i), magnitude));
+        __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        most = _mm_max_ps(most, _mm_max_ps(_mm_and_ps(l, magnitude), _mm_and_ps(r, magnitude)));
+        __m128i el = _mm_and_si128(_mm_castps_si128(l), allOnes), er = _mm_and_si128(_mm_castps_si128(r), allOnes);
+        nonFinite = _mm_or_si128(nonFinite, _mm_or_si128(_mm_cmpeq_epi32(el, allOnes), _mm_cmpeq_epi32(er, allOnes)));
     }
     float lanes[4];
     _mm_storeu_ps(lanes, most);
     peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    exponents = _mm_movemask_epi8(nonFinite) ? 0x80000000u : 0;
 #endif
-    for (; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    for (; i < frames; ++i) {
+        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+        exponents |= ((floatBits(left[i]) & 0x7f800000u) + 0x00800000u) | ((floatBits(right[i]) & 0x7f800000u) + 0x00800000u);
+    }
+    bad = exponents & 0x80000000u;
     return peak;
+}
+
+}  // namespace
+
+float blockPeak(const float* left, const float* right, int frames) {
+    bool bad = false;
+    return scanBlock(left, right, frames, bad);
 }
 
 void Processor::meterInput(float* left, float* right, int frames) {
     if (frames <= 0) return;
-    clearNonFinite(left, frames);
-    clearNonFinite(right, frames);
-    raise(inputPeak_, blockPeak(left, right, frames));
+    bool bad = false;
+    float peak = scanBlock(left, right, frames, bad);
+    if (bad) {
+        clearNonFinite(left, frames);
+        clearNonFinite(right, frames);
+        peak = blockPeak(left, right, frames);
+    }
+    raise(inputPeak_, peak);
     fed_.store(true, std::memory_order_relaxed);
     if (recentSize_ <= 0) return;
     uint64_t written = written_.load(std::memory_order_relaxed);
