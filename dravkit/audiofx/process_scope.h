@@ -95,14 +95,18 @@ inline bool steadyLanes(const ParamLane (&lanes)[N], const Smoother* smoothers, 
 }
 
 // One lane per catalogue parameter of the kind, with its defaults, and
-// whether each is clean and constant over the block.
+// whether each is clean and constant over the block. Lanes outside `scan`
+// (a bit per lane) are not looked through: each value is checked as read.
 template <std::size_t N>
-inline void lanesOf(const EffectSpec& spec, const float* const* values, int frames, ParamLane (&lanes)[N]) {
+inline void lanesOf(const EffectSpec& spec, const float* const* values, int frames, ParamLane (&lanes)[N],
+                    unsigned scan = ~0u) {
     for (std::size_t i = 0; i < N; ++i) {
         const float* v = values ? values[i] : nullptr;
         lanes[i].values = v;
         lanes[i].clean = lanes[i].constant = true;
-        if (v && frames > 0) {
+        if (v && !(scan & (1u << i))) {
+            lanes[i].clean = lanes[i].constant = false;
+        } else if (v && frames > 0) {
             const uint32_t first = floatBits(v[0]);
             uint32_t bad = 0, differ = 0;
             for (int k = 0; k < frames; ++k) {

@@ -32,7 +32,7 @@ void GainProcessor::process(float* left, float* right, int frames, const float* 
     if (frames <= 0) return;
     ProcessScope scope(left, right, frames);
     ParamLane lanes[4];
-    lanesOf(effectOfKind(gain), values, frames, lanes);
+    lanesOf(effectOfKind(gain), values, frames, lanes, 0b1011);  // "target" is the play program's to read
     auto totalAt = [&](int i) { return (lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0) + lanes[0].at(i); };
     bool steady = lanes[0].constant && lanes[1].constant && lanes[3].constant && smooth_.primed &&
                   smooth_.value == totalAt(0);
