@@ -11,6 +11,11 @@
 
 #include "dravkit/sequence/records.h"
 
+namespace dravkit::audiofx {
+struct EffectSpec;
+struct ParamSpec;
+}  // namespace dravkit::audiofx
+
 namespace quor {
 
 namespace ds = dravkit::sequence;
@@ -59,12 +64,10 @@ std::string channelName(const ds::ClipPart& clip, const AnimChannel& channel);
 const ds::NativeEffect* findNativeEffect(const ds::ClipPart& clip, const std::string& uid);
 ds::NativeEffect* findNativeEffect(ds::ClipPart& clip, const std::string& uid);
 
-struct AudioFxSpec;
-struct AudioFxParamSpec;
 struct ClipAudioFxParam {
     const ds::Json* entry = nullptr;
-    const AudioFxSpec* desc = nullptr;
-    const AudioFxParamSpec* param = nullptr;
+    const dravkit::audiofx::EffectSpec* desc = nullptr;
+    const dravkit::audiofx::ParamSpec* param = nullptr;
 };
 ClipAudioFxParam audioFxParam(const ds::ClipPart& clip, const AnimChannel& channel);
 

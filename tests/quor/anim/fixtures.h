@@ -53,7 +53,6 @@ inline void registerTestEffects() {
     g.unit = "dB";
     g.decimals = 1;
     gain.params = {g};
-    gain.presets = {{"loud", "Loud"}};
     quor::registerAudioFx(gain);
 }
 

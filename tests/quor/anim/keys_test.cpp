@@ -111,7 +111,8 @@ TEST_F(Keys, AudioKeysInTheirEntry) {
     ds::Json parsed;
     std::string why;
     ASSERT_TRUE(ds::Json::parse(R"({"keys":{"gain":[[9,1],[1,2,3],[2.5,4],"x",[1,5]]}})", parsed, why));
-    EXPECT_EQ(pairs(quor::audioFxKeys(parsed, "gain")), (KeyPairs{{1, 5}, {3, 4}, {9, 1}}));
+    // Frames round half to even: 2.5 is frame 2.
+    EXPECT_EQ(pairs(quor::audioFxKeys(parsed, "gain")), (KeyPairs{{1, 5}, {2, 4}, {9, 1}}));
 }
 
 // Every command on one channel of every family, at a timeline frame.
