@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct Menu;
 
 namespace quor {
 
+class AudioCache;
 class MemoryWatchdog;
 
 // The transient status message; empty text means none.
@@ -161,6 +163,11 @@ public:
     // The end-of-run lines ("exit", then "meter" when the tracks played),
     // logged once by the window's host.
     void logEndOfRun();
+
+    // The window's decoded source sounds (quor/audio/); paused while the
+    // window is dormant or the decoders are stopped for memory.
+    std::unique_ptr<AudioCache> audioCache;
+    bool soundArrived = false;  // the last update took decoded sound: draw again
 
     // Memory.
     MemoryState memory;
