@@ -15,6 +15,26 @@ constexpr int64_t kKeptRowsBytes = int64_t(64) << 20;
 
 }  // namespace
 
+std::vector<float> detrendEnvelope(const std::vector<double>& v, double frameRate) {
+    const int64_t m = int64_t(v.size());
+    std::vector<float> out(v.size(), 0.0f);
+    if (m == 0) return out;
+    const int64_t w = std::max<int64_t>(1, roundAway(0.2 * frameRate));
+    std::vector<double> prefix(v.size() + 1, 0.0);
+    for (int64_t i = 0; i < m; ++i) prefix[std::size_t(i + 1)] = prefix[std::size_t(i)] + v[std::size_t(i)];
+    std::vector<double> d(v.size());
+    double top = 0;
+    for (int64_t i = 0; i < m; ++i) {
+        const int64_t lo = std::max<int64_t>(0, i - w), hi = std::min(m - 1, i + w);
+        const double mean = (prefix[std::size_t(hi + 1)] - prefix[std::size_t(lo)]) / double(hi - lo + 1);
+        d[std::size_t(i)] = std::max(0.0, v[std::size_t(i)] - mean);
+        top = std::max(top, d[std::size_t(i)]);
+    }
+    if (top > 0)
+        for (int64_t i = 0; i < m; ++i) out[std::size_t(i)] = float(d[std::size_t(i)] / top);
+    return out;
+}
+
 int onsetHop(double rate) { return int(std::max<int64_t>(1, roundAway(rate * 256 / 44100))); }
 
 int onsetFrameSize(double rate) {
@@ -74,21 +94,7 @@ OnsetCurve onsetStrength(const AudioBuffer& buffer) {
         std::swap(previous, current);
     }
 
-    // Less the local mean over ±0.2 s.
-    const int64_t span = std::max<int64_t>(1, roundAway(curve.frameRate * 0.2));
-    std::vector<double> prefix(std::size_t(frames) + 1, 0.0);
-    for (int64_t j = 0; j < frames; ++j) prefix[std::size_t(j + 1)] = prefix[std::size_t(j)] + flux[std::size_t(j)];
-    curve.values.resize(static_cast<std::size_t>(frames));
-    float top = 0;
-    for (int64_t j = 0; j < frames; ++j) {
-        const int64_t lo = std::max<int64_t>(0, j - span), hi = std::min(last, j + span);
-        const double mean = (prefix[std::size_t(hi + 1)] - prefix[std::size_t(lo)]) / double(hi - lo + 1);
-        const float v = float(std::max(0.0, flux[std::size_t(j)] - mean));
-        curve.values[std::size_t(j)] = v;
-        top = std::max(top, v);
-    }
-    if (top > 0)
-        for (float& v : curve.values) v /= top;
+    curve.values = detrendEnvelope(flux, curve.frameRate);
     return curve;
 }
 

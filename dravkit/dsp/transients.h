@@ -22,6 +22,10 @@ struct OnsetCurve {
 int onsetHop(double sampleRate);
 int onsetFrameSize(double sampleRate);
 
+// Each value less the mean of its ±0.2 s neighbourhood (at least 0), scaled
+// so that the largest is 1; all zeros when nothing stands out.
+std::vector<float> detrendEnvelope(const std::vector<double>& values, double frameRate);
+
 OnsetCurve onsetStrength(const AudioBuffer& buffer);
 // Picked onsets in seconds, ascending.
 std::vector<double> pickOnsets(const OnsetCurve& curve);
