@@ -137,8 +137,10 @@ const std::vector<Song>& songs() {
 }
 
 double fMeasure(const std::vector<double>& found, const std::vector<double>& known) {
+    // Known beats from 5 s on; a beat found a hair before 5 s may still
+    // answer one, but unmatched found beats count only from 5 s on.
     std::vector<double> f, k;
-    for (double t : found) if (t >= 5) f.push_back(t);
+    for (double t : found) if (t >= 5 - 0.07) f.push_back(t);
     for (double t : known) if (t >= 5) k.push_back(t);
     std::vector<bool> used(f.size(), false);
     int hits = 0;
@@ -149,8 +151,10 @@ double fMeasure(const std::vector<double>& found, const std::vector<double>& kno
                 ++hits;
                 break;
             }
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) counted += used[i] || f[i] >= 5;
     if (!hits) return 0;
-    const double p = double(hits) / double(f.size()), r = double(hits) / double(k.size());
+    const double p = double(hits) / double(counted), r = double(hits) / double(k.size());
     return 2 * p * r / (p + r);
 }
 

@@ -243,6 +243,15 @@ TEST(BeatOffsets, AlignmentSearchAndMeans) {
     EXPECT_NEAR(found.gainRatio, 2, 1e-6);  // the full rise against its smoothed edge
     EXPECT_GT(found.matchedBeats, 10);
     EXPECT_LT(found.errorAfterMs, found.errorBeforeMs + 1e-9);
+    // The search reaches a quarter second either way at 120 BPM, no further.
+    for (double late : {0.24, 0.26}) {
+        TrackBeatResult shifted = r;
+        shifted.energyEnvelope.values.assign(1000, 1.0f);
+        for (double b : r.beats) shifted.energyEnvelope.values[std::size_t(std::lround((b + late) * 100))] = 100;
+        const double offset = alignToOnsets(shifted, 0, 0).offsetSec;
+        EXPECT_LE(std::fabs(offset), 0.25);
+        if (late < 0.25) EXPECT_NEAR(offset, late, 1e-9);
+    }
     TrackBeatResult none = r;
     none.energyEnvelope.values.resize(2);
     EXPECT_EQ(alignToOnsets(none, 0, 0).gainRatio, 1.0);
