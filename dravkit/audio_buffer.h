@@ -42,13 +42,14 @@ struct AudioBuffer {
 
     // The plain mean of the channels, frame by frame. A sample that is not
     // finite counts as 0, so one bad sample cannot poison every analysis
-    // that reads the mix. The buffer must be consistent.
+    // that reads the mix. Meant for consistent buffers; a short channel
+    // reads as silence past its end.
     std::vector<float> mono() const {
         std::vector<float> out(std::size_t(frames()), 0.0f);
         if (samples.empty()) return out;
         const float count = float(samples.size());
         for (const auto& c : samples)
-            for (std::size_t j = 0; j < out.size(); ++j)
+            for (std::size_t j = 0; j < out.size() && j < c.size(); ++j)
                 if (std::isfinite(c[j])) out[j] += c[j] / count;
         return out;
     }
