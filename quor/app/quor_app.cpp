@@ -9,9 +9,11 @@
 #include "dravkit/folders.h"
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "dravkit/memory_room.h"
 #include "dravkit/sys/shims.h"
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
+#include "quor/audio/audio_cache.h"
 
 namespace quor {
 
@@ -100,6 +102,17 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     if (!watchdog.started.load() || budgetGiven) watchdog.start(budget, budget * 1.5, 60);
     if (budgetGiven) watchdog.setLimits(budget, budget * 1.5);
 
+    // Stretched copies and whole-file decodes stay within the soft limit.
+    dravkit::setMemoryRoomHook([] {
+        const MemoryWatchdog& w = memoryWatchdog();
+        const double soft = w.softMb.load();
+        if (!(soft > 0)) return std::int64_t(-1);
+        return std::int64_t(std::max(0.0, soft - w.ownResidentMb.load()) * 1048576.0);
+    });
+    audioCache = std::make_unique<AudioCache>([] { dravkit::wakeHost(); }, soundDecoders(), [this] { return now(); });
+    services.decodedAudioMb = [this] { return double(audioCache->decodedBytes()) / 1048576.0; };
+    services.sourceSoundDecoding = [this] { return audioCache->busy(); };
+
     applyAutomation();
     logIdentity();
 
@@ -160,6 +173,8 @@ void QuorApp::showMessage(const std::string& text, int kind) {
 
 void QuorApp::update() {
     onMemoryState();
+    audioCache->paused = memory.dormant || memory.stopped;
+    soundArrived = audioCache->collect();
     ++frameCounter;
     holdRenders();
     updateStatus();
@@ -186,7 +201,7 @@ void QuorApp::holdRenders() {
 bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
     if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
-    if (slotOn(services.keepFramesComing) || mcpCallRunning) return true;
+    if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived) return true;
     return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@ class Ui;
 
 namespace quor {
 
+class AudioCache;
 class MemoryWatchdog;
 
 // The transient status message; empty text means none.
@@ -166,6 +168,11 @@ public:
     // The end-of-run lines ("exit", then "meter" when the tracks played),
     // logged once by the window's host.
     void logEndOfRun();
+
+    // The window's decoded source sounds (quor/audio/); paused while the
+    // window is dormant or the decoders are stopped for memory.
+    std::unique_ptr<AudioCache> audioCache;
+    bool soundArrived = false;  // the last update took decoded sound: draw again
 
     // Memory.
     MemoryState memory;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dravkit/beats/track_beat_result.h"
+#include "dravkit/beats/beat_records.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/edit/common.h"
 #include "quor/library/media_kind.h"

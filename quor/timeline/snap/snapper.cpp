@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "dravkit/beats/track_beat_result.h"
+#include "dravkit/beats/beat_records.h"
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
 #include "quor/beats/beat_grid.h"

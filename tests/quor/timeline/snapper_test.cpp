@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../edit/notation.h"
-#include "dravkit/beats/track_beat_result.h"
+#include "dravkit/beats/beat_records.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/timeline/snap/snapper.h"
 
