@@ -46,10 +46,11 @@ void readTable(const std::uint8_t* type, const std::uint8_t* p, std::size_t size
         if (size >= 12) {
             t.sampleSize = be32(p + 4);
             t.sampleCount = be32(p + 8);
-            t.sizes.clear();
+            t.sizeTable = nullptr;
+            t.sizeCount = 0;
             if (t.sampleSize == 0 && (size - 12) / 4 >= t.sampleCount) {
-                t.sizes.resize(t.sampleCount);
-                for (std::size_t i = 0; i < t.sampleCount; ++i) t.sizes[i] = be32(p + 12 + 4 * i);
+                t.sizeTable = p + 12;
+                t.sizeCount = t.sampleCount;
             }
         }
     } else if (is(type, "stsc")) {
@@ -63,10 +64,9 @@ void readTable(const std::uint8_t* type, const std::uint8_t* p, std::size_t size
         }
     } else if (is(type, "stco") || is(type, "co64")) {
         if (size >= 8) {
-            const bool wide = is(type, "co64");
-            std::size_t n = entriesIn(p, size, wide ? 8 : 4);
-            t.chunkOffsets.resize(n);
-            for (std::size_t i = 0; i < n; ++i) t.chunkOffsets[i] = wide ? be64(p + 8 + 8 * i) : be32(p + 8 + 4 * i);
+            t.wideOffsets = is(type, "co64");
+            t.offsetTable = p + 8;
+            t.offsetCount = entriesIn(p, size, t.wideOffsets ? 8 : 4);
         }
     } else if (is(type, "stts")) {
         if (size >= 8) {
@@ -78,6 +78,12 @@ void readTable(const std::uint8_t* type, const std::uint8_t* p, std::size_t size
 }
 
 }  // namespace
+
+std::uint32_t MovTrackInfo::sampleSizeAt(std::size_t i) const { return be32(sizeTable + 4 * i); }
+
+std::uint64_t MovTrackInfo::chunkOffset(std::size_t i) const {
+    return wideOffsets ? be64(offsetTable + 8 * i) : be32(offsetTable + 4 * i);
+}
 
 bool findMovieAtom(std::FILE* file, std::vector<std::uint8_t>& payload) {
     const std::int64_t length = fileLength(file);
@@ -166,9 +172,15 @@ bool readMovIndex(const std::string& path, MovIndex& index, std::string& error) 
     index.sizes.clear();
     index.times.clear();
 
-    const std::uint64_t frames = t.sampleSize != 0 ? t.sampleCount : t.sizes.size();
+    const std::uint64_t frames = t.sampleSize != 0 ? t.sampleCount : t.sizeCount;
     const std::uint64_t fileEnd = std::uint64_t(length);
-    const std::uint64_t chunks = t.chunkOffsets.size();
+    const std::uint64_t chunks = t.offsetCount;
+    // Room for the frames the tables list one by one, never for a count
+    // the tables merely claim.
+    const std::size_t room = std::size_t(std::min<std::uint64_t>(frames, t.sampleSize != 0 ? chunks : frames));
+    index.offsets.reserve(room);
+    index.sizes.reserve(room);
+    index.times.reserve(room);
     // Only frames that lie inside the file are indexed, and no more of them
     // than the file has bytes for: a few bytes of tables must not describe
     // billions of frames.
@@ -180,13 +192,13 @@ bool readMovIndex(const std::string& path, MovIndex& index, std::string& error) 
         if (run.samplesPerChunk == 0) continue;  // its chunks hold nothing
         const std::uint64_t last = k + 1 < t.chunkRuns.size() ? std::uint64_t(t.chunkRuns[k + 1].firstChunk) : chunks + 1;
         for (std::uint64_t c = std::max<std::uint64_t>(run.firstChunk, 1); c < last && c <= chunks && !full; ++c) {
-            std::uint64_t offset = t.chunkOffsets[c - 1];
+            std::uint64_t offset = t.chunkOffset(c - 1);
             for (std::uint32_t s = 0; s < run.samplesPerChunk; ++s) {
                 if (index.offsets.size() >= frames) {
                     full = true;
                     break;
                 }
-                const std::uint64_t size = t.sampleSize != 0 ? t.sampleSize : t.sizes[nextSize];
+                const std::uint64_t size = t.sampleSize != 0 ? t.sampleSize : t.sampleSizeAt(nextSize);
                 if (offset > fileEnd || size > fileEnd - offset || size > fileEnd - bytes) {
                     full = true;
                     break;

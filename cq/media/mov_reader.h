@@ -28,12 +28,19 @@ struct MovTrackInfo {
     std::uint32_t timeScale = 0;
     std::uint32_t sampleSize = 0;
     std::uint32_t sampleCount = 0;
-    std::vector<std::uint32_t> sizes;  // when sampleSize is 0
+    // The per-sample sizes (when sampleSize is 0) and the chunk offsets stay
+    // where they are in the movie atom's bytes, which outlive the record.
+    const std::uint8_t* sizeTable = nullptr;
+    std::size_t sizeCount = 0;
+    const std::uint8_t* offsetTable = nullptr;
+    std::size_t offsetCount = 0;
+    bool wideOffsets = false;  // "co64"
+    std::uint32_t sampleSizeAt(std::size_t i) const;
+    std::uint64_t chunkOffset(std::size_t i) const;
     struct ChunkRun {
         std::uint32_t firstChunk, samplesPerChunk, descriptionId;
     };
     std::vector<ChunkRun> chunkRuns;
-    std::vector<std::uint64_t> chunkOffsets;
     struct TimeRun {
         std::uint32_t count, delta;
     };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -799,15 +801,27 @@ bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::st
         discard();
         return false;
     }
-    std::vector<std::uint8_t> buffer(kCopyBuffer);
-    // Copies [from, to) of the media file into the new file.
+    // Copies [from, to) of the media file to the end of the new file: inside
+    // the kernel where the file system allows it, else through one buffer.
+    std::vector<std::uint8_t> buffer;
     auto copy = [&](std::uint64_t from, std::uint64_t to) {
-        if (::fseeko(file_, off_t(from), SEEK_SET) != 0) return false;
-        while (from < to) {
-            std::size_t n = std::size_t(std::min<std::uint64_t>(to - from, buffer.size()));
-            if (std::fread(buffer.data(), 1, n, file_) != n) return false;
-            if (std::fwrite(buffer.data(), 1, n, out) != n) return false;
-            from += n;
+        if (std::fflush(out) != 0) return false;
+        loff_t in = loff_t(from), at = loff_t(::ftello(out));
+        while (std::uint64_t(in) < to) {
+            ssize_t n = ::copy_file_range(::fileno(file_), &in, ::fileno(out), &at, std::size_t(to - in), 0);
+            if (n > 0 || (n < 0 && errno == EINTR)) continue;
+            if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+                return false;
+            break;
+        }
+        if (std::uint64_t(in) == to) return ::fseeko(out, at, SEEK_SET) == 0;
+        buffer.resize(kCopyBuffer);
+        if (::fseeko(file_, in, SEEK_SET) != 0 || ::fseeko(out, at, SEEK_SET) != 0) return false;
+        for (std::uint64_t next = std::uint64_t(in); next < to;) {
+            std::size_t n = std::size_t(std::min<std::uint64_t>(to - next, buffer.size()));
+            if (std::fread(buffer.data(), 1, n, file_) != n || std::fwrite(buffer.data(), 1, n, out) != n)
+                return false;
+            next += n;
         }
         return true;
     };
@@ -819,8 +833,6 @@ bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::st
         discard();
         return false;
     }
-    std::fclose(file_);
-    file_ = nullptr;
     if (::rename(fastStart_.c_str(), path_.c_str()) != 0) {
         error = "fast start fallito su " + path_;
         discard();
@@ -828,7 +840,18 @@ bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::st
     }
     syncFolderOf(path_);
     fastStart_.clear();
-    discard();  // the media file without its movie atom
+    // The media file without its movie atom goes. Its name goes now; its
+    // blocks are freed when its last descriptor closes, which for a large
+    // movie takes the file system a while: a helper thread waits for that.
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    std::FILE* media = file_;
+    file_ = nullptr;
+    try {
+        std::thread([media] { std::fclose(media); }).detach();
+    } catch (const std::system_error&) {
+        std::fclose(media);
+    }
     return true;
 }
 
