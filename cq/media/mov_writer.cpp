@@ -472,6 +472,13 @@ struct Lengths {
     std::uint64_t timecodeTrack = 0;
 };
 
+// Rounded to the nearest count, halves away from zero; a value no 64-bit
+// count holds (or no number at all) comes back as the largest count.
+std::uint64_t roundedCount(double v) {
+    if (!(v >= 0 && v < 9.2e18)) return ~std::uint64_t{0};
+    return std::uint64_t(std::llround(v));
+}
+
 Lengths lengthsOf(const MovVideoDescription& v, bool hasSound, const MovSoundDescription& s,
                   const MovSampleTables& t) {
     Lengths l;
@@ -479,13 +486,13 @@ Lengths lengthsOf(const MovVideoDescription& v, bool hasSound, const MovSoundDes
     for (std::uint32_t d : t.durations) l.video += d;
     if (hasSound) {
         l.soundRate = std::uint32_t(std::llround(s.sampleRate));
-        l.sound = std::uint64_t(std::llround(double(t.soundFrames) * l.timeScale / s.sampleRate));
+        l.sound = roundedCount(double(t.soundFrames) * l.timeScale / s.sampleRate);
     }
     l.timecode = v.hasTimecode && v.timecodeTimeScale != 0 && v.timecodeFrameDuration != 0;
     if (l.timecode) {
         double seconds = v.timecodeDuration > 0 ? v.timecodeDuration : double(l.video) / l.timeScale;
-        l.timecodeMedia = std::uint64_t(std::llround(double(v.timecodeTimeScale) * seconds));
-        l.timecodeTrack = std::uint64_t(std::llround(double(l.timeScale) * seconds));
+        l.timecodeMedia = roundedCount(double(v.timecodeTimeScale) * seconds);
+        l.timecodeTrack = roundedCount(double(l.timeScale) * seconds);
     }
     return l;
 }
@@ -496,10 +503,9 @@ bool MovWriter::checkLimits(std::string& error) const {
     // Durations and counts of version 0 atoms are 32 bits; a longer movie
     // is refused rather than written with wrapped values.
     Lengths l = lengthsOf(video_, hasSound_, sound_, tables_);
-    double tcSeconds = video_.timecodeDuration;
     bool ok = tables_.sizes.size() <= k32 && l.video <= k32 && l.sound <= k32 && tables_.soundFrames <= k32 &&
-              tables_.soundChunkOffsets.size() <= k32 && (!l.timecode || (l.timecodeMedia <= k32 &&
-              l.timecodeTrack <= k32 && !(tcSeconds > 1e12)));
+              tables_.soundChunkOffsets.size() <= k32 &&
+              (!l.timecode || (l.timecodeMedia <= k32 && l.timecodeTrack <= k32));
     if (!ok) error = "durata o conteggio oltre 32 bit";
     return ok;
 }
@@ -807,7 +813,7 @@ bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::st
     auto copy = [&](std::uint64_t from, std::uint64_t to) {
         if (std::fflush(out) != 0) return false;
         loff_t in = loff_t(from), at = loff_t(::ftello(out));
-        while (std::uint64_t(in) < to) {
+        while (kernelCopy_ && std::uint64_t(in) < to) {
             ssize_t n = ::copy_file_range(::fileno(file_), &in, ::fileno(out), &at, std::size_t(to - in), 0);
             if (n > 0 || (n < 0 && errno == EINTR)) continue;
             if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))

@@ -107,6 +107,9 @@ public:
     // lacks the skipped bytes and plays no more).
     void setClockForTests(std::int64_t unixSeconds) { fixedClock_ = unixSeconds, hasFixedClock_ = true; }
     void skipForTests(std::uint64_t bytes) { position_ += bytes, skipped_ += bytes; }
+    // The fast-start copy through the buffer, as on file systems that copy
+    // nothing inside the kernel.
+    void setKernelCopyForTests(bool on) { kernelCopy_ = on; }
 
 private:
     bool put(const void* data, std::uint64_t size, std::string& error);
@@ -130,6 +133,7 @@ private:
     std::uint64_t skipped_ = 0;
     bool hasFixedClock_ = false;
     std::int64_t fixedClock_ = 0;
+    bool kernelCopy_ = true;
 };
 
 }  // namespace cq::media

@@ -293,23 +293,33 @@ TEST_F(MovWriterTest, FastStartMovesTheMovieAtomInFront) {
     d.hasTimecode = true;
     d.timecodeTimeScale = 24;
     d.timecodeFrameDuration = 1;
+    d.timecodeDuration = 1e300;  // the length is refused, not wrapped
     std::string error;
-    MovWriter a, b;
+    MovWriter refused;
+    EXPECT_FALSE(writeSmall(refused, folder.path("long.mov"), d, 5, error));
+    EXPECT_EQ(error, "durata o conteggio oltre 32 bit");
+    d.timecodeDuration = 0;
+    MovWriter a;
     ASSERT_TRUE(writeSmall(a, folder.path("plain.mov"), d, 5, error, false)) << error;
-    ASSERT_TRUE(writeSmall(b, folder.path("fast.mov"), d, 5, error, true)) << error;
     std::string plain = readFile(folder.path("plain.mov"));
-    std::string fast = readFile(folder.path("fast.mov"));
-    ASSERT_EQ(plain.size(), fast.size());
-    Atom moov = atomAt(fast, {"moov"});
-    ASSERT_EQ(moov.start, 20u);
-    // ftyp, then the movie atom, then the media data byte for byte.
-    EXPECT_EQ(fast.substr(0, 20), plain.substr(0, 20));
-    EXPECT_EQ(fast.substr(moov.end), plain.substr(20, plain.size() - 20 - moov.size()));
-    // The plain movie's atom is the same but for its offsets.
-    Atom plainMoov = atomAt(plain, {"moov"});
-    EXPECT_EQ(plainMoov.size(), moov.size());
-    Atom tc = atomAt(fast, {"moov", "trak#1", "mdia", "minf", "stbl", "stco"});
-    EXPECT_EQ(u32(fast, tc.payload + 8), 36 + moov.size());
+    for (bool kernelCopy : {true, false}) {
+        MovWriter b;
+        b.setKernelCopyForTests(kernelCopy);
+        ASSERT_TRUE(writeSmall(b, folder.path("fast.mov"), d, 5, error, true)) << error;
+        std::string fast = readFile(folder.path("fast.mov"));
+        ASSERT_EQ(plain.size(), fast.size());
+        Atom moov = atomAt(fast, {"moov"});
+        ASSERT_EQ(moov.start, 20u);
+        // ftyp, then the movie atom, then the media data byte for byte.
+        EXPECT_EQ(fast.substr(0, 20), plain.substr(0, 20));
+        EXPECT_EQ(fast.substr(moov.end), plain.substr(20, plain.size() - 20 - moov.size()));
+        // The plain movie's atom is the same but for its offsets.
+        Atom plainMoov = atomAt(plain, {"moov"});
+        EXPECT_EQ(plainMoov.size(), moov.size());
+        Atom tc = atomAt(fast, {"moov", "trak#1", "mdia", "minf", "stbl", "stco"});
+        EXPECT_EQ(u32(fast, tc.payload + 8), 36 + moov.size());
+    }
+    EXPECT_EQ(folder.names().size(), 2u);
 }
 
 // A ProRes movie of ours, built from frames ffmpeg coded, as other programs
