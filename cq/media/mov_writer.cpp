@@ -399,7 +399,10 @@ bool MovWriter::open(const std::string& path, const MovVideoDescription& video,
 bool MovWriter::put(const void* data, std::uint64_t size, std::string& error) {
     if (size == 0) return true;
     if (std::fwrite(data, 1, size, file_) != size) {
+        // Part of the bytes may be in the file, so nothing written after
+        // them could be placed right any more: the movie is dropped.
         error = "scrittura fallita su " + path_ + " (disco pieno?)";
+        discard();
         return false;
     }
     position_ += size;

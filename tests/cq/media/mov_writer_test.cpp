@@ -270,7 +270,9 @@ TEST_F(MovWriterTest, FullDiskFailsTheWriteAndTheFastStartWithoutLeavingFiles) {
         std::string error;
         if (!w.open(target, MovVideoDescription{}, nullptr, error)) return 2;
         if (w.writeFrame(frame.data(), frame.size(), 1, error)) return 3;
-        return error == "scrittura fallita su " + target + " (disco pieno?)" ? 0 : 4;
+        if (error != "scrittura fallita su " + target + " (disco pieno?)") return 4;
+        // The partly written movie is gone at once.
+        return w.isOpen() || !folder.names().empty() ? 5 : 0;
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(folder.names().empty());
