@@ -1,5 +1,5 @@
 // QuickTime files: the fast-start rewrite of a 1 GB movie against a plain
-// copy of the same file (both synced to the disk, as the rewrite must be),
+// copy of the file it made (both synced to the disk, as the rewrite must be),
 // and the sample index of a 90,000-frame movie against libavformat opening
 // the same file.
 
@@ -12,12 +12,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace cq::media;
@@ -59,49 +62,63 @@ bool startBigMovie(MovWriter& w, const std::string& path) {
     return true;
 }
 
-void BM_FastStartRewrite(benchmark::State& state) {
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Waits until the file system's free space holds still: the rewrite frees
+// the old media file's blocks on a thread of its own, which must not slow
+// the copy timed after it.
+void settle() {
+    unsigned long long last = 0;
+    for (int quiet = 0, i = 0; quiet < 3 && i < 100; ++i) {
+        struct statvfs v;
+        ::statvfs(folder().c_str(), &v);
+        quiet = v.f_bfree == last ? quiet + 1 : 0;
+        last = v.f_bfree;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::sync();
+}
+
+// Each iteration times the fast-start rewrite of a fresh movie and then a
+// plain copy of the movie it made, synced like the rewrite, so that both
+// meet the same disk at about the same time. The iteration's time is the
+// rewrite's; the counters give both and their ratio.
+void BM_FastStartRewriteAgainstCopy(benchmark::State& state) {
     const std::string path = (folder() / "fast.mov").string();
+    const std::string copy = (folder() / "copy.mov").string();
+    double rewrite = 0, plain = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(path);  // neither side replaces an earlier file
+        fs::remove(path);
+        fs::remove(copy);
         MovWriter w;
         if (!startBigMovie(w, path)) {
             state.SkipWithError("media data not written");
             return;
         }
-        ::sync();  // both sides start from media data already on the disk
-        state.ResumeTiming();
+        ::sync();  // both start from data already on the disk
+        auto t = std::chrono::steady_clock::now();
         std::string error;
         if (!w.finish(true, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kBigFrames * kBigFrame);
-}
-
-void BM_PlainCopy(benchmark::State& state) {
-    const std::string from = (folder() / "source.mov").string();
-    const std::string to = (folder() / "copy.mov").string();
-    {
-        MovWriter w;
-        std::string error;
-        if (!startBigMovie(w, from) || !w.finish(false, error)) {
-            state.SkipWithError("source movie not written");
-            return;
-        }
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(to);
-        ::sync();
-        state.ResumeTiming();
-        fs::copy_file(from, to);
-        int fd = ::open(to.c_str(), O_RDONLY);
+        double r = secondsSince(t);
+        settle();
+        t = std::chrono::steady_clock::now();
+        fs::copy_file(path, copy);
+        int fd = ::open(copy.c_str(), O_RDONLY);
         ::fsync(fd);
         ::close(fd);
+        double c = secondsSince(t);
+        state.SetIterationTime(r);
+        rewrite += r;
+        plain += c;
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kBigFrames * kBigFrame);
+    state.counters["rewrite_ms"] = rewrite * 1000 / double(state.iterations());
+    state.counters["copy_ms"] = plain * 1000 / double(state.iterations());
+    state.counters["ratio"] = rewrite / plain;
 }
 
 constexpr int kIndexFrames = 90000;
@@ -154,8 +171,7 @@ void BM_LibavformatOpen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FastStartRewrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FastStartRewriteAgainstCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_ReadMovIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibavformatOpen)->Unit(benchmark::kMillisecond);
 

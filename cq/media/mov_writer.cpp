@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace cq::media {
@@ -18,6 +19,7 @@ namespace {
 constexpr std::uint64_t k32 = 0xFFFFFFFFull;
 constexpr std::uint32_t kSecondsFrom1904 = 2082844800u;
 constexpr std::size_t kCopyBuffer = 1048576;
+constexpr std::size_t kKernelPiece = 32 << 20;
 
 // The movie atom is built in memory, big-endian; an atom is opened with a
 // zero size that is patched when it closes.
@@ -815,14 +817,23 @@ bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::st
     std::vector<std::uint8_t> buffer;
     auto copy = [&](std::uint64_t from, std::uint64_t to) {
         if (std::fflush(out) != 0) return false;
-        loff_t in = loff_t(from), at = loff_t(::ftello(out));
+        const off_t start = ::ftello(out);
+        off_t in = off_t(from);
         while (kernelCopy_ && std::uint64_t(in) < to) {
-            ssize_t n = ::copy_file_range(::fileno(file_), &in, ::fileno(out), &at, std::size_t(to - in), 0);
-            if (n > 0 || (n < 0 && errno == EINTR)) continue;
-            if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
-                return false;
+            std::size_t want = std::size_t(std::min<std::uint64_t>(to - std::uint64_t(in), kKernelPiece));
+            const off_t pieceAt = start + (in - off_t(from));
+            ssize_t n = ::sendfile(::fileno(out), ::fileno(file_), &in, want);
+            if (n > 0) {
+                // The disk starts on each piece while the next is copied, so
+                // the closing sync has little left to wait for.
+                ::sync_file_range(::fileno(out), pieceAt, n, SYNC_FILE_RANGE_WRITE);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) return false;
             break;
         }
+        const off_t at = start + (in - off_t(from));
         if (std::uint64_t(in) == to) return ::fseeko(out, at, SEEK_SET) == 0;
         buffer.resize(kCopyBuffer);
         if (::fseeko(file_, in, SEEK_SET) != 0 || ::fseeko(out, at, SEEK_SET) != 0) return false;
