@@ -190,7 +190,8 @@ bool readMovIndex(const std::string& path, MovIndex& index, std::string& error) 
     for (std::size_t k = 0; k < t.chunkRuns.size() && !full; ++k) {
         const MovTrackInfo::ChunkRun& run = t.chunkRuns[k];
         if (run.samplesPerChunk == 0) continue;  // its chunks hold nothing
-        const std::uint64_t last = k + 1 < t.chunkRuns.size() ? std::uint64_t(t.chunkRuns[k + 1].firstChunk) : chunks + 1;
+        const std::uint64_t last =
+            k + 1 < t.chunkRuns.size() ? std::uint64_t(t.chunkRuns[k + 1].firstChunk) : chunks + 1;
         for (std::uint64_t c = std::max<std::uint64_t>(run.firstChunk, 1); c < last && c <= chunks && !full; ++c) {
             std::uint64_t offset = t.chunkOffset(c - 1);
             for (std::uint32_t s = 0; s < run.samplesPerChunk; ++s) {

@@ -785,7 +785,8 @@ bool MovWriter::finish(bool fastStart, std::string& error) {
         if (!putAt(20, bytes.data(), bytes.size())) return fail("misura a 64 bit dell'mdat non scritta");
     }
     const std::uint64_t fileEnd = end - skipped_;
-    if (::fseeko(file_, off_t(fileEnd), SEEK_SET) != 0) return fail("scrittura fallita su " + path_ + " (disco pieno?)");
+    if (::fseeko(file_, off_t(fileEnd), SEEK_SET) != 0)
+        return fail("scrittura fallita su " + path_ + " (disco pieno?)");
     std::vector<std::uint8_t> movie = buildMovie(0);
 
     if (!fastStart) {

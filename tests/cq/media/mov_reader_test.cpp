@@ -95,7 +95,8 @@ TEST_F(MovReaderTest, FfmpegMoviesAgreeWithFfprobe) {
         {"two-video.mov", in + "-f lavfi -i testsrc2=size=32x32:rate=30 -t 1 -map 1:v -map 0:v" + prores,
          "apcn", 32, 15360},
         // Its durations pass 32 bits, so the media header is version 1.
-        {"version1.mov", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 3 -video_track_timescale 1000000000" +
+        {"version1.mov",
+         "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 3 -video_track_timescale 1000000000" +
          prores, "apcn", 64, 1000000000},
     };
     for (const Case& c : cases) {
@@ -138,7 +139,8 @@ std::string stsz(std::uint32_t sampleSize, std::uint32_t count, const std::strin
     return atom("stsz", be32(0) + be32(sampleSize) + be32(count) + sizes);
 }
 std::string track(const std::string& handler, const std::string& tables) {
-    std::string description = be32(86) + "apch" + std::string(24, '\0') + std::string("\0\x40\0\x30", 4) + std::string(50, '\0');
+    std::string description =
+        be32(86) + "apch" + std::string(24, '\0') + std::string("\0\x40\0\x30", 4) + std::string(50, '\0');
     std::string mdhd = atom("mdhd", std::string(12, '\0') + be32(600) + std::string(8, '\0'));
     std::string hdlr = atom("hdlr", be32(0) + "mhlr" + handler + std::string(13, '\0'));
     return atom("trak", atom("mdia", mdhd + hdlr + atom("minf", atom("stbl", table("stsd", 1, description) + tables))));

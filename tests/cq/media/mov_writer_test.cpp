@@ -366,7 +366,8 @@ TEST_F(MovWriterTest, ProResMovieWithSoundAndTimecodeReadsBackInFfmpeg) {
              {"format.tags.major_brand=\"qt  \"", "streams.stream.0.codec_tag_string=\"apch\"",
               "streams.stream.0.nb_frames=\"24\"", "streams.stream.0.color_primaries=\"bt709\"",
               "streams.stream.0.color_transfer=\"bt709\"", "streams.stream.0.color_space=\"bt709\"",
-              "streams.stream.0.tags.timecode=\"01:00:00:00\"", "streams.stream.0.side_data_list.side_data.0.rotation=-90",
+              "streams.stream.0.tags.timecode=\"01:00:00:00\"",
+              "streams.stream.0.side_data_list.side_data.0.rotation=-90",
               "streams.stream.1.codec_name=\"pcm_s24le\"", "streams.stream.1.sample_rate=\"48000\"",
               "streams.stream.2.codec_tag_string=\"tmcd\"", "format.duration=\"1.000000\""})
             EXPECT_NE(probe.find(expected), std::string::npos) << expected << " in\n" << probe;
