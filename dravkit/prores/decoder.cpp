@@ -141,6 +141,7 @@ struct PictureContext {
 struct SliceScratch {
     alignas(64) int32_t coefficients[kMaxBlocks * 64] = {};
     uint8_t acRows[kMaxBlocks] = {};
+    uint32_t acBound[kMaxBlocks] = {};  // the OR of the block's AC magnitudes
     alignas(64) uint16_t samples[16 * kSliceBufferWidth];
     uint16_t alpha[16 * kSliceBufferWidth];
 };
@@ -182,19 +183,36 @@ bool decodeCoefficients(const uint8_t* data, size_t offset, int bytes, int log2B
     for (;;) {
         if (r.pos >= end) break;
         uint64_t left = end - r.pos;
-        if (left < 32 && (r.peek() >> (64 - left)) == 0) break;
-        if (!tables.run[std::min<uint64_t>(run, 15)]->decode(r, run) || r.pos > end) return false;
-        if (run >= limit - position) return false;
+        uint64_t bits = r.peek();
+        if (left < 32 && (bits >> (64 - left)) == 0) break;
+        // Most runs and levels have short codes: both and the sign from one read.
+        const CodeTable* runTable = tables.run[std::min<uint64_t>(run, 15)];
+        const CodeTable* levelTable = tables.level[std::min<uint64_t>(level, 9)];
+        uint16_t runEntry = runTable->entries[bits >> 52];
+        uint16_t levelEntry = runEntry ? levelTable->entries[(bits << (runEntry >> 12)) >> 52] : 0;
+        bool negative;
+        if (levelEntry) {
+            int used = (runEntry >> 12) + (levelEntry >> 12);
+            negative = (bits << used) >> 63;
+            r.pos += uint64_t(used) + 1;
+            run = runEntry & 0xfff;
+            level = (levelEntry & 0xfff) + 1u;
+            if (r.pos > end || run >= limit - position) return false;
+        } else {
+            if (!runTable->decode(r, run) || r.pos > end) return false;
+            if (run >= limit - position) return false;
+            if (!levelTable->decode(r, level) || r.pos >= end) return false;
+            level = std::min<uint64_t>(level, uint64_t(1) << 40) + 1;
+            negative = r.read(1) != 0;
+        }
         position += uint32_t(run);
-        if (!tables.level[std::min<uint64_t>(level, 9)]->decode(r, level) || r.pos >= end) return false;
-        level = std::min<uint64_t>(level, uint64_t(1) << 40) + 1;
-        bool negative = r.read(1) != 0;
         uint32_t block = position & blockMask;
         uint32_t k = position >> log2Blocks;
         int raster = scan[k];
         int64_t v = saturate(int64_t(level) * factorByScan[k], kCoefficientLimit);
         coef[block * 64 + uint32_t(raster)] = int32_t(negative ? -v : v);
         s.acRows[block] |= uint8_t(1 << (raster >> 3));
+        s.acBound[block] |= uint32_t(v);
         ++position;
     }
     return true;
@@ -205,6 +223,7 @@ void clearCoefficients(SliceScratch& s, int blocks, bool all) {
     if (all) {
         std::memset(s.coefficients, 0, sizeof(int32_t) * 64 * size_t(blocks));
         std::memset(s.acRows, 0, size_t(blocks));
+        std::memset(s.acBound, 0, sizeof(uint32_t) * size_t(blocks));
         return;
     }
     for (int b = 0; b < blocks; ++b) {
@@ -217,6 +236,7 @@ void clearCoefficients(SliceScratch& s, int blocks, bool all) {
             rows &= uint8_t(rows - 1);
         }
         s.acRows[b] = 0;
+        s.acBound[b] = 0;
     }
 }
 
@@ -257,7 +277,7 @@ bool decodeComponentInto(const PictureContext& c, const SliceInfo& info, size_t 
         uint16_t* dst = s.samples + y * bufferWidth + x;
         const int32_t* block = s.coefficients + b * 64;
         if (s.acRows[b])
-            inverseTransform(block, s.acRows[b], dst, bufferWidth, c.bits, c.low, c.high);
+            inverseTransform(block, s.acRows[b], s.acBound[b], dst, bufferWidth, c.bits, c.low, c.high);
         else
             fillDc(block[0], dst, bufferWidth, c.bits, c.low, c.high);
     }

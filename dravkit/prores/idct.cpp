@@ -1,6 +1,7 @@
 #include "dravkit/prores/idct.h"
 
 #include <array>
+#include <cstring>
 
 namespace dravkit::prores {
 
@@ -42,7 +43,7 @@ inline uint16_t clampTo(int64_t v, int low, int high) {
 }
 
 template <const Constants& C>
-void transform(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int low, int high) {
+void transform64(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int low, int high) {
     static constexpr Basis T = basis(C);
     const int64_t half = int64_t(1) << (C.rowShift - 1);
     const unsigned rows = acRows | 1u;
@@ -76,14 +77,77 @@ void transform(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride
     }
 }
 
+// True when every sum of the transform stays within 32 bits for a block
+// whose DC is dc and whose other coefficients are at most acBound in size.
+template <const Constants& C>
+bool fits32(int64_t dc, int64_t acBound) {
+    constexpr int64_t limit = int64_t(1) << 31;
+    constexpr int64_t s1 = C.w[1] + C.w[2] + C.w[3] + C.w[4] + C.w[5] + C.w[6] + C.w[7];  // k = 1..7
+    constexpr int64_t all = s1 + C.w[4];
+    const int64_t half = int64_t(1) << (C.rowShift - 1);
+    int64_t row0 = (dc < 0 ? -dc : dc) * C.w[4] + acBound * s1 + half;
+    int64_t rowK = acBound * all + half;
+    if (row0 >= limit || rowK >= limit) return false;
+    int64_t r0 = (row0 >> C.rowShift) + 1 + C.dcBias, rK = (rowK >> C.rowShift) + 1;
+    return r0 * C.w[4] + rK * s1 + C.columnRounding < limit;
+}
+
+typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint16_t V8u16 __attribute__((vector_size(16)));
+
+// The same sums in 32 bits, eight lanes at a time; exact when fits32 holds.
+template <const Constants& C>
+__attribute__((target_clones("avx2", "default"))) void transform32(const int32_t* f, uint8_t acRows, uint16_t* out,
+                                                                   ptrdiff_t stride, int low, int high) {
+    static constexpr Basis T = basis(C);
+    V8 basisRow[8];
+    for (int k = 0; k < 8; ++k)
+        for (int x = 0; x < 8; ++x) basisRow[k][x] = int32_t(T[k][x]);
+    const unsigned rows = acRows | 1u;
+    const int used = 32 - __builtin_clz(rows);
+    const int32_t half = int32_t(1) << (C.rowShift - 1);
+    V8 r[8];
+    for (int y = 0; y < used; ++y) {
+        V8 acc = V8{} + half;
+        if (rows & (1u << y)) {
+            const int32_t* row = f + 8 * y;
+            for (int k = 0; k < 8; ++k) acc += row[k] * basisRow[k];
+        }
+        r[y] = acc >> C.rowShift;
+    }
+    if (C.dcBias) r[0] += int32_t(C.dcBias);
+    const V8 lo = V8{} + low, hi = V8{} + high;
+    for (int y = 0; y < 4; ++y) {
+        V8 e = V8{} + int32_t(C.columnRounding), o = V8{};
+        for (int k = 0; k < used; k += 2) e += r[k] * int32_t(T[k][y]);
+        for (int k = 1; k < used; k += 2) o += r[k] * int32_t(T[k][y]);
+        V8 top = ((e + o) >> C.columnShift) + int32_t(C.offset);
+        V8 bottom = ((e - o) >> C.columnShift) + int32_t(C.offset);
+        top = top < lo ? lo : top > hi ? hi : top;
+        bottom = bottom < lo ? lo : bottom > hi ? hi : bottom;
+        V8u16 t = __builtin_convertvector(top, V8u16), b = __builtin_convertvector(bottom, V8u16);
+        std::memcpy(out + y * stride, &t, sizeof t);
+        std::memcpy(out + (7 - y) * stride, &b, sizeof b);
+    }
+}
+
+template <const Constants& C>
+void transform(const int32_t* f, uint8_t acRows, uint32_t acBound, uint16_t* out, ptrdiff_t stride, int low,
+               int high) {
+    if (fits32<C>(f[0], acBound))
+        transform32<C>(f, acRows, out, stride, low, high);
+    else
+        transform64<C>(f, acRows, out, stride, low, high);
+}
+
 }  // namespace
 
-void inverseTransform(const int32_t* coefficients, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int bits,
-                      int low, int high) {
+void inverseTransform(const int32_t* coefficients, uint8_t acRows, uint32_t acBound, uint16_t* out,
+                      ptrdiff_t stride, int bits, int low, int high) {
     if (bits == 12)
-        transform<k12>(coefficients, acRows, out, stride, low, high);
+        transform<k12>(coefficients, acRows, acBound, out, stride, low, high);
     else
-        transform<k10>(coefficients, acRows, out, stride, low, high);
+        transform<k10>(coefficients, acRows, acBound, out, stride, low, high);
 }
 
 void fillDc(int32_t dc, uint16_t* out, ptrdiff_t stride, int bits, int low, int high) {
