@@ -3,6 +3,8 @@
 // count. The frames are made with the ffmpeg command line when the run starts.
 #include <benchmark/benchmark.h>
 
+#include "median_reporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -131,18 +133,6 @@ void decodeArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Decode)->Apply(decodeArgs);
 BENCHMARK(BM_Libavcodec)->Apply(decodeArgs);
 
-// Keeps the medians so the ratios can be printed after the run.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;  // "BM_Decode/alpha:0/threads:1/real_time" -> ms
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
