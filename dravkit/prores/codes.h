@@ -77,3 +77,75 @@ struct CodeTables {
 const CodeTables& codeTables();
 
 }  // namespace dravkit::prores
+
+namespace dravkit::prores {
+
+// Bits that value takes in a codebook.
+inline int codeLength(const Codebook& cb, uint32_t value) {
+    uint32_t riceLimit = uint32_t(cb.switchBits + 1) << cb.rice;
+    if (value < riceLimit) return int(value >> cb.rice) + 1 + cb.rice;
+    uint32_t m = value - riceLimit + (uint32_t(1) << cb.expOrder);
+    int length = 32 - __builtin_clz(m);
+    return cb.switchBits + 2 * length - cb.expOrder;
+}
+
+// Writes bits MSB first into a fixed capacity; a byte that does not fit sets
+// `overflow` instead of being written.
+class BitWriter {
+public:
+    BitWriter(uint8_t* data, size_t capacity) : data_(data), capacity_(capacity) {}
+
+    void put(uint32_t value, int bits) {  // 0..32 bits
+        if (bits == 0) return;
+        acc_ = (acc_ << bits) | value;
+        count_ += bits;
+        while (count_ >= 8) {
+            count_ -= 8;
+            emit(uint8_t(acc_ >> count_));
+        }
+    }
+    void putCode(const Codebook& cb, uint32_t value) {
+        uint32_t riceLimit = uint32_t(cb.switchBits + 1) << cb.rice;
+        if (value < riceLimit) {
+            uint32_t q = value >> cb.rice;
+            put(0, int(q));
+            put((uint32_t(1) << cb.rice) | (value & ((uint32_t(1) << cb.rice) - 1)), 1 + cb.rice);
+            return;
+        }
+        uint32_t m = value - riceLimit + (uint32_t(1) << cb.expOrder);
+        int length = 32 - __builtin_clz(m);
+        for (int zeros = cb.switchBits + length - cb.expOrder; zeros > 0; zeros -= 32) put(0, zeros > 32 ? 32 : zeros);
+        put(m, length);
+    }
+    // Pads the last byte with zero bits; the bytes written.
+    size_t finish() {
+        if (count_ > 0) emit(uint8_t(acc_ << (8 - count_)));
+        count_ = 0;
+        return size_;
+    }
+    bool overflow() const { return overflow_; }
+
+private:
+    void emit(uint8_t byte) {
+        if (size_ < capacity_)
+            data_[size_++] = byte;
+        else
+            overflow_ = true;
+    }
+
+    uint8_t* data_;
+    size_t capacity_;
+    size_t size_ = 0;
+    uint64_t acc_ = 0;
+    int count_ = 0;
+    bool overflow_ = false;
+};
+
+// Counts the bits a BitWriter would write.
+struct BitCounter {
+    uint64_t bits = 0;
+    void put(uint32_t, int n) { bits += uint64_t(n); }
+    void putCode(const Codebook& cb, uint32_t value) { bits += uint64_t(codeLength(cb, value)); }
+};
+
+}  // namespace dravkit::prores
