@@ -8,6 +8,7 @@
 
 #include "dravkit/prores/codes.h"
 #include "dravkit/prores/decoder.h"
+#include "dravkit/prores/packed.h"
 #include "dravkit/prores/rate_control.h"
 #include "dravkit/prores/slice_pool.h"
 
@@ -498,6 +499,38 @@ bool ProResEncoder::encodeFrame(const PlanarInput& in, std::vector<uint8_t>& out
         stats->evaluations = rate.evaluations;
     }
     return true;
+}
+
+bool ProResEncoder::encodePacked(const void* pixels, int rowBytes, int format, std::vector<uint8_t>& out,
+                                 EncodeStats* stats, std::string* error) {
+    if (!validate(error)) return false;
+    if (!pixels) {
+        if (error) *error = "nessun pixel";
+        return false;
+    }
+    PlanarFrame& planes = state_->packed;
+    const bool chroma444 = is4444(settings_.profile);
+    planes.width = settings_.width;
+    planes.height = settings_.height;
+    planes.chromaFormat = chroma444 ? 3 : 2;
+    planes.alphaChannelType = settings_.alphaBits ? 2 : 0;
+    planes.bitDepth = chroma444 ? 12 : 10;
+    planes.matrixCoefficients = settings_.matrixCoefficients;
+    const size_t luma = size_t(planes.width) * size_t(planes.height);
+    planes.y.resize(luma);
+    planes.cb.resize(size_t(planes.chromaWidth()) * size_t(planes.height));
+    planes.cr.resize(planes.cb.size());
+    planes.alpha.resize(settings_.alphaBits ? luma : 0);
+    convertPacked(pixels, rowBytes, format, settings_.matrixCoefficients, planes);
+    PlanarInput in;
+    in.y = planes.y.data();
+    in.cb = planes.cb.data();
+    in.cr = planes.cr.data();
+    in.alpha = planes.alpha.empty() ? nullptr : planes.alpha.data();
+    in.yStride = in.alphaStride = planes.width;
+    in.cbStride = in.crStride = planes.chromaWidth();
+    in.depth = planes.bitDepth;
+    return encodeFrame(in, out, stats, error);
 }
 
 }  // namespace dravkit::prores
