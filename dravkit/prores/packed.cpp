@@ -1,17 +1,12 @@
 #include "dravkit/prores/packed.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace dravkit::prores {
 
 namespace {
-
-struct Rgba {
-    float r, g, b, a;
-};
 
 float halfToFloat(uint16_t h) {
     uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 31, mantissa = h & 1023;
@@ -37,41 +32,65 @@ float halfToFloat(uint16_t h) {
     return f;
 }
 
-Rgba readPixel(const uint8_t* row, int x, int format) {
-    switch (format) {
-        case 0: {
+// v / 255 for every byte, divided once.
+struct ByteScale {
+    float of[256];
+    ByteScale() {
+        for (int i = 0; i < 256; ++i) of[i] = float(i) / 255.0f;
+    }
+};
+const ByteScale kByteScale;
+
+// One row of packed pixels as R, G, B, A in 0..1.
+template <int Format>
+inline __attribute__((always_inline)) void unpackRow(const uint8_t* row, int width, float* r, float* g, float* b,
+                                                     float* a) {
+    for (int x = 0; x < width; ++x) {
+        if constexpr (Format == 0) {
             const uint8_t* p = row + 4 * x;
-            return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
-        }
-        case 1: {
+            const float* scale = kByteScale.of;
+            r[x] = scale[p[2]], g[x] = scale[p[1]], b[x] = scale[p[0]], a[x] = scale[p[3]];
+        } else if constexpr (Format == 1) {
             uint16_t p[4];
             std::memcpy(p, row + 8 * x, 8);
-            return {p[0] / 65535.0f, p[1] / 65535.0f, p[2] / 65535.0f, p[3] / 65535.0f};
-        }
-        case 2: {
+            r[x] = p[0] / 65535.0f, g[x] = p[1] / 65535.0f, b[x] = p[2] / 65535.0f, a[x] = p[3] / 65535.0f;
+        } else if constexpr (Format == 2) {
             uint16_t p[4];
             std::memcpy(p, row + 8 * x, 8);
-            return {halfToFloat(p[0]), halfToFloat(p[1]), halfToFloat(p[2]), halfToFloat(p[3])};
-        }
-        default: {
+            r[x] = halfToFloat(p[0]), g[x] = halfToFloat(p[1]), b[x] = halfToFloat(p[2]), a[x] = halfToFloat(p[3]);
+        } else {
             uint32_t w;
             std::memcpy(&w, row + 4 * x, 4);
-            return {(w & 1023) / 1023.0f, ((w >> 10) & 1023) / 1023.0f, ((w >> 20) & 1023) / 1023.0f,
-                    (w >> 30) / 3.0f};
+            r[x] = float(w & 1023) / 1023.0f, g[x] = float((w >> 10) & 1023) / 1023.0f;
+            b[x] = float((w >> 20) & 1023) / 1023.0f, a[x] = float(w >> 30) / 3.0f;
         }
     }
 }
 
-// Rounds half away from zero and clamps into [low, high]; NaN goes low.
-uint16_t code(float v, int low, int high) {
-    float r = std::round(v);
-    if (!(r >= float(low))) return uint16_t(low);
-    return uint16_t(r > float(high) ? high : int(r));
+inline __attribute__((always_inline)) void unpackRow(int format, const uint8_t* row, int width, float* r, float* g,
+                                                     float* b, float* a) {
+    switch (format) {
+        case 0: return unpackRow<0>(row, width, r, g, b, a);
+        case 1: return unpackRow<1>(row, width, r, g, b, a);
+        case 2: return unpackRow<2>(row, width, r, g, b, a);
+        default: return unpackRow<3>(row, width, r, g, b, a);
+    }
+}
+
+// Rounds half away from zero into [low, high] (low at least 0; NaN goes low).
+// Clamping first gives the same code and keeps the conversion defined.
+inline uint16_t code(float v, float low, float high) {
+    v = v >= low ? v : low;
+    v = v <= high ? v : high;
+    int i = int(v);
+    return uint16_t(i + (v - float(i) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace
 
-void convertPacked(const void* pixels, int rowBytes, int format, int matrixCoefficients, PlanarFrame& planes) {
+__attribute__((target_clones("avx2", "default"))) void convertPacked(const void* pixels, int rowBytes,
+                                                                     int format, int matrixCoefficients,
+                                                                     PlanarFrame& planes) {
     float kr = 0.2126f, kb = 0.0722f;
     if (matrixCoefficients == 9) {
         kr = 0.2627f;
@@ -83,37 +102,51 @@ void convertPacked(const void* pixels, int rowBytes, int format, int matrixCoeff
     const float kg = 1.0f - kr - kb;
     const int bits = planes.bitDepth;
     const int w = 1 << (bits - 8);
-    const int low = w, high = (1 << bits) - w - 1, alphaHigh = (1 << bits) - 1;
+    const float low = float(w), high = float((1 << bits) - w - 1), alphaHigh = float((1 << bits) - 1);
+    const float yScale = float(219 * w), yOffset = float(16 * w), cScale = float(224 * w), cOffset = float(128 * w);
     const int width = planes.width, chromaWidth = planes.chromaWidth();
     const bool alpha = !planes.alpha.empty();
     const float cbScale = 1.0f / (2.0f * (1.0f - kb)), crScale = 1.0f / (2.0f * (1.0f - kr));
-    std::vector<float> cbRow(static_cast<size_t>(width)), crRow(static_cast<size_t>(width));
+    std::vector<float> rows(static_cast<size_t>(width) * 6);
+    float *r = rows.data(), *g = r + width, *b = g + width, *a = b + width, *cbRow = a + width, *crRow = cbRow + width;
     for (int y = 0; y < planes.height; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(pixels) + ptrdiff_t(y) * rowBytes;
+        unpackRow(format, static_cast<const uint8_t*>(pixels) + ptrdiff_t(y) * rowBytes, width, r, g, b, a);
         uint16_t* yOut = planes.y.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            Rgba p = readPixel(row, x, format);
-            float luma = kr * p.r + kg * p.g + kb * p.b;
-            yOut[x] = code(luma * float(219 * w) + float(16 * w), low, high);
-            cbRow[size_t(x)] = (p.b - luma) * cbScale;
-            crRow[size_t(x)] = (p.r - luma) * crScale;
-            if (alpha) planes.alpha[size_t(y) * size_t(width) + size_t(x)] = code(p.a * float(alphaHigh), 0, alphaHigh);
+            float luma = kr * r[x] + kg * g[x] + kb * b[x];
+            yOut[x] = code(luma * yScale + yOffset, low, high);
+            cbRow[x] = (b[x] - luma) * cbScale;
+            crRow[x] = (r[x] - luma) * crScale;
+        }
+        if (alpha) {
+            uint16_t* aOut = planes.alpha.data() + size_t(y) * size_t(width);
+            for (int x = 0; x < width; ++x) aOut[x] = code(a[x] * alphaHigh, 0, alphaHigh);
         }
         uint16_t* cbOut = planes.cb.data() + size_t(y) * size_t(chromaWidth);
         uint16_t* crOut = planes.cr.data() + size_t(y) * size_t(chromaWidth);
-        for (int k = 0; k < chromaWidth; ++k) {
-            float cb, cr;
-            if (chromaWidth == width) {
-                cb = cbRow[size_t(k)];
-                cr = crRow[size_t(k)];
-            } else {  // [1 2 1] / 4 around luma pixel 2k, edges repeated
-                size_t x = size_t(2 * k), left = x > 0 ? x - 1 : x, right = std::min(x + 1, size_t(width - 1));
-                cb = (2 * cbRow[x] + cbRow[left] + cbRow[right]) / 4;
-                cr = (2 * crRow[x] + crRow[left] + crRow[right]) / 4;
+        if (chromaWidth == width) {
+            for (int x = 0; x < width; ++x) {
+                cbOut[x] = code(cbRow[x] * cScale + cOffset, low, high);
+                crOut[x] = code(crRow[x] * cScale + cOffset, low, high);
             }
-            cbOut[k] = code(cb * float(224 * w) + float(128 * w), low, high);
-            crOut[k] = code(cr * float(224 * w) + float(128 * w), low, high);
+            continue;
         }
+        // [1 2 1] / 4 around luma pixel 2k, the edge pixels repeated.
+        auto filtered = [&](int k) {
+            int x = 2 * k, left = x > 0 ? x - 1 : x, right = x + 1 < width ? x + 1 : width - 1;
+            float cb = (2 * cbRow[x] + cbRow[left] + cbRow[right]) / 4;
+            float cr = (2 * crRow[x] + crRow[left] + crRow[right]) / 4;
+            cbOut[k] = code(cb * cScale + cOffset, low, high);
+            crOut[k] = code(cr * cScale + cOffset, low, high);
+        };
+        filtered(0);
+        for (int k = 1; k < chromaWidth - 1; ++k) {  // inside the row: both neighbours exist
+            float cb = (2 * cbRow[2 * k] + cbRow[2 * k - 1] + cbRow[2 * k + 1]) / 4;
+            float cr = (2 * crRow[2 * k] + crRow[2 * k - 1] + crRow[2 * k + 1]) / 4;
+            cbOut[k] = code(cb * cScale + cOffset, low, high);
+            crOut[k] = code(cr * cScale + cOffset, low, high);
+        }
+        if (chromaWidth > 1) filtered(chromaWidth - 1);
     }
 }
 
