@@ -176,6 +176,12 @@ TEST(ProResEncoder, SameBytesAtAnyThreadCount) {
             Bytes out;
             ASSERT_TRUE(encoder.encodeFrame(p.input(i), out));
             byThreads[k].push_back(out);
+            if (threads == 8) {  // a failed call in between leaves the next search's start alone
+                PlanarInput broken = p.input(i);
+                broken.cb = nullptr;
+                EXPECT_FALSE(encoder.encodeFrame(broken, out));
+                EXPECT_EQ(out, byThreads[k].back());
+            }
         }
         ++k;
     }
