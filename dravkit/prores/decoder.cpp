@@ -8,6 +8,7 @@
 
 #include "dravkit/prores/codes.h"
 #include "dravkit/prores/idct.h"
+#include "dravkit/prores/slice_pool.h"
 
 namespace dravkit::prores {
 
@@ -398,9 +399,11 @@ void fillInfo(const FrameHeader& h, int bits, std::string_view code, FrameInfo& 
 }  // namespace
 
 ProResDecoder::ProResDecoder(const Options& options)
-    : options_(options), workers_(resolveThreads(options.threads) - 1) {}
+    : options_(options), workers_(std::make_unique<SliceWorkers>(resolveThreads(options.threads) - 1)) {}
 
 ProResDecoder::~ProResDecoder() = default;
+
+int ProResDecoder::threadCount() const { return workers_->workerCount() + 1; }
 
 bool ProResDecoder::probeFrame(const uint8_t* data, size_t size, FrameInfo& info, std::string* error,
                                std::string_view code) const {
@@ -454,7 +457,7 @@ bool ProResDecoder::decodeFrame(const uint8_t* data, size_t size, PlanarFrame& o
         std::atomic<bool> failed{false};
         std::mutex errorLock;
         std::string sliceError;
-        workers_.run(int(pictures[p].slices.size()), [&](int n) {
+        workers_->run(int(pictures[p].slices.size()), [&](int n) {
             if (failed.load(std::memory_order_relaxed)) return;
             if (const char* m = decodeSlice(c, n)) {
                 std::lock_guard<std::mutex> lock(errorLock);

@@ -4,14 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dravkit/prores/bitstream.h"
-#include "dravkit/prores/slice_pool.h"
 
 namespace dravkit::prores {
+
+class SliceWorkers;
 
 struct FrameInfo {
     int width = 0;
@@ -50,7 +52,7 @@ public:
     explicit ProResDecoder(const Options& options);
     ~ProResDecoder();
 
-    int threadCount() const { return workers_.workerCount() + 1; }
+    int threadCount() const;
 
     // Decodes one frame; `code` is the track's four-character code, used only
     // for out.profile. False with the reason in *error; out may then be partly
@@ -64,7 +66,7 @@ public:
 
 private:
     Options options_;
-    mutable SliceWorkers workers_;
+    std::unique_ptr<SliceWorkers> workers_;
 };
 
 }  // namespace dravkit::prores

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "dravkit/prores/decoder.h"
 #include "dravkit/prores/rate_control.h"
+#include "dravkit/prores/slice_pool.h"
 #include "media.h"
 
 using namespace dravkit::prores;
