@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "dravkit/prores/clones.h"
+
 namespace dravkit::prores {
 
 namespace {
@@ -97,7 +99,7 @@ typedef uint16_t V8u16 __attribute__((vector_size(16)));
 
 // The same sums in 32 bits, eight lanes at a time; exact when fits32 holds.
 template <const Constants& C>
-__attribute__((target_clones("avx2", "default"))) void transform32(const int32_t* f, uint8_t acRows, uint16_t* out,
+PRORES_CLONES void transform32(const int32_t* f, uint8_t acRows, uint16_t* out,
                                                                    ptrdiff_t stride, int low, int high) {
     static constexpr Basis T = basis(C);
     V8 basisRow[8];

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dravkit/prores/clones.h"
+
 namespace dravkit::prores {
 
 namespace {
@@ -88,7 +90,7 @@ inline uint16_t code(float v, float low, float high) {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void convertPacked(const void* pixels, int rowBytes,
+PRORES_CLONES void convertPacked(const void* pixels, int rowBytes,
                                                                      int format, int matrixCoefficients,
                                                                      PlanarFrame& planes) {
     float kr = 0.2126f, kb = 0.0722f;
