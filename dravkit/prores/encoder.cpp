@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "dravkit/prores/codes.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kFrameHeaderSize = 148;  // frame_header_size with both matrices
 constexpr int kPictureHeaderSize = 8;
+constexpr const char* kOutOfMemory = "memoria insufficiente per il frame";
 
 using Matrix = std::array<uint8_t, 64>;
 
@@ -354,6 +356,14 @@ ProResEncoder::ProResEncoder(const Settings& settings) : settings_(settings) {
     settings_.threads = std::max(settings_.threads, 1);
     pool_ = enc::makeSlicePool(settings_.threads);
     if (!validate()) return;
+    try {
+        buildState();
+    } catch (const std::bad_alloc&) {
+        state_.reset();  // every encode then fails with a clear message
+    }
+}
+
+void ProResEncoder::buildState() {
     auto st = std::make_unique<State>();
     st->settings = &settings_;
     st->chromaPerMb = is4444(settings_.profile) ? 4 : 2;
@@ -401,11 +411,22 @@ bool ProResEncoder::validate(std::string* error) const {
 
 bool ProResEncoder::encodeFrame(const PlanarInput& in, std::vector<uint8_t>& out, EncodeStats* stats,
                                 std::string* error) {
+    try {
+        return encodeChecked(in, out, stats, error);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = kOutOfMemory;
+        return false;
+    }
+}
+
+bool ProResEncoder::encodeChecked(const PlanarInput& in, std::vector<uint8_t>& out, EncodeStats* stats,
+                                  std::string* error) {
     auto fail = [&](const char* message) {
         if (error) *error = message;
         return false;
     };
     if (!validate(error)) return false;
+    if (!state_) return fail(kOutOfMemory);
     if (!in.y || !in.cb || !in.cr || (settings_.alphaBits && !in.alpha)) return fail("piani mancanti");
     if (in.depth < 8 || in.depth > 16) return fail("profondità dei campioni fuori da 8..16");
     State& st = *state_;
@@ -501,13 +522,8 @@ bool ProResEncoder::encodeFrame(const PlanarInput& in, std::vector<uint8_t>& out
     return true;
 }
 
-bool ProResEncoder::encodePacked(const void* pixels, int rowBytes, int format, std::vector<uint8_t>& out,
-                                 EncodeStats* stats, std::string* error) {
-    if (!validate(error)) return false;
-    if (!pixels) {
-        if (error) *error = "nessun pixel";
-        return false;
-    }
+// Fills the scratch planes from packed pixels.
+void ProResEncoder::convertInto(const void* pixels, int rowBytes, int format) {
     PlanarFrame& planes = state_->packed;
     const bool chroma444 = is4444(settings_.profile);
     planes.width = settings_.width;
@@ -522,6 +538,23 @@ bool ProResEncoder::encodePacked(const void* pixels, int rowBytes, int format, s
     planes.cr.resize(planes.cb.size());
     planes.alpha.resize(settings_.alphaBits ? luma : 0);
     convertPacked(pixels, rowBytes, format, settings_.matrixCoefficients, planes);
+}
+
+bool ProResEncoder::encodePacked(const void* pixels, int rowBytes, int format, std::vector<uint8_t>& out,
+                                 EncodeStats* stats, std::string* error) {
+    if (!validate(error)) return false;
+    auto fail = [&](const char* message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!pixels) return fail("nessun pixel");
+    if (!state_) return fail(kOutOfMemory);
+    try {
+        convertInto(pixels, rowBytes, format);
+    } catch (const std::bad_alloc&) {
+        return fail(kOutOfMemory);
+    }
+    const PlanarFrame& planes = state_->packed;
     PlanarInput in;
     in.y = planes.y.data();
     in.cb = planes.cb.data();

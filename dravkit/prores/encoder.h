@@ -73,6 +73,10 @@ public:
     struct State;
 
 private:
+    void buildState();
+    bool encodeChecked(const PlanarInput& input, std::vector<uint8_t>& out, EncodeStats* stats, std::string* error);
+    void convertInto(const void* pixels, int rowBytes, int format);
+
     Settings settings_;
     std::unique_ptr<enc::SlicePool> pool_;
     std::unique_ptr<State> state_;
