@@ -271,25 +271,34 @@ bool decodeComponentInto(const PictureContext& c, const SliceInfo& info, size_t 
     }
     const int mbWidth = half ? 8 : 16;
     const int bufferWidth = macroblocks * mbWidth;
-    for (int b = 0; b < blocks; ++b) {
-        int mb = b / perMb, inMb = b % perMb;
-        int x = mb * mbWidth + (chroma ? chromaBlockX(inMb, h.chromaFormat) : lumaBlockX(inMb));
-        int y = chroma ? chromaBlockY(inMb, h.chromaFormat) : lumaBlockY(inMb);
-        uint16_t* dst = s.samples + y * bufferWidth + x;
-        const int32_t* block = s.coefficients + b * 64;
-        if (s.acRows[b])
-            inverseTransform(block, s.acRows[b], s.acBound[b], dst, bufferWidth, c.bits, c.low, c.high);
-        else
-            fillDc(block[0], dst, bufferWidth, c.bits, c.low, c.high);
-    }
-    clearCoefficients(s, blocks, false);
-
     const int planeWidth = chroma ? c.out->chromaWidth() : h.width;
     const int firstColumn = firstMacroblock * mbWidth;
     const int lines = std::min(16, g.height - 16 * row);
     const int columns = std::min(bufferWidth, planeWidth - firstColumn);
     uint16_t* plane = component == 0 ? c.out->y.data() : component == 1 ? c.out->cb.data() : c.out->cr.data();
-    copyToPlane(s.samples, bufferWidth, lines, columns, plane, planeWidth, firstColumn, 16 * row, g);
+    // A slice wholly inside the picture is reconstructed in place; one at
+    // the right or bottom edge goes through the slice buffer.
+    const bool inside = lines == 16 && columns == bufferWidth;
+    uint16_t* base = s.samples;
+    ptrdiff_t stride = bufferWidth;
+    if (inside) {
+        size_t line = size_t(16 * row) * size_t(g.lineStep) + (g.bottomField ? 1 : 0);
+        base = plane + line * size_t(planeWidth) + size_t(firstColumn);
+        stride = ptrdiff_t(planeWidth) * g.lineStep;
+    }
+    for (int b = 0; b < blocks; ++b) {
+        int mb = b / perMb, inMb = b % perMb;
+        int x = mb * mbWidth + (chroma ? chromaBlockX(inMb, h.chromaFormat) : lumaBlockX(inMb));
+        int y = chroma ? chromaBlockY(inMb, h.chromaFormat) : lumaBlockY(inMb);
+        uint16_t* dst = base + y * stride + x;
+        const int32_t* block = s.coefficients + b * 64;
+        if (s.acRows[b])
+            inverseTransform(block, s.acRows[b], s.acBound[b], dst, stride, c.bits, c.low, c.high);
+        else
+            fillDc(block[0], dst, stride, c.bits, c.low, c.high);
+    }
+    clearCoefficients(s, blocks, false);
+    if (!inside) copyToPlane(s.samples, bufferWidth, lines, columns, plane, planeWidth, firstColumn, 16 * row, g);
     return true;
 }
 
