@@ -79,7 +79,9 @@ struct TrackPlan {
     // Every item in its place: as it is, or read into its kept item where
     // reread is set.
     bool inPlace = false;
+    bool anyReread = false;
     std::vector<bool> reread;
+    SnapshotText::Track texts;  // the snapshot's
     std::vector<ItemSource> sources;  // otherwise
 };
 
@@ -93,10 +95,11 @@ void keepRead(KeptItem& kept, const SnapshotText::Piece& piece) {
     kept.text = kept.asRead ? piece : std::make_shared<const std::string>(std::move(text));
 }
 
-// Reading a track sorts its items by start, keeping the order of equal starts.
-void sortByStart(std::vector<ds::Item>& items, std::vector<KeptItem>& kept) {
+// Reading a track sorts its items by start, keeping the order of equal
+// starts; whether that moved any.
+bool sortByStart(std::vector<ds::Item>& items, std::vector<KeptItem>& kept) {
     auto before = [](const ds::Item& a, const ds::Item& b) { return a.start < b.start; };
-    if (std::is_sorted(items.begin(), items.end(), before)) return;
+    if (std::is_sorted(items.begin(), items.end(), before)) return false;
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(),
@@ -111,6 +114,7 @@ void sortByStart(std::vector<ds::Item>& items, std::vector<KeptItem>& kept) {
     }
     items = std::move(sortedItems);
     kept = std::move(sortedKept);
+    return true;
 }
 
 }  // namespace
@@ -121,17 +125,18 @@ bool Document::readBackParts(const SnapshotText& kept) {
     ds::Project p;
     std::string why;
     if (!ds::readProject(frame.text, p, why)) return false;
-    std::size_t trackCount = 0, itemCount = 0;
+    std::size_t trackCount = 0;
     for (const auto& t : p.timelines) trackCount += t.sequence.tracks.size();
-    for (const auto& run : frame.runs) itemCount += run.count;
-    if (trackCount != frame.runs.size() || itemCount != kept.items().size()) return false;
+    if (trackCount != frame.runs.size() || kept.tracks().size() != trackCount) return false;
+    for (std::size_t r = 0; r < trackCount; ++r)
+        if (kept.tracks()[r]->items.size() != frame.runs[r].count) return false;
 
     // What each track's items come from; nothing changes until all are read.
     std::vector<TrackPlan> plans;
     plans.reserve(trackCount);
     std::vector<ds::Item> read;
     std::vector<SnapshotText::Piece> readTexts;
-    std::size_t run = 0, next = 0;
+    std::size_t run = 0;
     for (const auto& t : p.timelines) {
         Sequence* now = sequenceById(t.id);
         KeptTimeline* keptNow = nullptr;
@@ -140,10 +145,11 @@ bool Document::readBackParts(const SnapshotText& kept) {
         if (!now || !keptNow || keptNow->tracks.size() != now->tracks.size()) now = nullptr;
         std::vector<bool> trackTaken(now ? now->tracks.size() : 0);
         for (const auto& track : t.sequence.tracks) {
+            const SnapshotText::Track& texts = kept.tracks()[run];
             const ds::ProjectFrame::Run& r = frame.runs[run++];
-            const SnapshotText::Piece* pieces = kept.items().data() + next;
-            next += r.count;
+            const SnapshotText::Piece* pieces = texts->items.data();
             TrackPlan plan;
+            plan.texts = texts;
             for (std::size_t k = 0; now && !plan.items && k < now->tracks.size(); ++k)
                 if (!trackTaken[k] && now->tracks[k].id == track.id) {
                     trackTaken[k] = true;
@@ -171,7 +177,7 @@ bool Document::readBackParts(const SnapshotText& kept) {
                         return false;
                     }
                     keepRead(k, pieces[i]);
-                    plan.reread[i] = true;
+                    plan.reread[i] = plan.anyReread = true;
                 }
             }
             if (!plan.inPlace) {
@@ -245,12 +251,16 @@ bool Document::readBackParts(const SnapshotText& kept) {
         keptTimeline.tracks.reserve(t.sequence.tracks.size());
         for (auto& track : t.sequence.tracks) {
             TrackPlan& plan = plans[at++];
-            KeptTrack keptTrack{track.id, {}};
+            KeptTrack keptTrack;
+            keptTrack.id = track.id;
             if (plan.inPlace) {
                 for (std::size_t i = 0; i < plan.reread.size(); ++i)
                     if (plan.reread[i]) (*plan.items)[i] = plan.kept->items[i].item;
                 track.items = std::move(*plan.items);
                 keptTrack.items = std::move(plan.kept->items);
+                // The snapshot's texts are the kept items' own unless one was
+                // read again (it may have been written anew).
+                if (!plan.anyReread) keptTrack.texts = plan.texts;
             } else {
                 track.items.reserve(plan.sources.size());
                 keptTrack.items.reserve(plan.sources.size());
@@ -265,7 +275,7 @@ bool Document::readBackParts(const SnapshotText& kept) {
                     }
                 }
             }
-            sortByStart(track.items, keptTrack.items);
+            if (sortByStart(track.items, keptTrack.items)) keptTrack.texts = nullptr;
             keptTimeline.tracks.push_back(std::move(keptTrack));
         }
         keptNext.push_back(std::move(keptTimeline));

@@ -1,5 +1,6 @@
 #include "quor/document/kept_texts.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,22 +16,27 @@ KeptItem keptFrom(const ds::Item& item) {
     return KeptItem{std::make_shared<const std::string>(ds::itemText(item)), item, false};
 }
 
-void bringUp(KeptItem& kept, const ds::Item& item) {
-    if (ds::identical(kept.item, item)) return;
+// Whether the kept item changed.
+bool bringUp(KeptItem& kept, const ds::Item& item) {
+    if (ds::identical(kept.item, item)) return false;
     kept.item = item;
     kept.text = std::make_shared<const std::string>(ds::itemText(item));
     kept.asRead = false;
+    return true;
 }
 
 // The kept items follow the track's items: by place while the ids agree,
 // else by id.
-void follow(std::vector<KeptItem>& kept, const std::vector<ds::Item>& items) {
+void follow(KeptTrack& track, const std::vector<ds::Item>& items) {
+    std::vector<KeptItem>& kept = track.items;
     bool inPlace = kept.size() == items.size();
     for (std::size_t i = 0; inPlace && i < items.size(); ++i) inPlace = kept[i].item.id == items[i].id;
     if (inPlace) {
-        for (std::size_t i = 0; i < items.size(); ++i) bringUp(kept[i], items[i]);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (bringUp(kept[i], items[i])) track.texts = nullptr;
         return;
     }
+    track.texts = nullptr;
     std::unordered_map<std::string_view, std::size_t> byId;
     byId.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) byId.emplace(kept[i].item.id, i);
@@ -61,7 +67,11 @@ T takeById(std::vector<T>& list, std::vector<bool>& taken, std::size_t place, co
     if (place < list.size() && !taken[place] && list[place].id == id) found = place;
     for (std::size_t i = 0; found == list.size() && i < list.size(); ++i)
         if (!taken[i] && list[i].id == id) found = i;
-    if (found == list.size()) return T{id, {}};
+    if (found == list.size()) {
+        T fresh;
+        fresh.id = id;
+        return fresh;
+    }
     taken[found] = true;
     return std::move(list[found]);
 }
@@ -87,7 +97,7 @@ SnapshotText KeptTexts::keep(const ds::ProjectView& project) {
         std::vector<bool> trackTaken(kept.tracks.size());
         for (std::size_t k = 0; k < sequence.tracks.size(); ++k) {
             tracks.push_back(takeById(kept.tracks, trackTaken, k, sequence.tracks[k].id));
-            follow(tracks.back().items, sequence.tracks[k].items);
+            follow(tracks.back(), sequence.tracks[k].items);
         }
         kept.tracks = std::move(tracks);
         next.push_back(std::move(kept));
@@ -99,12 +109,26 @@ SnapshotText KeptTexts::keep(const ds::ProjectView& project) {
     ds::writeProjectFrame(project, *written, order);
     if (!frame || !sameFrame(*frame, *written)) frame = std::move(written);
 
-    std::vector<SnapshotText::Piece> pieces;
-    pieces.reserve(order.size());
-    for (const KeptTimeline& t : timelines)
-        for (const KeptTrack& track : t.tracks)
-            for (const KeptItem& item : track.items) pieces.push_back(item.text);
-    return SnapshotText(frame, std::move(pieces));
+    std::vector<SnapshotText::Track> tracks;
+    tracks.reserve(frame->runs.size());
+    std::size_t items = 0;
+    for (KeptTimeline& t : timelines)
+        for (KeptTrack& track : t.tracks) {
+            if (!track.texts) {
+                auto texts = std::make_shared<SnapshotText::TrackTexts>();
+                texts->items.reserve(track.items.size());
+                for (const KeptItem& item : track.items) {
+                    texts->items.push_back(item.text);
+                    texts->bytes += item.text->size();
+                }
+                track.texts = std::move(texts);
+            }
+            items += track.texts->items.size();
+            tracks.push_back(track.texts);
+        }
+    if (tracks.size() != frame->runs.size() || items != order.size())
+        throw std::logic_error("kept item texts out of step with the project");
+    return SnapshotText(frame, std::move(tracks));
 }
 
 }  // namespace quor

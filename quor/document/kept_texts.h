@@ -22,6 +22,7 @@ struct KeptItem {
 struct KeptTrack {
     std::string id;
     std::vector<KeptItem> items;  // as the track's items
+    SnapshotText::Track texts;    // the items' texts; null when one changed
 };
 
 struct KeptTimeline {

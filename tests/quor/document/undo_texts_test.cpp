@@ -237,8 +237,12 @@ TEST(UndoTexts, StepsShareTheTextsOfItemsThatDidNotChange) {
     }
     doc.commitStep("A", [](Sequence& s) { s.findItem("i3")->start += 1; });
     doc.commitStep("B", [](Sequence& s) { s.findItem("i7")->start += 1; });
-    const auto& first = doc.undoSteps[0].snapshot.items();
-    const auto& second = doc.undoSteps[1].snapshot.items();
+    ASSERT_EQ(doc.undoSteps[0].snapshot.tracks().size(), 2u);
+    // The track without items is shared; the other is not, but every text
+    // but that of the item moved is.
+    EXPECT_EQ(doc.undoSteps[0].snapshot.tracks()[1], doc.undoSteps[1].snapshot.tracks()[1]);
+    const auto& first = doc.undoSteps[0].snapshot.tracks()[0]->items;
+    const auto& second = doc.undoSteps[1].snapshot.tracks()[0]->items;
     ASSERT_EQ(first.size(), 50u);
     ASSERT_EQ(second.size(), 50u);
     for (std::size_t i = 0; i < 50; ++i)
