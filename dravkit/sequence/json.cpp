@@ -123,7 +123,7 @@ class JsonParser {
 public:
     JsonParser(std::string_view text) : text_(text.data()), length_(text.size()) {}
 
-    bool parseText(Json& value);
+    bool parseText(Json& value, int depth);
     bool parseValue(Json& value, int depth);
     bool parseArray(Json& value, int depth);
     bool parseObject(Json& value, int depth);
@@ -154,9 +154,9 @@ void JsonParser::skipSpace() {
     }
 }
 
-bool JsonParser::parseText(Json& value) {
+bool JsonParser::parseText(Json& value, int depth) {
     skipSpace();
-    return parseValue(value, 0);
+    return parseValue(value, depth);
 }
 
 bool JsonParser::parseValue(Json& value, int depth) {
@@ -542,10 +542,10 @@ bool Json::equals(const Json& other) const {
     return false;
 }
 
-bool Json::parse(std::string_view text, Json& out, std::string& error) {
+bool Json::parse(std::string_view text, Json& out, std::string& error, int depth) {
     out = Json();
     JsonParser parser(text);
-    if (!parser.parseText(out)) {
+    if (!parser.parseText(out, depth)) {
         error = parser.error_ + " at byte " + std::to_string(parser.pos_);
         return false;
     }

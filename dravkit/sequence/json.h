@@ -53,8 +53,10 @@ public:
     std::int64_t integer(std::int64_t fallback = 0) const;
     bool equals(const Json& other) const;
 
-    // On failure the error holds the reason and the byte offset.
-    static bool parse(std::string_view text, Json& out, std::string& error);
+    // On failure the error holds the reason and the byte offset. depth: how
+    // deeply the value stands inside a larger text, which counts toward the
+    // nesting limit as it would there.
+    static bool parse(std::string_view text, Json& out, std::string& error, int depth = 0);
     std::string pretty(int indent = 0) const;
     std::string compact() const;
     void writePretty(std::string& out, int indent) const;

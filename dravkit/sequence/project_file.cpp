@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace dravkit::sequence {
 
@@ -656,8 +657,18 @@ void itemMembers(Out& o, const Item& item, const std::string& base) {
     o.extra(item.extra);
 }
 
-template <class Out>
-void trackMembers(Out& o, const Track& t, const std::string& base) {
+// Every item written where it stands.
+struct ItemsInPlace {
+    const std::string& base;
+    template <class Out>
+    void operator()(Out& a, const Track& t) const {
+        for (const Item& item : t.items) a.object([&](auto& e) { itemMembers(e, item, base); });
+    }
+};
+
+// items writes the elements of the track's "items".
+template <class Out, class Items>
+void trackMembers(Out& o, const Track& t, const Items& items) {
     o.string("id", t.id);
     if (!t.name.empty()) o.string("name", t.name);
     if (t.compound) o.boolean("compound", true);
@@ -679,7 +690,7 @@ void trackMembers(Out& o, const Track& t, const std::string& base) {
     nativeEffectsMember(o, t.nativeEffects);
     if (!t.fxOrder.empty()) stringsMember(o, "fxOrder", t.fxOrder);
     keyframeMapMember(o, t.keyframes);
-    objectsMember(o, "items", t.items, [&](auto& e, const Item& item) { itemMembers(e, item, base); });
+    o.array("items", [&](auto& a) { items(a, t); });
     o.extra(t.extra);
 }
 
@@ -825,12 +836,13 @@ void masterMembers(Out& o, const MasterOutput& m) {
 
 // The timeline object, "id" first when given; the project-wide lists only
 // when asked. A plain timeline has no "master".
-template <class Out>
-void timelineMembers(Out& o, const std::string* id, const Sequence& seq, const std::string& base, bool withShared) {
+template <class Out, class Items>
+void timelineMembers(Out& o, const std::string* id, const Sequence& seq, const std::string& base, bool withShared,
+                     const Items& items) {
     if (id) o.string("id", *id);
     o.string("name", seq.name);
     o.flatObject("video", [&](auto& v) { videoMembers(v, seq); });
-    objectsMember(o, "tracks", seq.tracks, [&](auto& e, const Track& t) { trackMembers(e, t, base); });
+    objectsMember(o, "tracks", seq.tracks, [&](auto& e, const Track& t) { trackMembers(e, t, items); });
     auto master = [&](auto& m) { masterMembers(m, seq.master); };
     if (hasMembers(master)) o.object("master", master);
     markersMember(o, seq.markers);
@@ -844,17 +856,46 @@ void timelineMembers(Out& o, const std::string* id, const Sequence& seq, const s
 }
 
 // The project-wide lists stand once in the file, taken from the open timeline.
-template <class Out>
-void documentMembers(Out& o, const Project& project, const Project::Timeline* open, const std::string& base) {
+template <class Out, class Items>
+void documentMembers(Out& o, const ProjectView& project, const std::string& base, const Items& items) {
+    const ProjectView::Timeline* open = nullptr;
+    for (const auto& t : project.timelines)
+        if (!open && *t.id == project.open) open = &t;
+    if (!open && !project.timelines.empty()) open = &project.timelines.front();
     o.string("format", kProjectFormat);
     o.integer("version", kProjectVersion);
     o.string("generator", kGenerator);
-    if (open) sharedListMembers(o, open->sequence, base, kSharedKeys);
-    objectsMember(o, "timelines", project.timelines, [&](auto& e, const Project::Timeline& t) {
-        timelineMembers(e, &t.id, t.sequence, base, false);
+    if (open) sharedListMembers(o, *open->sequence, base, kSharedKeys);
+    objectsMember(o, "timelines", project.timelines, [&](auto& e, const ProjectView::Timeline& t) {
+        timelineMembers(e, t.id, *t.sequence, base, false, items);
     });
-    o.string("open", open ? std::string_view(open->id) : std::string_view());
+    o.string("open", open ? std::string_view(*open->id) : std::string_view());
     if (!project.cloudId.empty()) o.string("cloudId", project.cloudId);
+}
+
+// Where an item stands in a project document: the indent its object text is
+// written at and the nesting depth of its object (document, "timelines",
+// timeline, "tracks", track, "items", item).
+constexpr int kItemIndent = 12;
+constexpr int kItemDepth = 6;
+
+template <class Fn>
+std::string textOf(int indent, Fn&& members) {
+    std::string text;
+    {
+        TextSink sink(text);
+        TextOut::object(sink, indent, members);
+    }
+    return text;
+}
+
+ProjectView viewOf(const Project& project) {
+    ProjectView view;
+    view.timelines.reserve(project.timelines.size());
+    for (const Project::Timeline& t : project.timelines) view.timelines.push_back({&t.id, &t.sequence});
+    view.open = project.open;
+    view.cloudId = project.cloudId;
+    return view;
 }
 
 }  // namespace
@@ -874,7 +915,7 @@ Json writeMarkers(const std::vector<Marker>& markers) {
 }
 
 Json writeTrack(const Track& t, const std::string& base) {
-    return jsonObject([&](auto& o) { trackMembers(o, t, base); });
+    return jsonObject([&](auto& o) { trackMembers(o, t, ItemsInPlace{base}); });
 }
 
 Json writeItem(const Item& item, const std::string& base) {
@@ -907,28 +948,90 @@ Json writeClipPart(const ClipPart& c, const std::string& base) {
 }
 
 Json writeSequence(const Sequence& sequence, const std::string& base) {
-    return jsonObject([&](auto& o) { timelineMembers(o, nullptr, sequence, base, true); });
+    return jsonObject([&](auto& o) { timelineMembers(o, nullptr, sequence, base, true, ItemsInPlace{base}); });
 }
 
 std::string writeProject(const Project& project, const std::string& path) {
+    return writeProject(viewOf(project), path);
+}
+
+std::string writeProject(const ProjectView& project, const std::string& path) {
     const std::string base = folderOf(path);
-    const Project::Timeline* open = project.find(project.open);
-    if (!open && !project.timelines.empty()) open = &project.timelines.front();
     // Room for the whole text up front: growing a text of megabytes step by
     // step copies it again at every step. Pages not written cost nothing; a
     // clip item with keyframes and an effect takes some 1,200 bytes.
     size_t items = 0;
-    for (const Project::Timeline& t : project.timelines)
-        for (const Track& track : t.sequence.tracks) items += track.items.size();
+    for (const ProjectView::Timeline& t : project.timelines)
+        for (const Track& track : t.sequence->tracks) items += track.items.size();
     std::string text;
     text.reserve(65536 + 1536 * items);
     {
         TextSink sink(text);
-        TextOut::object(sink, 0, [&](auto& o) { documentMembers(o, project, open, base); });
+        TextOut::object(sink, 0, [&](auto& o) { documentMembers(o, project, base, ItemsInPlace{base}); });
         sink.put('\n');
     }
     // Undo steps keep these texts: never hold more than twice the room used.
     if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
+    return text;
+}
+
+// ---- the project text in a frame and its items ----
+
+void writeProjectFrame(const ProjectView& project, ProjectFrame& frame, std::vector<const Item*>& items) {
+    frame.text.clear();
+    frame.runs.clear();
+    items.clear();
+    const std::string base;
+    auto leftOut = [&](auto& a, const Track& t) {
+        a.elsewhere(t.items.size(), [&](std::size_t at, int indent) {
+            if (indent != kItemIndent) throw std::logic_error("an item away from its place in the document");
+            frame.runs.push_back({at, t.items.size()});
+            for (const Item& item : t.items) items.push_back(&item);
+        });
+    };
+    {
+        TextSink sink(frame.text);
+        TextOut::object(sink, 0, [&](auto& o) { documentMembers(o, project, base, leftOut); });
+        sink.put('\n');
+    }
+}
+
+std::string itemText(const Item& item) {
+    const std::string base;
+    return textOf(kItemIndent, [&](auto& o) { itemMembers(o, item, base); });
+}
+
+bool readItemText(std::string_view text, Item& item, std::string& error) {
+    Json object;
+    if (!Json::parse(text, object, error, kItemDepth)) return false;
+    if (object.kind != Kind::Object) {
+        error = "an item that is not an object";
+        return false;
+    }
+    return readItem(object, item, error);
+}
+
+std::size_t joinedSize(const ProjectFrame& frame, std::size_t itemBytes) {
+    std::size_t n = frame.text.size() + itemBytes;
+    for (const ProjectFrame::Run& run : frame.runs)
+        if (run.count > 0) n += run.count * (2 + kItemIndent) - 1;
+    return n;
+}
+
+std::string joinProject(const ProjectFrame& frame, const std::function<std::string_view(std::size_t)>& item) {
+    std::string text;
+    std::size_t next = 0, from = 0;
+    for (const ProjectFrame::Run& run : frame.runs) {
+        text.append(frame.text, from, run.at - from);
+        from = run.at;
+        for (std::size_t i = 0; i < run.count; ++i) {
+            char separator[2 + kItemIndent + 8];
+            char* end = TextOut::elementSeparator(separator, i == 0, kItemIndent);
+            text.append(separator, std::size_t(end - separator));
+            text.append(item(next++));
+        }
+    }
+    text.append(frame.text, from, std::string::npos);
     return text;
 }
 

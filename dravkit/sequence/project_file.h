@@ -4,18 +4,60 @@
 
 #include "dravkit/sequence/records.h"
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravkit::sequence {
 
 constexpr const char* kProjectFormat = "cadrell-quor-sequence";
 constexpr int64_t kProjectVersion = 4;
 
+// A project whose timelines are held elsewhere: what the writer needs of it.
+struct ProjectView {
+    struct Timeline {
+        const std::string* id;
+        const Sequence* sequence;
+    };
+    std::vector<Timeline> timelines;
+    std::string open;  // the first timeline is the open one when none has this id
+    std::string cloudId;
+};
+
 // Document level.
 bool readProject(std::string_view text, Project& project, std::string& error);
 std::string writeProject(const Project& project, const std::string& path);
+std::string writeProject(const ProjectView& project, const std::string& path);
+
+// The text writeProject gives with no path, in parts: a frame and the item
+// objects' texts, so that texts of a project kept in many versions can share
+// the items that did not change. The frame is that text with every track's
+// "items" left without elements, itself a project document that readProject
+// reads (with no items); each track, in document order, has a run: where in
+// the frame its items go and how many there are.
+struct ProjectFrame {
+    struct Run {
+        std::size_t at = 0;
+        std::size_t count = 0;
+    };
+    std::string text;
+    std::vector<Run> runs;
+};
+// items gets every item in document order.
+void writeProjectFrame(const ProjectView& project, ProjectFrame& frame, std::vector<const Item*>& items);
+// An item's object text as it stands in the document.
+std::string itemText(const Item& item);
+// Reads an item's object text as readProject reads it in the document.
+bool readItemText(std::string_view text, Item& item, std::string& error);
+// The length of the document from its frame and its items' texts
+// (itemBytes: their lengths added up).
+std::size_t joinedSize(const ProjectFrame& frame, std::size_t itemBytes);
+// The document: the frame with the item texts, item(n) for the nth in
+// document order, in their places.
+std::string joinProject(const ProjectFrame& frame, const std::function<std::string_view(std::size_t)>& item);
 bool readSequence(const Json& object, Sequence& sequence, std::string& error);
 Json writeSequence(const Sequence& sequence, const std::string& base);
 std::string sequenceDocument(const Sequence& sequence, const std::string& path);

@@ -4,11 +4,12 @@
 // a probe that finds whether a value fits on one line by the rule of
 // Json::fitsOneLine. A member list is a template taking any of them:
 //   in an object, with a key: string integer number boolean raw member object flatObject array extra
-//   in an array, without:     string integer number member object array
+//   in an array, without:     string integer number member object array elsewhere
 // object and array take a function that writes the inner members or
 // elements with a writer of the same family; flatObject is for an object
 // that always has members and always fits on one line, so the text writer
-// writes it without asking the probe.
+// writes it without asking the probe. elsewhere stands for a run of
+// non-empty object elements whose texts are joined in later (see TextOut).
 
 #include "dravkit/sequence/json.h"
 
@@ -81,6 +82,8 @@ public:
         out_.append(block_, used_);
         used_ = 0;
     }
+    // Bytes written so far.
+    std::size_t position() const { return out_.size() + used_; }
 
 private:
     std::string& out_;
@@ -203,6 +206,10 @@ public:
             if (!inner.fits()) deepArray_ = true;
         }
     }
+    template <class At>
+    void elsewhere(std::size_t count, At&&) {
+        if (count > 0) any_ = object_ = true;
+    }
 
 private:
     template <int>
@@ -316,6 +323,25 @@ public:
     void object(Fn&& fn) { next(), value(sink_, indent_ + 2, flat_, false, fn); }
     template <class Fn>
     void array(Fn&& fn) { next(), value(sink_, indent_ + 2, flat_, true, fn); }
+    // Count object elements left out: at (position, indent) is told where
+    // their texts go and the indent each is written at; elementSeparator
+    // gives the bytes that go before each.
+    template <class At>
+    void elsewhere(std::size_t count, At&& at) {
+        at(sink_.position(), indent_ + 2);
+        if (count > 0) first_ = false;
+    }
+    // The bytes before an element of a laid-out (not flat) array whose
+    // elements stand at indent: at most indent + 2, with up to 7 more
+    // written past them.
+    static char* elementSeparator(char* p, bool first, int indent) {
+        if (!first) *p++ = ',';
+        *p++ = '\n';
+        // Eight spaces a store; the room asked for covers the overshoot.
+        char* end = p + indent;
+        for (char* q = p; q < end; q += 8) std::memcpy(q, "        ", 8);
+        return end;
+    }
 
 private:
     TextOut(TextSink& sink, int indent, bool flat, char open) : sink_(sink), indent_(indent), flat_(flat) {
@@ -346,12 +372,7 @@ private:
         if (flat_) {
             if (!first_) *p++ = ',', *p++ = ' ';
         } else {
-            if (!first_) *p++ = ',';
-            *p++ = '\n';
-            // Eight spaces a store; the room asked for covers the overshoot.
-            char* end = p + indent_ + 2;
-            for (char* q = p; q < end; q += 8) std::memcpy(q, "        ", 8);
-            p = end;
+            p = elementSeparator(p, first_, indent_ + 2);
         }
         first_ = false;
         return p;

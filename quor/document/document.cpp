@@ -214,6 +214,15 @@ ds::Project Document::project() const {
     return p;
 }
 
+ds::ProjectView Document::projectView() const {
+    ds::ProjectView v;
+    v.timelines.reserve(timelines.size());
+    for (const auto& e : timelines) v.timelines.push_back({&e.id, e.id == openId ? &live : &e.sequence});
+    v.open = openId;
+    v.cloudId = cloudId;
+    return v;
+}
+
 void Document::load(ds::Project&& p) {
     timelines.clear();
     openId = p.open;

@@ -14,6 +14,7 @@
 
 #include "dravkit/sequence/records.h"
 #include "quor/edit/places.h"
+#include "quor/document/kept_texts.h"
 #include "quor/document/undo_history.h"
 
 namespace quor {
@@ -109,6 +110,8 @@ public:
     std::string sourceDescription() const;
     std::uint64_t contentKey(const std::string& id);
     dravkit::sequence::Project project() const;
+    // The project as it is now, by reference, for writing.
+    dravkit::sequence::ProjectView projectView() const;
     void load(dravkit::sequence::Project&& project);
     void noteItemFloor();
     bool setMediaBookmark(const std::string& path, const std::string& bookmark, bool countAsChange);
@@ -122,6 +125,8 @@ public:
     void applyEdit(Sequence& sequence, const Edit& edit);
     std::string snapshot() const override;
     void readBack(const std::string& text) override;
+    SnapshotText keep() override;
+    SnapshotText exchange(const SnapshotText& kept) override;
 
     // Files.
     bool openFile(const std::string& path, std::string& why);
@@ -163,6 +168,13 @@ public:
     void editOpenTimeline(const Edit& edit);
 
 private:
+    KeptTexts keptTexts;
+
+    // Reads a kept snapshot back from its parts, taking the items whose
+    // texts are the same as now from the project as it is; false, with
+    // nothing changed, when the snapshot has no parts or they cannot be
+    // read so.
+    bool readBackParts(const SnapshotText& kept);
     // A default sequence with that name and the two tracks "t1" and "t2".
     static Sequence twoTrackSequence(std::string name);
     void fitPlayers(double oldSeconds);

@@ -103,7 +103,7 @@ bool Document::openFile(const std::string& path, std::string& why) {
 
 bool Document::write(const std::string& path, std::string& why) {
     std::string p = absolutePathOf(path);
-    std::string text = ds::writeProject(project(), p);
+    std::string text = ds::writeProject(projectView(), p);
     if (!replaceFileWithText(p, text, why)) return false;
     filePath = p;
     savedGeneration = generation;
@@ -116,7 +116,7 @@ void Document::markSaved(const std::string& path) {
 }
 
 std::string Document::projectText(const std::string& path) const {
-    return ds::writeProject(project(), absolutePathOf(path));
+    return ds::writeProject(projectView(), absolutePathOf(path));
 }
 
 void resolveRelativePaths(ds::Json& value, const std::string& folder) {

@@ -1,7 +1,9 @@
 // Undo steps of the document, and the timelines that play the open one.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "dravkit/log.h"
 #include "dravkit/sequence/project_file.h"
@@ -51,7 +53,240 @@ void Document::applyEdit(Sequence& sequence, const Edit& edit) {
     }
 }
 
-std::string Document::snapshot() const { return ds::writeProject(project(), ""); }
+std::string Document::snapshot() const { return ds::writeProject(projectView(), ""); }
+
+SnapshotText Document::keep() { return keptTexts.keep(projectView()); }
+
+SnapshotText Document::exchange(const SnapshotText& kept) {
+    SnapshotText now = keep();
+    if (!readBackParts(kept)) readBack(kept.str());
+    return now;
+}
+
+namespace {
+
+// Where an item of a snapshot comes from: an item of the project as it is,
+// with its kept text, or one read from the snapshot.
+struct ItemSource {
+    ds::Item* item = nullptr;
+    KeptItem* kept = nullptr;
+    std::size_t read = 0;  // without item: the place among the items read
+};
+
+struct TrackPlan {
+    std::vector<ds::Item>* items = nullptr;  // the track as it is, when the project has it
+    KeptTrack* kept = nullptr;
+    // Every item in its place: as it is, or read into its kept item where
+    // reread is set.
+    bool inPlace = false;
+    bool anyReread = false;
+    std::vector<bool> reread;
+    SnapshotText::Track texts;  // the snapshot's
+    std::vector<ItemSource> sources;  // otherwise
+};
+
+// A kept item read from a snapshot's piece. Its text must be the one the item
+// writes; a piece that does not read back to itself (a NaN read as 0, say)
+// is not that text, and the item is then not known to be what reading its
+// own text gives.
+void keepRead(KeptItem& kept, const SnapshotText::Piece& piece) {
+    std::string text = ds::itemText(kept.item);
+    kept.asRead = text == *piece;
+    kept.text = kept.asRead ? piece : std::make_shared<const std::string>(std::move(text));
+}
+
+// Reading a track sorts its items by start, keeping the order of equal
+// starts; whether that moved any.
+bool sortByStart(std::vector<ds::Item>& items, std::vector<KeptItem>& kept) {
+    auto before = [](const ds::Item& a, const ds::Item& b) { return a.start < b.start; };
+    if (std::is_sorted(items.begin(), items.end(), before)) return false;
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].start < items[b].start; });
+    std::vector<ds::Item> sortedItems;
+    std::vector<KeptItem> sortedKept;
+    sortedItems.reserve(items.size());
+    sortedKept.reserve(kept.size());
+    for (std::size_t i : order) {
+        sortedItems.push_back(std::move(items[i]));
+        sortedKept.push_back(std::move(kept[i]));
+    }
+    items = std::move(sortedItems);
+    kept = std::move(sortedKept);
+    return true;
+}
+
+}  // namespace
+
+bool Document::readBackParts(const SnapshotText& kept) {
+    if (!kept.frame()) return false;
+    const ds::ProjectFrame& frame = *kept.frame();
+    ds::Project p;
+    std::string why;
+    if (!ds::readProject(frame.text, p, why)) return false;
+    std::size_t trackCount = 0;
+    for (const auto& t : p.timelines) trackCount += t.sequence.tracks.size();
+    if (trackCount != frame.runs.size() || kept.tracks().size() != trackCount) return false;
+    for (std::size_t r = 0; r < trackCount; ++r)
+        if (kept.tracks()[r]->items.size() != frame.runs[r].count) return false;
+
+    // What each track's items come from; nothing changes until all are read.
+    std::vector<TrackPlan> plans;
+    plans.reserve(trackCount);
+    std::vector<ds::Item> read;
+    std::vector<SnapshotText::Piece> readTexts;
+    std::size_t run = 0;
+    for (const auto& t : p.timelines) {
+        Sequence* now = sequenceById(t.id);
+        KeptTimeline* keptNow = nullptr;
+        for (auto& k : keptTexts.timelines)
+            if (!keptNow && k.id == t.id) keptNow = &k;
+        if (!now || !keptNow || keptNow->tracks.size() != now->tracks.size()) now = nullptr;
+        std::vector<bool> trackTaken(now ? now->tracks.size() : 0);
+        for (const auto& track : t.sequence.tracks) {
+            const SnapshotText::Track& texts = kept.tracks()[run];
+            const ds::ProjectFrame::Run& r = frame.runs[run++];
+            const SnapshotText::Piece* pieces = texts->items.data();
+            TrackPlan plan;
+            plan.texts = texts;
+            for (std::size_t k = 0; now && !plan.items && k < now->tracks.size(); ++k)
+                if (!trackTaken[k] && now->tracks[k].id == track.id) {
+                    trackTaken[k] = true;
+                    plan.items = &now->tracks[k].items;
+                    plan.kept = &keptNow->tracks[k];
+                }
+            std::vector<KeptItem>* keptItems = plan.kept ? &plan.kept->items : nullptr;
+            auto same = [&](std::size_t k, std::size_t i) {
+                const KeptItem& e = (*keptItems)[k];
+                return e.asRead && e.text == pieces[i];
+            };
+            if (keptItems && keptItems->size() == r.count) {
+                // Kept items read again in place still pair a text with what
+                // reading it gives, so a failure below leaves them fit for use.
+                plan.inPlace = true;
+                plan.reread.assign(r.count, false);
+                for (std::size_t i = 0; i < r.count; ++i) {
+                    if (same(i, i)) continue;
+                    KeptItem& k = (*keptItems)[i];
+                    k.item = ds::Item();
+                    k.asRead = false;
+                    if (!ds::readItemText(*pieces[i], k.item, why)) {
+                        k.item = ds::Item();
+                        k.text = std::make_shared<const std::string>(ds::itemText(k.item));
+                        return false;
+                    }
+                    keepRead(k, pieces[i]);
+                    plan.reread[i] = plan.anyReread = true;
+                }
+            }
+            if (!plan.inPlace) {
+                std::unordered_map<const std::string*, std::size_t> byText;
+                bool indexed = false;
+                std::vector<bool> taken(keptItems ? keptItems->size() : 0);
+                for (std::size_t i = 0; i < r.count; ++i) {
+                    std::size_t k = taken.size();
+                    if (i < taken.size() && !taken[i] && same(i, i)) {
+                        k = i;
+                    } else if (keptItems) {
+                        if (!indexed)
+                            for (std::size_t j = 0; j < keptItems->size(); ++j)
+                                if ((*keptItems)[j].asRead) byText.emplace((*keptItems)[j].text.get(), j);
+                        indexed = true;
+                        auto it = byText.find(pieces[i].get());
+                        if (it != byText.end() && !taken[it->second]) k = it->second;
+                    }
+                    if (k < taken.size()) {
+                        taken[k] = true;
+                        plan.sources.push_back({&(*plan.items)[k], &(*keptItems)[k], 0});
+                        continue;
+                    }
+                    ds::Item item;
+                    if (!ds::readItemText(*pieces[i], item, why)) return false;
+                    read.push_back(std::move(item));
+                    readTexts.push_back(pieces[i]);
+                    plan.sources.push_back({nullptr, nullptr, read.size() - 1});
+                }
+            }
+            plans.push_back(std::move(plan));
+        }
+    }
+
+    // A timeline inside itself makes the whole text unreadable; the text
+    // read whole says where.
+    {
+        ds::Project nesting;
+        std::size_t at = 0;
+        for (const auto& t : p.timelines) {
+            std::vector<std::string> ids;
+            auto note = [&](const ds::Item& item) {
+                if (item.kind == ds::ItemKind::clip && !item.clip.timeline.empty() &&
+                    std::find(ids.begin(), ids.end(), item.clip.timeline) == ids.end())
+                    ids.push_back(item.clip.timeline);
+            };
+            for (std::size_t k = 0; k < t.sequence.tracks.size(); ++k) {
+                const TrackPlan& plan = plans[at++];
+                if (plan.inPlace)
+                    for (const KeptItem& k : plan.kept->items) note(k.item);
+                else
+                    for (const ItemSource& s : plan.sources) note(s.item ? *s.item : read[s.read]);
+            }
+            ds::Project::Timeline plays{t.id, {}};
+            plays.sequence.tracks.emplace_back();
+            for (const std::string& id : ids) {
+                ds::Item item;
+                item.clip.timeline = id;
+                plays.sequence.tracks.back().items.push_back(std::move(item));
+            }
+            nesting.timelines.push_back(std::move(plays));
+        }
+        if (!ds::nestingCycle(nesting).empty()) return false;
+    }
+
+    std::vector<KeptTimeline> keptNext;
+    keptNext.reserve(p.timelines.size());
+    std::size_t at = 0;
+    for (auto& t : p.timelines) {
+        KeptTimeline keptTimeline{t.id, {}};
+        keptTimeline.tracks.reserve(t.sequence.tracks.size());
+        for (auto& track : t.sequence.tracks) {
+            TrackPlan& plan = plans[at++];
+            KeptTrack keptTrack;
+            keptTrack.id = track.id;
+            if (plan.inPlace) {
+                for (std::size_t i = 0; i < plan.reread.size(); ++i)
+                    if (plan.reread[i]) (*plan.items)[i] = plan.kept->items[i].item;
+                track.items = std::move(*plan.items);
+                keptTrack.items = std::move(plan.kept->items);
+                // The snapshot's texts are the kept items' own unless one was
+                // read again (it may have been written anew).
+                if (!plan.anyReread) keptTrack.texts = plan.texts;
+            } else {
+                track.items.reserve(plan.sources.size());
+                keptTrack.items.reserve(plan.sources.size());
+                for (const ItemSource& s : plan.sources) {
+                    if (s.item) {
+                        track.items.push_back(std::move(*s.item));
+                        keptTrack.items.push_back(std::move(*s.kept));
+                    } else {
+                        keptTrack.items.push_back(KeptItem{nullptr, read[s.read], false});
+                        keepRead(keptTrack.items.back(), readTexts[s.read]);
+                        track.items.push_back(std::move(read[s.read]));
+                    }
+                }
+            }
+            if (sortByStart(track.items, keptTrack.items)) keptTrack.texts = nullptr;
+            keptTimeline.tracks.push_back(std::move(keptTrack));
+        }
+        keptNext.push_back(std::move(keptTimeline));
+    }
+    std::string keptCloudId = cloudId;
+    load(std::move(p));
+    cloudId = keptCloudId;
+    keptTexts.timelines = std::move(keptNext);
+    keptTexts.frame = kept.frame();
+    return true;
+}
 
 void Document::readBack(const std::string& text) {
     ds::Project p;

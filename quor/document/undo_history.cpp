@@ -13,12 +13,11 @@ double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048
 template <class From, class To>
 bool stepAcross(UndoHistory& h, From& from, To& to) {
     if (from.empty()) return false;
-    UndoHistory::Step now{from.back().label, h.snapshot(), h.generation, 0};
+    UndoHistory::Step now{from.back().label, h.exchange(from.back().snapshot), h.generation, 0};
     UndoHistory::Step kept = std::move(from.back());
     from.pop_back();
     h.snapshotBytes += now.snapshot.size();
     h.snapshotBytes -= kept.snapshot.size();
-    h.readBack(kept.snapshot);
     h.generation = kept.generation;
     ++h.revision;
     to.push_back(std::move(now));
@@ -32,8 +31,8 @@ void UndoHistory::countChange() {
     ++revision;
 }
 
-UndoHistory::Step UndoHistory::stepOfNow(const std::string& label) const {
-    return Step{label, snapshot(), generation, 0};
+UndoHistory::Step UndoHistory::stepOfNow(const std::string& label) {
+    return Step{label, keep(), generation, 0};
 }
 
 void UndoHistory::recordStep(Step&& step) {

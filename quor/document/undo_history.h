@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "quor/document/snapshot_text.h"
+
 namespace quor {
 
 class UndoHistory {
 public:
     struct Step {
         std::string label;
-        std::string snapshot;          // the whole project as project document text
+        SnapshotText snapshot;         // the whole project as project document text
         std::uint64_t generation = 0;  // of the state the snapshot holds
         std::uint64_t scrubKey = 0;    // 0 never merges
     };
@@ -43,6 +45,16 @@ public:
 
     virtual std::string snapshot() const = 0;
     virtual void readBack(const std::string& text) = 0;
+    // The snapshot a step keeps; a history may share parts of it with the
+    // snapshots it keeps already.
+    virtual SnapshotText keep() { return snapshot(); }
+    // Reads a kept snapshot back and answers the snapshot of the state it
+    // replaced.
+    virtual SnapshotText exchange(const SnapshotText& kept) {
+        SnapshotText now = keep();
+        readBack(kept.str());
+        return now;
+    }
 
     // Snapshot, then apply, as one step; merged into the last step while the
     // scrub key matches it and nothing can be redone.
@@ -66,7 +78,7 @@ protected:
     // Appends an undo step, drops the redo list and trims; counters untouched.
     void recordStep(Step&& step);
     void resetHistory();
-    Step stepOfNow(const std::string& label) const;
+    Step stepOfNow(const std::string& label);
 };
 
 }  // namespace quor

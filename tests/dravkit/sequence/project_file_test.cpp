@@ -1,5 +1,7 @@
 #include "dravkit/sequence/project_file.h"
 
+#include "dravkit/sequence/identical.h"
+
 #include "dravkit/sequence/keyframes.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -451,4 +454,145 @@ TEST(ProjectFile, ReaderSurvivesMistypedMembers) {
         }
     }
     EXPECT_GT(opened, 100);
+}
+
+// ---- the text in a frame and its items: joined, the same bytes as the whole
+// text; read apart, the same records as the whole text read ----
+
+namespace {
+
+ProjectView viewOf(const Project& p) {
+    ProjectView v;
+    for (const auto& t : p.timelines) v.timelines.push_back({&t.id, &t.sequence});
+    v.open = p.open;
+    v.cloudId = p.cloudId;
+    return v;
+}
+
+std::string joined(const ProjectView& view, ProjectFrame& frame) {
+    std::vector<const Item*> items;
+    writeProjectFrame(view, frame, items);
+    std::vector<std::string> texts;
+    std::size_t bytes = 0;
+    for (const Item* item : items) {
+        texts.push_back(itemText(*item));
+        bytes += texts.back().size();
+    }
+    const std::string text = joinProject(frame, [&](std::size_t n) { return std::string_view(texts[n]); });
+    EXPECT_EQ(joinedSize(frame, bytes), text.size());
+    return text;
+}
+
+}  // namespace
+
+TEST(ProjectFrame, JoinedWithItsItemsItIsTheWholeText) {
+    Project project = read(fixture("complete.cquor"));
+    // Tracks empty, with one item and with many; a track that would fit on
+    // one line without its items; a second timeline; odd numbers.
+    Sequence& s = project.timelines.front().sequence;
+    Track bare;
+    bare.id = "t90";
+    s.tracks.push_back(bare);
+    Track many;
+    many.id = "t91";
+    for (int i = 0; i < 5; ++i) {
+        Item item;
+        item.id = "i9" + std::to_string(i);
+        item.start = i;
+        item.clip.keyframes[0] = {{0, -0.0}, {3, std::numeric_limits<double>::quiet_NaN()}};
+        many.items.push_back(item);
+    }
+    s.tracks.push_back(many);
+    Track one = many;
+    one.id = "t92";
+    one.items.resize(1);
+    s.tracks.push_back(one);
+    project.timelines.push_back({"tl77", Sequence()});
+    project.timelines.back().sequence.tracks.push_back(many);
+
+    for (const std::string& open : {project.open, std::string("tl77"), std::string("none")}) {
+        project.open = open;
+        ProjectFrame frame;
+        EXPECT_EQ(joined(viewOf(project), frame), writeProject(project, "")) << "open " << open;
+
+        // The frame alone is a project document of the same tracks, without items.
+        const Project framed = read(frame.text);
+        std::size_t tracks = 0;
+        for (const auto& t : framed.timelines)
+            for (const auto& track : t.sequence.tracks) {
+                EXPECT_TRUE(track.items.empty());
+                ++tracks;
+            }
+        EXPECT_EQ(tracks, frame.runs.size());
+    }
+}
+
+TEST(ProjectFrame, AnItemReadApartIsTheItemReadInTheDocument) {
+    const Project project = read(fixture("complete.cquor"));
+    ProjectFrame frame;
+    std::vector<const Item*> items;
+    writeProjectFrame(viewOf(project), frame, items);
+    ASSERT_FALSE(items.empty());
+    const Project whole = read(writeProject(project, ""));
+    std::string error;
+    std::size_t n = 0;
+    for (const auto& t : whole.timelines)
+        for (const auto& track : t.sequence.tracks)
+            for (const Item& inDocument : track.items) {
+                Item apart;
+                ASSERT_TRUE(readItemText(itemText(*items[n++]), apart, error)) << error;
+                EXPECT_TRUE(identical(apart, inDocument)) << inDocument.id;
+            }
+    EXPECT_EQ(n, items.size());
+}
+
+TEST(ProjectFrame, AnItemNestedTooDeeplyForTheDocumentIsTooDeepApart) {
+    // Json nested to around the reader's limit, counted from an item's depth
+    // in the document.
+    int readable = 0, unreadable = 0;
+    for (int levels = 498; levels <= 512; ++levels) {
+        Item item;
+        item.id = "i1";
+        Json deep;
+        for (int d = 0; d < levels; ++d) {
+            Json outer = Json::makeArray();
+            outer.push(std::move(deep));
+            deep = std::move(outer);
+        }
+        item.extra = Json::makeObject();
+        item.extra.set("deep", std::move(deep));
+        Project project;
+        project.timelines.push_back({"tl1", Sequence()});
+        Track track;
+        track.id = "t1";
+        track.items.push_back(item);
+        project.timelines[0].sequence.tracks.push_back(track);
+        project.open = "tl1";
+        Project whole;
+        Item apart;
+        std::string error;
+        const bool readWhole = readProject(writeProject(project, ""), whole, error);
+        EXPECT_EQ(readItemText(itemText(item), apart, error), readWhole) << "nesting " << levels;
+        ++(readWhole ? readable : unreadable);
+    }
+    EXPECT_GT(readable, 0);
+    EXPECT_GT(unreadable, 0);
+}
+
+TEST(Identical, NumbersCountBitForBit) {
+    Item a;
+    a.id = "i1";
+    Item b = a;
+    EXPECT_TRUE(identical(a, b));
+    b.clip.transform.x = -0.0;
+    EXPECT_FALSE(identical(a, b));
+    a.clip.gainDb = b.clip.gainDb = std::numeric_limits<double>::quiet_NaN();
+    a.clip.transform.x = -0.0;
+    EXPECT_TRUE(identical(a, b));
+    b.cadrell.leadInSec = 1;  // a field the text of a clip does not show
+    EXPECT_FALSE(identical(a, b));
+    b = a;
+    b.extra.set("x", Json::makeNumberText("1.0"));
+    a.extra.set("x", Json::makeNumberText("1.00"));
+    EXPECT_FALSE(identical(a, b));
 }
