@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <opus/opus.h>
+
 #include "cq/media/audio_decoder.h"
 #include "tests/cq/media/media_files.h"
 
@@ -64,11 +66,34 @@ inline std::vector<float> readAll(AudioDecoder& decoder, std::int64_t piece = 10
 }
 
 // The ffmpeg command line's decode of a file as interleaved floats.
-inline std::vector<float> ffmpegFloats(const std::string& path, const std::string& options = "") {
-    const std::string raw = capture("ffmpeg -nostdin -v error -i '" + path + "' " + options + " -f f32le -");
+inline std::vector<float> ffmpegFloats(const std::string& path, const std::string& options = "",
+                                       const std::string& inputOptions = "") {
+    const std::string raw =
+        capture("ffmpeg -nostdin -v error " + inputOptions + " -i '" + path + "' " + options + " -f f32le -");
     std::vector<float> out(raw.size() / 4);
     std::memcpy(out.data(), raw.data(), out.size() * 4);
     return out;
+}
+
+// Packets of a two-tone signal; maxBytes bounds each packet's size.
+inline std::vector<std::string> encode(int channels, int count, int maxBytes = 1275, const std::vector<int>& frames = {}) {
+    int error = 0;
+    OpusEncoder* encoder = opus_encoder_create(48000, channels, OPUS_APPLICATION_AUDIO, &error);
+    std::vector<std::string> packets;
+    std::int64_t t = 0;
+    for (int i = 0; i < count; ++i) {
+        const int frame = frames.empty() ? 960 : frames[std::size_t(i) % frames.size()];
+        std::vector<float> pcm(std::size_t(frame * channels));
+        for (int s = 0; s < frame; ++s, ++t)
+            for (int c = 0; c < channels; ++c)
+                pcm[std::size_t(s * channels + c)] =
+                    0.4f * float(std::sin(2 * M_PI * (440 + 110 * c) * double(t) / 48000.0));
+        unsigned char out[1500];
+        const int n = opus_encode_float(encoder, pcm.data(), frame, out, maxBytes);
+        packets.emplace_back(reinterpret_cast<char*>(out), std::size_t(n > 0 ? n : 0));
+    }
+    opus_encoder_destroy(encoder);
+    return packets;
 }
 
 }  // namespace cq::media::testing
