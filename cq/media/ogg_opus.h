@@ -16,12 +16,16 @@ public:
     explicit RandomAccessFile(const std::string& path);
     bool opened() const { return file_.isOpen(); }
     std::uint64_t size() const { return size_; }
-    // Exactly `length` bytes at `offset`; false past the end or on a short read.
+    // Exactly `length` bytes at `offset`; false past the end or on a short
+    // read. Small reads are served from a window of the file read ahead, so
+    // walking pages and packets in order costs few system calls.
     bool readAt(std::uint64_t offset, void* buffer, std::uint64_t length) const;
 
 private:
     detail::ReadOnlyFile file_;
     std::uint64_t size_ = 0;
+    mutable std::vector<std::uint8_t> window_;
+    mutable std::uint64_t windowStart_ = 0;
 };
 
 // Where a packet's bytes lie: one piece per page it spans.

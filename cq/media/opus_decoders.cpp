@@ -103,8 +103,19 @@ RandomAccessFile::RandomAccessFile(const std::string& path) : file_(path) {
 }
 
 bool RandomAccessFile::readAt(std::uint64_t offset, void* buffer, std::uint64_t length) const {
+    constexpr std::uint64_t kWindow = 256 << 10;
     if (offset > size_ || length > size_ - offset) return false;
-    return dravkit::readAt(file_.fd(), buffer, length, std::int64_t(offset)) == std::int64_t(length);
+    if (length > kWindow / 4)
+        return dravkit::readAt(file_.fd(), buffer, length, std::int64_t(offset)) == std::int64_t(length);
+    if (offset < windowStart_ || offset + length > windowStart_ + window_.size()) {
+        window_.resize(std::size_t(std::min(kWindow, size_ - offset)));
+        const std::int64_t got = dravkit::readAt(file_.fd(), window_.data(), window_.size(), std::int64_t(offset));
+        window_.resize(got > 0 ? std::size_t(got) : 0);
+        windowStart_ = offset;
+        if (window_.size() < length) return false;
+    }
+    std::memcpy(buffer, window_.data() + (offset - windowStart_), std::size_t(length));
+    return true;
 }
 
 bool readOggOpusIndex(const RandomAccessFile& file, OggOpusIndex& index, std::string& error) {
@@ -247,6 +258,7 @@ public:
     }
     ~OggOpusDecoder() override {
         if (decoder_) opus_multistream_decoder_destroy(decoder_);
+        if (single_) opus_decoder_destroy(single_);
     }
     bool startLibopus(std::string& error) {
         int status = OPUS_OK;
@@ -259,6 +271,12 @@ public:
                     std::to_string(index_.mappingFamily) + " (" + libopusText(status) + ")";
             return false;
         }
+        // One stream in its own channel order decodes the same through
+        // libopus's single-stream decoder, which spares the multistream
+        // decoder's copy of every channel.
+        const bool plain = index_.streams == 1 && index_.coupledStreams == index_.channels - 1 &&
+                           index_.channelMapping[0] == 0 && (index_.channels == 1 || index_.channelMapping[1] == 1);
+        if (plain) single_ = opus_decoder_create(48000, index_.channels, &status);
         goToPacket(0);
         return true;
     }
@@ -275,7 +293,8 @@ public:
 
 private:
     void goToPacket(std::size_t n) {
-        opus_multistream_decoder_ctl(decoder_, OPUS_RESET_STATE);
+        if (single_) opus_decoder_ctl(single_, OPUS_RESET_STATE);
+        else opus_multistream_decoder_ctl(decoder_, OPUS_RESET_STATE);
         next_ = std::min(n, index_.packets.size());
         decodedFrames_ = 0;
         readOffset_ = 0;
@@ -290,6 +309,7 @@ private:
     std::unique_ptr<RandomAccessFile> file_;
     AudioStreamInfo info_;
     OpusMSDecoder* decoder_ = nullptr;
+    OpusDecoder* single_ = nullptr;  // in place of decoder_ for one plain stream
     std::vector<float> decoded_;  // interleaved, one packet
     std::vector<std::uint8_t> packet_;
     std::size_t next_ = 0;
@@ -311,8 +331,10 @@ bool OggOpusDecoder::decodeNextPacket(std::string& error) {
             error = "cannot read Opus packet " + which;
             return false;
         }
-        n = opus_multistream_decode_float(decoder_, packet_.data(), opus_int32(p.length), decoded_.data(),
-                                          kMaxPacketSamples, 0);
+        n = single_ ? opus_decode_float(single_, packet_.data(), opus_int32(p.length), decoded_.data(),
+                                        kMaxPacketSamples, 0)
+                    : opus_multistream_decode_float(decoder_, packet_.data(), opus_int32(p.length), decoded_.data(),
+                                                    kMaxPacketSamples, 0);
     }
     if (n < 0) {
         // A damaged packet becomes silence of its length; the sound goes on.
