@@ -400,6 +400,7 @@ public:
     }
     const AudioStreamInfo& info() const override { return info_; }
     std::int64_t read(float* out, std::int64_t frames, std::string& error) override {
+        if (frames <= 0) return 0;
         for (std::size_t c = 0; c < planes_.size(); ++c) {
             if (planes_[c].size() < std::size_t(frames)) planes_[c].resize(std::size_t(frames));
             pointers_[c] = planes_[c].data();

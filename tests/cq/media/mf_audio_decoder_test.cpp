@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -146,4 +147,32 @@ TEST(MfAudioDecoder, ReadsOtherCodingsToTheEnd) {
         EXPECT_TRUE(d->seek(24000, error)) << error;
         EXPECT_NEAR(double(readAll(*d, 4096).size()), 24000.0, 3000.0) << made;
     }
+}
+
+TEST(SoundDecoders, NothingStaysOpenAfterARefusalOrAClose) {
+    auto openFiles = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    NoiseFiles files;
+    const std::string junk = files.dir.write("junk.mov", "not a movie at all, not even close");
+    const std::string badOgg = files.dir.write("bad.opus", readWhole(files.wav));
+    std::string error;
+    bool taken = false;
+    // The first round also opens what stays open for the process (the log).
+    int before = 0;
+    for (int round = 0; round < 4; ++round) {
+        if (round == 1) before = openFiles();
+        EXPECT_FALSE(openPcmDecoder(junk, error));
+        EXPECT_FALSE(openMovPcmDecoder(junk, error, 0));
+        EXPECT_FALSE(openMovPcmDecoder(files.m4a, error, 0));
+        EXPECT_FALSE(openMfAudioDecoder(junk, error, 0));
+        EXPECT_FALSE(openMfAudioDecoder(files.m4a, error, 3));
+        EXPECT_FALSE(openOpusDecoder(badOgg, error, taken));
+        EXPECT_FALSE(openOpusDecoder(files.m4a, error, taken));
+        EXPECT_TRUE(openPcmDecoder(files.wav, error));
+        EXPECT_TRUE(openMfAudioDecoder(files.m4a, error, 0));
+    }
+    EXPECT_EQ(openFiles(), before);
 }
