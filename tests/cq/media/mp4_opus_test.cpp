@@ -9,7 +9,7 @@
 
 #include "cq/media/mp4_opus.h"
 #include "dravkit/audio_file_error.h"
-#include "tests/cq/media/media_files.h"
+#include "tests/cq/media/sound_files.h"
 
 using namespace cq::media;
 using namespace cq::media::testing;
@@ -105,27 +105,6 @@ struct OpusMovie {
                box("moov", mvhd(movieTimeScale) + (pictureTrackFirst ? picture : "") + trak);
     }
 };
-
-// Packets of a two-tone signal; maxBytes bounds each packet's size.
-std::vector<std::string> encode(int channels, int count, int maxBytes = 1275, const std::vector<int>& frames = {}) {
-    int error = 0;
-    OpusEncoder* encoder = opus_encoder_create(48000, channels, OPUS_APPLICATION_AUDIO, &error);
-    std::vector<std::string> packets;
-    std::int64_t t = 0;
-    for (int i = 0; i < count; ++i) {
-        const int frame = frames.empty() ? 960 : frames[std::size_t(i) % frames.size()];
-        std::vector<float> pcm(std::size_t(frame * channels));
-        for (int s = 0; s < frame; ++s, ++t)
-            for (int c = 0; c < channels; ++c)
-                pcm[std::size_t(s * channels + c)] =
-                    0.4f * float(std::sin(2 * M_PI * (440 + 110 * c) * double(t) / 48000.0));
-        unsigned char out[1500];
-        const int n = opus_encode_float(encoder, pcm.data(), frame, out, maxBytes);
-        packets.emplace_back(reinterpret_cast<char*>(out), std::size_t(n > 0 ? n : 0));
-    }
-    opus_encoder_destroy(encoder);
-    return packets;
-}
 
 // libopus's own decode of the packets from the start, one list per channel.
 std::vector<std::vector<float>> referenceDecode(const std::vector<std::string>& packets, int channels) {
