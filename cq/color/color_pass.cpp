@@ -10,6 +10,7 @@
 #include "dravkit/ui/lut.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -68,16 +69,58 @@ void bindSampler(uint8_t stage, const char* name, int32_t texture) {
   bgfx::setTexture(stage, {s}, {uint16_t(texture - 1)});
 }
 
+uint16_t buildProgram(const std::string& name, const std::string& defines, bool codes16) {
+  const std::string fs = shaders::pipelineFragment(defines, codes16);
+  const char* vs = cq::gpu::quadVertexSource();
+  const uint32_t vsSize = uint32_t(std::strlen(vs) + 1);
+  return cq::gpu::program(name.c_str(), vs, vsSize, vs, vsSize, fs.c_str(), uint32_t(fs.size() + 1), fs.c_str(),
+                          uint32_t(fs.size() + 1));
+}
+
+// The constants of one setup's program, from the values its uniforms carry.
+std::string setupDefines(const float* in, const float* curves, const float* tone, const float* grade,
+                         const float* balance, const float* modes, const float (*mats)[4], const GradeUniforms& gu) {
+  // Curves whose code 0 is linear 0, so that decoding, clamping below at 0
+  // and encoding again is a clamp of the code.
+  auto plain = [](int k) { return k == Gamma24 || k == SRGB || k == Linear || k == Gamma26; };
+  bool identityMats = true;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) identityMats = identityMats && mats[r][c] == (r % 3 == c ? 1.0f : 0.0f);
+  const bool core = plain(int(in[0])) && in[0] == curves[0] && in[0] == curves[1] && in[1] == 1 && in[2] == 1 &&
+                    in[3] == 0 && curves[3] == 1 && identityMats && grade[0] == 1 && balance[0] == 1 &&
+                    balance[1] == 1 && balance[2] == 1 && balance[3] >= 1 && !(tone[2] > 0) && grade[2] == 1.0f &&
+                    modes[2] == 0 && gu.flags[0] == 0 && gu.flags[1] == 0 && gu.flags[2] == 0;
+  auto b = [](bool v) { return v ? "true" : "false"; };
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "#define CQ_SPECIAL 1\n#define IN_KIND %d\n#define WK_KIND %d\n#define OUT_KIND %d\n"
+                "#define DISP_KIND %d\n#define LUT_MODE %d\n#define DISPLAY_ON %s\n#define DISPLAY_HDR %s\n"
+                "#define TONE_ON %s\n#define CONTRAST_ON %s\n#define SAT_ON %s\n#define WHEELS_ON %s\n"
+                "#define DENSITY_ON %s\n#define POWER_ON %s\n#define CORE_IDENTITY %d\n",
+                int(in[0]), int(curves[0]), int(curves[1]), int(curves[2]), int(modes[2]), b(modes[0] > 0.5f),
+                b(modes[1] > 0.5f), b(tone[2] > 0), b(grade[2] != 1.0f), b(gu.flags[0] > 0.5f), b(gu.flags[1] > 0.5f),
+                b(gu.flags[2] > 0.5f), b(gu.flags[3] > 0.5f), core ? 1 : 0);
+  return text;
+}
+
 }  // namespace
+
+int32_t ColorPass::setupProgram(const std::string& defines, bool codes16, int32_t general) {
+  // One program per setup, named by its constants; a setup whose program
+  // cannot be built is drawn by the general one.
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char ch : defines) h = (h ^ uint8_t(ch)) * 0x100000001b3ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s:%016llx", codes16 ? program16Name_ : "cq_color_pipeline",
+                static_cast<unsigned long long>(h));
+  uint16_t p = buildProgram(name, defines, codes16);
+  return p == cq::gpu::kInvalidHandle ? general : int32_t(p) + 1;
+}
 
 bool ColorPass::ensureProgram() {
   if (programFailed_) return false;
   if (program_) return true;
-  const std::string& fs = shaders::pipelineFragment();
-  const char* vs = cq::gpu::quadVertexSource();
-  const uint32_t vsSize = uint32_t(std::strlen(vs) + 1);
-  uint16_t p = cq::gpu::program("cq_color_pipeline", vs, vsSize, vs, vsSize, fs.c_str(), uint32_t(fs.size() + 1),
-                                fs.c_str(), uint32_t(fs.size() + 1));
+  uint16_t p = buildProgram("cq_color_pipeline", "", false);
   if (p == cq::gpu::kInvalidHandle) {
     programFailed_ = failed_ = true;
     error_ = "the colour management's shader cannot be made (bgfx)";
@@ -186,7 +229,9 @@ bool ColorPass::draw(int32_t frameBuffer, int32_t width, int32_t height, int32_t
   sendVec4("u_cpLut1Min", lut1Min);
   sendVec4("u_cpLut1Scale", lut1Scale);
   sendVec4("u_cpMats", &mats[0][0], 9);
-  setGradeUniforms(g, pc.working, pc.output);
+  const GradeUniforms gu = gradeUniformValues(g, pc.working, pc.output);
+  sendGradeUniforms(gu);
+  program = setupProgram(setupDefines(in, curves, tone, gradeValues, balance, modes, mats, gu), program == program16_, program);
   const LutEntry* e = lut >= 0 ? &luts_[lut] : nullptr;
   bindSampler(1, "s_lut3", e && e->texture3d ? e->texture3d : dummy3d_);
   bindSampler(2, "s_lut1", e && e->texture1d ? e->texture1d : dummy1d_);
@@ -233,11 +278,7 @@ bool ColorPass::renderInto(NVGcontext* vg, int32_t frameBuffer, int image, int32
   if (codes16) {
     if (program16Failed_) return false;
     if (!program16_) {
-      const std::string& fs = shaders::pipeline16Fragment();
-      const char* vs = cq::gpu::quadVertexSource();
-      const uint32_t vsSize = uint32_t(std::strlen(vs) + 1);
-      uint16_t p = cq::gpu::program(program16Name_, vs, vsSize, vs, vsSize, fs.c_str(), uint32_t(fs.size() + 1),
-                                    fs.c_str(), uint32_t(fs.size() + 1));
+      uint16_t p = buildProgram(program16Name_, "", true);
       if (p == cq::gpu::kInvalidHandle) {
         program16Failed_ = true;
         dravkit::logMessage("color", "the colour pass's 16-bit codes do not build here: the frame drawn as before");

@@ -48,6 +48,7 @@ class ColorPass {
 
  private:
   bool ensureProgram();
+  int32_t setupProgram(const std::string& defines, bool codes16, int32_t general);
   bool ensureDummies();
   int lutSlot(const dravkit::ui::Lut& lut);
   bool draw(int32_t frameBuffer, int32_t width, int32_t height, int32_t program, int32_t source,

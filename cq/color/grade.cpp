@@ -109,7 +109,10 @@ void sendVec4(const char* name, const float* values, uint16_t count) {
 }
 
 void setGradeUniforms(const dravkit::ui::ColorGrade& grade, Space working, Space output) {
-  const GradeUniforms u = gradeUniformValues(grade, working, output);
+  sendGradeUniforms(gradeUniformValues(grade, working, output));
+}
+
+void sendGradeUniforms(const GradeUniforms& u) {
   sendVec4("u_gradeFlags", u.flags);
   sendVec4("u_gradeParams", u.params);
   sendVec4("u_gradeRange", u.range);

@@ -30,6 +30,7 @@ struct GradeUniforms {
 GradeUniforms gradeUniformValues(const dravkit::ui::ColorGrade& grade, Space working, Space output);
 // Sets the grade uniforms for the next submit.
 void setGradeUniforms(const dravkit::ui::ColorGrade& grade, Space working, Space output);
+void sendGradeUniforms(const GradeUniforms& values);
 // Sends a Vec4 uniform (an array when count > 1), found by name.
 void sendVec4(const char* name, const float* values, uint16_t count = 1);
 Mat3 densityMatrix(const dravkit::ui::ColorDensity& density);

@@ -124,6 +124,12 @@ vec3 cqEncode3(int k, vec3 v) { return vec3(cqEncode(k, v.r), cqEncode(k, v.g), 
 // The grade block: density, then saturation and vibrance in OKLab with the
 // gamut-aware chroma limit; linear RGB of the working space in and out.
 const char kGradeBlock[] = R"(
+#ifndef CQ_SPECIAL
+#define SAT_ON (u_gradeFlags.x > 0.5)
+#define WHEELS_ON (u_gradeFlags.y > 0.5)
+#define DENSITY_ON (u_gradeFlags.z > 0.5)
+#define POWER_ON (u_gradeFlags.w > 0.5)
+#endif
 uniform vec4 u_gradeFlags;
 uniform vec4 u_gradeParams;
 uniform vec4 u_gradeRange;
@@ -235,8 +241,8 @@ vec3 gradeSaturation(vec3 rgb) {
 }
 
 vec3 gradeBlock(vec3 rgb, vec3 luma) {
-  if (u_gradeFlags.z > 0.5) rgb = gradeDensity(rgb);
-  if (u_gradeFlags.x > 0.5) {
+  if (DENSITY_ON) rgb = gradeDensity(rgb);
+  if (SAT_ON) {
     rgb = gradeSaturation(rgb);
   } else {
     float y = dot(luma, rgb);
@@ -247,7 +253,7 @@ vec3 gradeBlock(vec3 rgb, vec3 luma) {
 
 vec3 gradeWheels(vec3 v) {
   v = u_gradeLift.rgb * (1.0 - v) + u_gradeGain.rgb * v;
-  if (u_gradeFlags.w > 0.5) v = sign(v) * pow(abs(v), u_gradePower.rgb);
+  if (POWER_ON) v = sign(v) * pow(abs(v), u_gradePower.rgb);
   return v + u_gradeOffset.rgb;
 }
 )";
@@ -269,13 +275,25 @@ void main() {
   c = clamp(gradeBlock(c, vec3(0.2126, 0.7152, 0.0722)), 0.0, 1.0);
   c = cqEncode3(1, c);
   c = (c - 0.5) * u_cgParams.y + 0.5;
-  if (u_gradeFlags.y > 0.5) c = gradeWheels(c);
+  if (WHEELS_ON) c = gradeWheels(c);
   c = clamp(c, 0.0, 1.0);
   fragColor = vec4(c * src.a, src.a);
 }
 )";
 
 const char kPipeline[] = R"(
+#ifndef CQ_SPECIAL
+#define IN_KIND int(u_cpIn.x)
+#define WK_KIND int(u_cpCurves.x)
+#define OUT_KIND int(u_cpCurves.y)
+#define DISP_KIND int(u_cpCurves.z)
+#define LUT_MODE int(u_cpMode.z)
+#define DISPLAY_ON (u_cpMode.x > 0.5)
+#define DISPLAY_HDR (u_cpMode.y > 0.5)
+#define TONE_ON (u_cpTone.z > 0.0)
+#define CONTRAST_ON (u_cpGrade.z != 1.0)
+#define CORE_IDENTITY 0
+#endif
 uniform sampler3D s_lut3;
 uniform sampler2D s_lut1;
 uniform vec4 u_cpIn;
@@ -333,36 +351,41 @@ vec3 lutTable(vec3 v) {
 
 vec3 cpPixel(vec4 src) {
   vec3 c = src.a > 0.0 ? src.rgb / src.a : vec3(0.0);
-  int lutMode = int(u_cpMode.z);
+#if CORE_IDENTITY
+  // One curve in, through and out with nothing between: the steps give the
+  // code back, clamped.
+  vec3 encoded = clamp(c, 0.0, 1.0);
+#else
+  int lutMode = LUT_MODE;
   if (lutMode == 1 || lutMode == 3) c = lutShaper(c);
   if (lutMode >= 2) c = lutTable(c);
-  c = cqDecode3(int(u_cpIn.x), c, u_cpIn.z, u_cpIn.w) * u_cpIn.y;
+  c = cqDecode3(IN_KIND, c, u_cpIn.z, u_cpIn.w) * u_cpIn.y;
   c = max(cpMat(0, c), 0.0);
   c *= u_cpGrade.x * u_cpBalance.rgb;
   c = clamp(gradeBlock(c, u_cpLuma.xyz), 0.0, u_cpBalance.w);
-  int wk = int(u_cpCurves.x);
   float contrast = u_cpGrade.z, mid = u_cpGrade.w;
-  if (u_gradeFlags.y > 0.5) {
-    c = cqEncode3(wk, c);
-    if (contrast != 1.0) c = (c - mid) * contrast + mid;
+  if (WHEELS_ON) {
+    c = cqEncode3(WK_KIND, c);
+    if (CONTRAST_ON) c = (c - mid) * contrast + mid;
     c = gradeWheels(c);
-    c = clamp(cqDecode3(wk, max(c, 0.0), 1.0, 0.0), 0.0, u_cpBalance.w);
-  } else if (contrast != 1.0) {
-    c = cqEncode3(wk, c);
+    c = clamp(cqDecode3(WK_KIND, max(c, 0.0), 1.0, 0.0), 0.0, u_cpBalance.w);
+  } else if (CONTRAST_ON) {
+    c = cqEncode3(WK_KIND, c);
     c = (c - mid) * contrast + mid;
-    c = cqDecode3(wk, c, 1.0, 0.0);
+    c = cqDecode3(WK_KIND, c, 1.0, 0.0);
   }
   c = max(cpMat(1, c), 0.0);
   float m = maxOf(c);
-  if (u_cpTone.z > 0.0 && m > u_cpTone.x) {
+  if (TONE_ON && m > u_cpTone.x) {
     float knee = u_cpTone.x, k = u_cpTone.y;
     float m2 = m >= u_cpTone.w ? u_cpTone.z : knee + k * (m - knee) / (k + m - knee);
     c *= m2 / m;
   }
-  vec3 encoded = cqEncode3(int(u_cpCurves.y), c * u_cpCurves.w);
-  if (u_cpMode.x < 0.5) return clamp(encoded, 0.0, 1.0);
-  if (u_cpMode.y < 0.5) {
-    vec3 lin = cqDecode3(int(u_cpCurves.z), clamp(encoded, 0.0, 1.0), 1.0, 0.0);
+  vec3 encoded = cqEncode3(OUT_KIND, c * u_cpCurves.w);
+#endif
+  if (!DISPLAY_ON) return clamp(encoded, 0.0, 1.0);
+  if (!DISPLAY_HDR) {
+    vec3 lin = cqDecode3(DISP_KIND, clamp(encoded, 0.0, 1.0), 1.0, 0.0);
     return clamp(cqEncode3(1, clamp(cpMat(2, lin), 0.0, 1.0)), 0.0, 1.0);
   }
   vec3 d = max(cpMat(2, c), 0.0);
@@ -407,14 +430,8 @@ const std::string& graderFragment() {
   return s;
 }
 
-const std::string& pipelineFragment() {
-  static const std::string s = std::string(kHead) + kCurves + kGradeBlock + kPipeline + kPipelineMain;
-  return s;
-}
-
-const std::string& pipeline16Fragment() {
-  static const std::string s = std::string(kHead) + kCurves + kGradeBlock + kPipeline + kPipeline16Main;
-  return s;
+std::string pipelineFragment(const std::string& defines, bool codes16) {
+  return std::string(kHead) + defines + kCurves + kGradeBlock + kPipeline + (codes16 ? kPipeline16Main : kPipelineMain);
 }
 
 }  // namespace cq::color::shaders
