@@ -231,7 +231,8 @@ bool ColorPass::draw(int32_t frameBuffer, int32_t width, int32_t height, int32_t
   sendVec4("u_cpMats", &mats[0][0], 9);
   const GradeUniforms gu = gradeUniformValues(g, pc.working, pc.output);
   sendGradeUniforms(gu);
-  program = setupProgram(setupDefines(in, curves, tone, gradeValues, balance, modes, mats, gu), program == program16_, program);
+  if (specialise_)
+    program = setupProgram(setupDefines(in, curves, tone, gradeValues, balance, modes, mats, gu), program == program16_, program);
   const LutEntry* e = lut >= 0 ? &luts_[lut] : nullptr;
   bindSampler(1, "s_lut3", e && e->texture3d ? e->texture3d : dummy3d_);
   bindSampler(2, "s_lut1", e && e->texture1d ? e->texture1d : dummy1d_);

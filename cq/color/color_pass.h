@@ -45,6 +45,8 @@ class ColorPass {
  protected:
   // The 16-bit program's name; tests give one that cannot be built.
   const char* program16Name_ = "cq_color_pipeline16";
+  // Whether setups get programs of their own (else the general program draws).
+  bool specialise_ = true;
 
  private:
   bool ensureProgram();

@@ -255,11 +255,40 @@ namespace {
 std::mutex logMutex;
 std::vector<std::string> colorLines;
 
+struct General : ColorPass {
+  General() { specialise_ = false; }
+};
+
 struct Broken16 : ColorPass {
   Broken16() { program16Name_ = "cq_color_pipeline16_broken"; }
 };
 
 }  // namespace
+
+TEST(ColorPass, TheGeneralProgramTakesTheSameSteps) {
+  // The program every setup falls back on, driven by its uniforms alone.
+  General pass;
+  PictureColour pc;
+  run(pass, kPatches, pc, ColorGrade{}, true, 1.0 / 1023, false);
+  pc.input = 7;
+  pc.working = 7;
+  pc.output = 6;
+  pc.toneTarget = 1;
+  ColorGrade bright;
+  bright.exposure = 3;
+  run(pass, {{0.1f, 0.1f, 0.1f}, {0.9f, 0.5f, 0.2f}}, pc, bright, true, 1e-3, true);
+  PictureColour log;
+  log.input = 3;
+  log.working = 2;
+  log.lut = lookLut("look", 17, 0.3f);
+  log.lutGamut = 9;
+  ColorGrade g;
+  g.density.global = 0.5;
+  g.density.mix = 0.5;
+  g.density.limit = 2;
+  g.contrast = -20;
+  run(pass, kPatches, log, g, false, 1.0 / 1023, false);
+}
 
 TEST(ColorPass, SixteenBitCodesAreExact) {
   ColorPass pass;
