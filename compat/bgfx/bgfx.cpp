@@ -51,6 +51,7 @@ struct Texture {
   GLuint id = 0;
   GLuint renderbuffer = 0;  // write-only depth/stencil targets
   uint16_t width = 0, height = 0;
+  uint16_t depth = 0;  // 0 for 2D textures
   uint8_t mips = 1;
   TextureFormat::Enum format = TextureFormat::Unknown;
   uint64_t flags = 0;
@@ -713,7 +714,7 @@ void runDraw(const Draw& d) {
     Texture* t = c.textures.get(b.texture);
     if (!t || !t->id) continue;
     glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, t->id);
+    glBindTexture(t->depth ? GL_TEXTURE_3D : GL_TEXTURE_2D, t->id);
     uint32_t flags = (b.flags & BGFX_SAMPLER_INTERNAL_DEFAULT) ? uint32_t(t->flags) : b.flags;
     glBindSampler(stage, samplerFor(flags, t->mips > 1));
   }
@@ -1402,11 +1403,58 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
   return {idx};
 }
 
+TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips,
+                              TextureFormat::Enum format, uint64_t flags, const Memory* mem) {
+  Context& c = ctx();
+  // Only what colour tables need: one level of RGBA32F.
+  const int32_t limit = 2048;
+  if (!c.running || hasMips || format != TextureFormat::RGBA32F || width == 0 || height == 0 || depth == 0 ||
+      width > limit || height > limit || depth > limit) {
+    consume(mem);
+    return BGFX_INVALID_HANDLE;
+  }
+  FormatInfo fi = formatInfo(format);
+  uint64_t bytes = uint64_t(width) * height * depth * fi.bytes;
+  if (mem && mem->size < bytes) {
+    consume(mem);
+    return BGFX_INVALID_HANDLE;
+  }
+  makeCurrent();
+  uint16_t idx = c.textures.take();
+  if (idx == kInvalid) {
+    consume(mem);
+    return BGFX_INVALID_HANDLE;
+  }
+  Texture& t = c.textures.items[idx];
+  t.width = width;
+  t.height = height;
+  t.depth = depth;
+  t.format = format;
+  t.flags = flags;
+  t.mips = 1;
+  glGetError();
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_3D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+  glTexImage3D(GL_TEXTURE_3D, 0, GLint(fi.internal), width, height, depth, 0, fi.format, fi.type,
+               mem ? mem->data : nullptr);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_3D, 0);
+  consume(mem);
+  if (glGetError() != GL_NO_ERROR) {
+    freeTextureNow(idx);
+    return BGFX_INVALID_HANDLE;
+  }
+  return {idx};
+}
+
 void updateTexture2D(TextureHandle handle, uint16_t, uint8_t mip, uint16_t x, uint16_t y, uint16_t width,
                      uint16_t height, const Memory* mem, uint16_t pitch) {
   Context& c = ctx();
   Texture* t = c.textures.get(handle.idx);
-  if (t && t->id && mem && width && height && mip < t->mips) {
+  if (t && t->id && !t->depth && mem && width && height && mip < t->mips) {
     makeCurrent();
     uint16_t lw = std::max(1, t->width >> mip), lh = std::max(1, t->height >> mip);
     if (x < lw && y < lh) {
@@ -1423,7 +1471,8 @@ void updateTexture2D(TextureHandle handle, uint16_t, uint8_t mip, uint16_t x, ui
 
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip) {
   Context& c = ctx();
-  if (!c.textures.get(handle.idx) || !data) return UINT32_MAX;
+  Texture* t = c.textures.get(handle.idx);
+  if (!t || t->depth || !data) return UINT32_MAX;
   c.readBacks.push_back({handle.idx, data, mip, false});
   return c.frameNumber + 1;
 }

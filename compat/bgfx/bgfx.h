@@ -466,6 +466,11 @@ void setUniform(UniformHandle handle, const void* value, uint16_t num = 1);
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers,
                               TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
                               const Memory* mem = nullptr, uint64_t external = 0);
+// Colour tables: width x height x depth RGBA32F, one level, filled from `mem`
+// (laid out with width fastest) when given.
+TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips,
+                              TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
+                              const Memory* mem = nullptr);
 void updateTexture2D(TextureHandle handle, uint16_t layer, uint8_t mip, uint16_t x, uint16_t y, uint16_t width,
                      uint16_t height, const Memory* mem, uint16_t pitch = UINT16_MAX);
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip = 0);
