@@ -38,7 +38,9 @@ const fs::path& folder() {
     return dir;
 }
 
+// Made after the folder's path, so it is destroyed before it.
 struct Cleanup {
+    Cleanup() { folder(); }
     ~Cleanup() { fs::remove_all(folder()); }
 } cleanup;
 
