@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "dravkit/audiofx/process_scope.h"
@@ -30,21 +31,32 @@ GainProcessor::GainProcessor(double sampleRate) { smooth_.setTime(0.010, sampleR
 
 void GainProcessor::process(float* left, float* right, int frames, const float* const* values) {
     if (frames <= 0) return;
-    ProcessScope scope(left, right, frames);
+    ProcessScope scope{ProcessScope::ModeOnly{}};
     ParamLane lanes[4];
     lanesOf(effectOfKind(gain), values, frames, lanes, 0b1011);  // "target" is the play program's to read
     auto totalAt = [&](int i) { return (lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0) + lanes[0].at(i); };
     bool steady = lanes[0].constant && lanes[1].constant && lanes[3].constant && smooth_.primed &&
                   smooth_.value == totalAt(0);
     if (steady) {
-        // The smoother sits at its target: one gain for the whole block.
-        const double g = dbToGain(smooth_.value);
-        for (int i = 0; i < frames; ++i) {
-            left[i] = static_cast<float>(left[i] * g);
-            right[i] = static_cast<float>(right[i] * g);
-        }
+        // The smoother sits at its target: one gain for the whole block, in
+        // one pass that also zeroes non-finite samples. The gain is a float
+        // (dbToGain rounds through one), so the float product is the double
+        // product rounded once: the same sample.
+        const float g = static_cast<float>(dbToGain(smooth_.value));
+        auto scale = [g](float* s, int count) {
+            // Branch-free, on the bits, so that it vectorises.
+            for (int i = 0; i < count; ++i) {
+                uint32_t keep = nonFiniteBits(floatBits(s[i])) ? 0u : ~0u;
+                uint32_t y = floatBits(s[i] * g) & keep;
+                std::memcpy(s + i, &y, sizeof y);
+            }
+        };
+        scale(left, frames);
+        scale(right, frames);
         return;
     }
+    clearNonFinite(left, frames);
+    clearNonFinite(right, frames);
     double dB = std::nan(""), g = 1;
     for (int i = 0; i < frames; ++i) {
         if (double total = smooth_.next(totalAt(i)); total != dB) {
