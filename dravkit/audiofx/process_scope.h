@@ -36,6 +36,9 @@ inline void clearNonFinite(float* samples, int frames) {
         if (nonFiniteBits(floatBits(samples[i]))) samples[i] = 0;
 }
 
+// Whether every value has the first one's bits; frames > 0.
+bool allSameBits(const float* values, int frames);
+
 class ProcessScope {
 public:
     // Only the floating-point mode; the caller clears non-finite samples itself.
@@ -117,12 +120,9 @@ inline void lanesOf(const EffectSpec& spec, const float* const* values, int fram
             // Most lanes hold one value: a bare comparison pass settles both
             // flags for them, and only a lane that moves is looked through
             // for bad values.
-            const uint32_t first = floatBits(v[0]);
-            uint32_t differ = 0;
-            for (int k = 0; k < frames; ++k) differ |= floatBits(v[k]) ^ first;
-            lanes[i].constant = differ == 0;
+            lanes[i].constant = allSameBits(v, frames);
             if (lanes[i].constant) {
-                lanes[i].clean = !nonFiniteBits(first);
+                lanes[i].clean = !nonFiniteBits(floatBits(v[0]));
             } else {
                 uint32_t bad = 0;
                 for (int k = 0; k < frames; ++k) bad |= (floatBits(v[k]) & 0x7f800000u) + 0x00800000u;

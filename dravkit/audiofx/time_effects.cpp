@@ -21,6 +21,19 @@ constexpr int kAllpassBases[4] = {556, 441, 341, 225};
 inline float flushed(double v) { return std::fabs(v) < 1e-20 ? 0.0f : static_cast<float>(v); }
 inline float flushed(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 
+// Samples times g, non-finite ones made 0; branch-free on the bits so that it
+// vectorises, with wider vectors where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void scaleFinite(float* samples, int count, float g) {
+    for (int i = 0; i < count; ++i) {
+        uint32_t keep = nonFiniteBits(floatBits(samples[i])) ? 0u : ~0u;
+        uint32_t y = floatBits(samples[i] * g) & keep;
+        std::memcpy(samples + i, &y, sizeof y);
+    }
+}
+
 int lineLength(int base, int channel, double rate) {
     return std::max(1, static_cast<int>(std::round((base + 23 * channel) * rate / 44100)));
 }
@@ -43,16 +56,8 @@ void GainProcessor::process(float* left, float* right, int frames, const float* 
         // (dbToGain rounds through one), so the float product is the double
         // product rounded once: the same sample.
         const float g = static_cast<float>(dbToGain(smooth_.value));
-        auto scale = [g](float* s, int count) {
-            // Branch-free, on the bits, so that it vectorises.
-            for (int i = 0; i < count; ++i) {
-                uint32_t keep = nonFiniteBits(floatBits(s[i])) ? 0u : ~0u;
-                uint32_t y = floatBits(s[i] * g) & keep;
-                std::memcpy(s + i, &y, sizeof y);
-            }
-        };
-        scale(left, frames);
-        scale(right, frames);
+        scaleFinite(left, frames, g);
+        scaleFinite(right, frames, g);
         return;
     }
     clearNonFinite(left, frames);
