@@ -102,39 +102,58 @@ void DelayProcessor::process(float* left, float* right, int frames, const float*
     int write = write_;
     float* lineL = lineL_.data();
     float* lineR = lineR_.data();
-    for (int n = 0; n < frames; ++n) {
-        if (n == 0 || !steady) {
-            d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
-            f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
-            m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
-            pingPong = lanes[3].at(n) >= 0.5;
-            if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
-                dampHz = hz;
-                c = std::exp(-2 * std::numbers::pi * hz / rate_);
+    auto readParams = [&](int n) {
+        d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
+        f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
+        m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+        pingPong = lanes[3].at(n) >= 0.5;
+        if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
+            dampHz = hz;
+            c = std::exp(-2 * std::numbers::pi * hz / rate_);
+        }
+    };
+    // The samples from..to with the parameters as they stand, passed by value
+    // so that a steady block keeps them in registers; ping-pong fixed per run.
+    auto run = [&]<bool kPingPong>(int from, int to, const double d, const double f, const double m, const double c) {
+        for (int n = from; n < to; ++n) {
+            // d is within [1, length − 4], so one wrap brings the index into the
+            // line. floor(r) by truncation: without SSE4.1 std::floor is a call.
+            double r = write - d;
+            int i = static_cast<int>(r);
+            if (i > r) --i;
+            double phi = r - i;
+            if (i < 0) i += length;
+            int j = i + 1 == length ? 0 : i + 1;
+            double yl = lineL[i] + (lineL[j] - lineL[i]) * phi;
+            double yr = lineR[i] + (lineR[j] - lineR[i]) * phi;
+            lpL = c * lpL + (1 - c) * yl;
+            lpR = c * lpR + (1 - c) * yr;
+            if constexpr (kPingPong) {
+                lineL[write] = flushed((left[n] + right[n]) * 0.5 + f * lpR);
+                lineR[write] = flushed(f * lpL);
+            } else {
+                lineL[write] = flushed(left[n] + f * lpL);
+                lineR[write] = flushed(right[n] + f * lpR);
             }
+            write = write + 1 == length ? 0 : write + 1;
+            left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
+            right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
         }
-        // d is within [1, length − 4], so one wrap brings the index into the
-        // line. floor(r) by truncation: without SSE4.1 std::floor is a call.
-        double r = write - d;
-        int i = static_cast<int>(r);
-        if (i > r) --i;
-        double phi = r - i;
-        if (i < 0) i += length;
-        int j = i + 1 == length ? 0 : i + 1;
-        double yl = lineL[i] + (lineL[j] - lineL[i]) * phi;
-        double yr = lineR[i] + (lineR[j] - lineR[i]) * phi;
-        lpL = c * lpL + (1 - c) * yl;
-        lpR = c * lpR + (1 - c) * yr;
-        if (pingPong) {
-            lineL[write] = flushed((left[n] + right[n]) * 0.5 + f * lpR);
-            lineR[write] = flushed(f * lpL);
-        } else {
-            lineL[write] = flushed(left[n] + f * lpL);
-            lineR[write] = flushed(right[n] + f * lpR);
+    };
+    auto runAll = [&](int from, int to) {
+        if (pingPong)
+            run.template operator()<true>(from, to, d, f, m, c);
+        else
+            run.template operator()<false>(from, to, d, f, m, c);
+    };
+    if (steady) {
+        readParams(0);
+        runAll(0, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            readParams(n);
+            runAll(n, n + 1);
         }
-        write = write + 1 == length ? 0 : write + 1;
-        left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
-        right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
     }
     lpL_ = lpL;
     lpR_ = lpR;
