@@ -83,6 +83,7 @@ void LimiterProcessor::reset() {
     std::fill(lineR_.begin(), lineR_.end(), 0.0f);
     std::fill(window_.begin(), window_.end(), 1.0);
     sum_ = n_;
+    unity_ = n_;
     head_ = count_ = 0;
     state_ = 1;
     position_ = 0;
@@ -110,6 +111,52 @@ void LimiterProcessor::process(float* left, float* right, int frames, const floa
     float* lineL = lineL_.data();
     float* lineR = lineR_.data();
     double lowest = 1;
+    int unity = unity_;
+    if (steady) {
+        // The parameters read once, as the first sample would.
+        double ceilingDb = smooth_[0].next(lanes[1].at(0));
+        if (ceilingDb != ceilingDb_) {
+            ceilingDb_ = ceilingDb;
+            ceiling_ = std::pow(10.0, ceilingDb / 20);
+        }
+        updateTimeCoeff(smooth_[1].next(lanes[2].at(0)), rate_, releaseCoeff_, releaseTime_);
+        // Not limiting: no sample over the ceiling, no lower gain waiting in
+        // the queue, the release finished and the window all at unity. Each
+        // sample would then enter a gain of 1 and leave every sum, state and
+        // window slot as it was, so the block only passes through the line.
+        if (state == 1 && unity >= n_ && (count == 0 || queue[head].gain >= 1) &&
+            !(static_cast<double>(blockPeak(left, right, frames)) > ceiling_)) {
+            const float c = static_cast<float>(ceiling_);
+            double d = std::min(sum * invN, 1.0);
+            for (int i = 0; i < frames;) {
+                // Up to the line's end or the next periodic re-summing.
+                int run = std::min({frames - i, n_ - position, static_cast<int>(0x10000 - (counter & 0xffff))});
+                float* __restrict l = left + i;
+                float* __restrict r = right + i;
+                float* __restrict ll = lineL + position;
+                float* __restrict lr = lineR + position;
+                for (int k = 0; k < run; ++k) {
+                    float outL = static_cast<float>(ll[k] * d), outR = static_cast<float>(lr[k] * d);
+                    ll[k] = l[k];
+                    lr[k] = r[k];
+                    l[k] = std::clamp(outL, -c, c);
+                    r[k] = std::clamp(outR, -c, c);
+                }
+                lowest = std::min(lowest, d);
+                i += run;
+                position = position + run == n_ ? 0 : position + run;
+                counter += run;
+                if ((counter & 0xffff) == 0) {
+                    // The window is all ones: its sum is exactly n.
+                    sum = n_;
+                    d = std::min(sum * invN, 1.0);
+                }
+            }
+            queue[head] = {counter - 1, 1.0};
+            count = 1;
+            frames = 0;  // done: skip the loop below
+        }
+    }
     for (int i = 0; i < frames; ++i) {
         if (i == 0 || !steady) {
             double ceilingDb = smooth_[0].next(lanes[1].at(i));
@@ -141,6 +188,7 @@ void LimiterProcessor::process(float* left, float* right, int frames, const floa
         state = state > w ? w : w + (state - w) * releaseCoeff_;
         sum += state - window[position];
         window[position] = state;
+        unity = state == 1 ? std::min(unity + 1, n_) : 0;
         double d = std::min(sum * invN, 1.0);
 
         float outL = static_cast<float>(lineL[position] * d), outR = static_cast<float>(lineR[position] * d);
@@ -159,6 +207,7 @@ void LimiterProcessor::process(float* left, float* right, int frames, const floa
     }
     sum_ = sum;
     state_ = state;
+    unity_ = unity;
     head_ = head;
     count_ = count;
     position_ = position;

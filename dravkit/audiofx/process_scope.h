@@ -36,16 +36,16 @@ inline void clearNonFinite(float* samples, int frames) {
         if (nonFiniteBits(floatBits(samples[i]))) samples[i] = 0;
 }
 
+// Whether every value has the first one's bits; frames > 0.
+bool allSameBits(const float* values, int frames);
+
 class ProcessScope {
 public:
+    // Only the floating-point mode; the caller clears non-finite samples itself.
+    struct ModeOnly {};
+    explicit ProcessScope(ModeOnly) { enter(); }
     ProcessScope(float* left, float* right, int frames) {
-#if defined(__x86_64__) || defined(__i386__)
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | 0x8040u);  // FTZ (bit 15) and DAZ (bit 6)
-#elif defined(__aarch64__)
-        saved_ = __builtin_aarch64_get_fpcr64();
-        __builtin_aarch64_set_fpcr64(saved_ | (1ull << 24));  // FZ
-#endif
+        enter();
         clearNonFinite(left, frames);
         clearNonFinite(right, frames);
     }
@@ -60,6 +60,16 @@ public:
     ProcessScope& operator=(const ProcessScope&) = delete;
 
 private:
+    void enter() {
+#if defined(__x86_64__) || defined(__i386__)
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | 0x8040u);  // FTZ (bit 15) and DAZ (bit 6)
+#elif defined(__aarch64__)
+        saved_ = __builtin_aarch64_get_fpcr64();
+        __builtin_aarch64_set_fpcr64(saved_ | (1ull << 24));  // FZ
+#endif
+    }
+
 #if defined(__aarch64__)
     unsigned long long saved_ = 0;
 #else
@@ -107,15 +117,17 @@ inline void lanesOf(const EffectSpec& spec, const float* const* values, int fram
         if (v && !(scan & (1u << i))) {
             lanes[i].clean = lanes[i].constant = false;
         } else if (v && frames > 0) {
-            const uint32_t first = floatBits(v[0]);
-            uint32_t bad = 0, differ = 0;
-            for (int k = 0; k < frames; ++k) {
-                uint32_t b = floatBits(v[k]);
-                bad |= (b & 0x7f800000u) + 0x00800000u;
-                differ |= b ^ first;
+            // Most lanes hold one value: a bare comparison pass settles both
+            // flags for them, and only a lane that moves is looked through
+            // for bad values.
+            lanes[i].constant = allSameBits(v, frames);
+            if (lanes[i].constant) {
+                lanes[i].clean = !nonFiniteBits(floatBits(v[0]));
+            } else {
+                uint32_t bad = 0;
+                for (int k = 0; k < frames; ++k) bad |= (floatBits(v[k]) & 0x7f800000u) + 0x00800000u;
+                lanes[i].clean = !(bad & 0x80000000u);
             }
-            lanes[i].clean = !(bad & 0x80000000u);
-            lanes[i].constant = differ == 0;
         }
         // As a lane would carry it, so a bad value acts exactly as the default.
         lanes[i].fallback = i < spec.params.size() ? static_cast<float>(spec.params[i].defaultValue) : 0.0f;

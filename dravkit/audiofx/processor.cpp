@@ -47,16 +47,21 @@ float scanBlock(const float* left, const float* right, int frames, bool& bad) {
     // Four lanes at a time: SSE2 has a float maximum but no 32-bit integer one.
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128i allOnes = _mm_set1_epi32(0x7f800000);
-    __m128 most = _mm_setzero_ps();
+    // Four running maxima: one would wait on the maximum's latency every step.
+    __m128 most[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     __m128i nonFinite = _mm_setzero_si128();
-    for (; i + 4 <= frames; i += 4) {
-        __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
-        most = _mm_max_ps(most, _mm_max_ps(_mm_and_ps(l, magnitude), _mm_and_ps(r, magnitude)));
+    auto step = [&](int at, __m128& acc) {
+        __m128 l = _mm_loadu_ps(left + at), r = _mm_loadu_ps(right + at);
+        acc = _mm_max_ps(acc, _mm_max_ps(_mm_and_ps(l, magnitude), _mm_and_ps(r, magnitude)));
         __m128i el = _mm_and_si128(_mm_castps_si128(l), allOnes), er = _mm_and_si128(_mm_castps_si128(r), allOnes);
         nonFinite = _mm_or_si128(nonFinite, _mm_or_si128(_mm_cmpeq_epi32(el, allOnes), _mm_cmpeq_epi32(er, allOnes)));
-    }
+    };
+    for (; i + 16 <= frames; i += 16)
+        for (int k = 0; k < 4; ++k) step(i + 4 * k, most[k]);
+    for (; i + 4 <= frames; i += 4) step(i, most[0]);
+    most[0] = _mm_max_ps(_mm_max_ps(most[0], most[1]), _mm_max_ps(most[2], most[3]));
     float lanes[4];
-    _mm_storeu_ps(lanes, most);
+    _mm_storeu_ps(lanes, most[0]);
     peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
     exponents = _mm_movemask_epi8(nonFinite) ? 0x80000000u : 0;
 #endif
@@ -69,6 +74,18 @@ float scanBlock(const float* left, const float* right, int frames, bool& bad) {
 }
 
 }  // namespace
+
+// Parameter lanes are read every block by every effect, and most hold one
+// value: wider vectors where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool allSameBits(const float* values, int frames) {
+    const uint32_t first = floatBits(values[0]);
+    uint32_t differ = 0;
+    for (int k = 0; k < frames; ++k) differ |= floatBits(values[k]) ^ first;
+    return differ == 0;
+}
 
 float blockPeak(const float* left, const float* right, int frames) {
     bool bad = false;

@@ -107,6 +107,7 @@ private:
     std::vector<float> lineL_, lineR_;
     std::vector<double> window_;
     double sum_ = 0;
+    int unity_ = 0;  // how many of the latest window slots hold exactly 1, at most n
     std::vector<Candidate> queue_;  // ring of n + 1
     int head_ = 0, count_ = 0;
     double state_ = 1;

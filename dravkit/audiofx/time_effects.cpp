@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "dravkit/audiofx/process_scope.h"
@@ -20,6 +21,19 @@ constexpr int kAllpassBases[4] = {556, 441, 341, 225};
 inline float flushed(double v) { return std::fabs(v) < 1e-20 ? 0.0f : static_cast<float>(v); }
 inline float flushed(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 
+// Samples times g, non-finite ones made 0; branch-free on the bits so that it
+// vectorises, with wider vectors where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void scaleFinite(float* samples, int count, float g) {
+    for (int i = 0; i < count; ++i) {
+        uint32_t keep = nonFiniteBits(floatBits(samples[i])) ? 0u : ~0u;
+        uint32_t y = floatBits(samples[i] * g) & keep;
+        std::memcpy(samples + i, &y, sizeof y);
+    }
+}
+
 int lineLength(int base, int channel, double rate) {
     return std::max(1, static_cast<int>(std::round((base + 23 * channel) * rate / 44100)));
 }
@@ -30,21 +44,24 @@ GainProcessor::GainProcessor(double sampleRate) { smooth_.setTime(0.010, sampleR
 
 void GainProcessor::process(float* left, float* right, int frames, const float* const* values) {
     if (frames <= 0) return;
-    ProcessScope scope(left, right, frames);
+    ProcessScope scope{ProcessScope::ModeOnly{}};
     ParamLane lanes[4];
     lanesOf(effectOfKind(gain), values, frames, lanes, 0b1011);  // "target" is the play program's to read
     auto totalAt = [&](int i) { return (lanes[1].at(i) >= 0.5 ? lanes[3].at(i) : 0) + lanes[0].at(i); };
     bool steady = lanes[0].constant && lanes[1].constant && lanes[3].constant && smooth_.primed &&
                   smooth_.value == totalAt(0);
     if (steady) {
-        // The smoother sits at its target: one gain for the whole block.
-        const double g = dbToGain(smooth_.value);
-        for (int i = 0; i < frames; ++i) {
-            left[i] = static_cast<float>(left[i] * g);
-            right[i] = static_cast<float>(right[i] * g);
-        }
+        // The smoother sits at its target: one gain for the whole block, in
+        // one pass that also zeroes non-finite samples. The gain is a float
+        // (dbToGain rounds through one), so the float product is the double
+        // product rounded once: the same sample.
+        const float g = static_cast<float>(dbToGain(smooth_.value));
+        scaleFinite(left, frames, g);
+        scaleFinite(right, frames, g);
         return;
     }
+    clearNonFinite(left, frames);
+    clearNonFinite(right, frames);
     double dB = std::nan(""), g = 1;
     for (int i = 0; i < frames; ++i) {
         if (double total = smooth_.next(totalAt(i)); total != dB) {
@@ -85,39 +102,58 @@ void DelayProcessor::process(float* left, float* right, int frames, const float*
     int write = write_;
     float* lineL = lineL_.data();
     float* lineR = lineR_.data();
-    for (int n = 0; n < frames; ++n) {
-        if (n == 0 || !steady) {
-            d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
-            f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
-            m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
-            pingPong = lanes[3].at(n) >= 0.5;
-            if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
-                dampHz = hz;
-                c = std::exp(-2 * std::numbers::pi * hz / rate_);
+    auto readParams = [&](int n) {
+        d = std::clamp(smooth_[0].next(lanes[0].at(n)) * 0.001 * rate_, 1.0, length - 4.0);
+        f = std::clamp(smooth_[1].next(lanes[1].at(n)) / 100, 0.0, 0.95);
+        m = std::clamp(smooth_[2].next(lanes[2].at(n)) / 100, 0.0, 1.0);
+        pingPong = lanes[3].at(n) >= 0.5;
+        if (double hz = std::clamp(smooth_[3].next(lanes[4].at(n)), 20.0, 0.45 * rate_); hz != dampHz) {
+            dampHz = hz;
+            c = std::exp(-2 * std::numbers::pi * hz / rate_);
+        }
+    };
+    // The samples from..to with the parameters as they stand, passed by value
+    // so that a steady block keeps them in registers; ping-pong fixed per run.
+    auto run = [&]<bool kPingPong>(int from, int to, const double d, const double f, const double m, const double c) {
+        for (int n = from; n < to; ++n) {
+            // d is within [1, length − 4], so one wrap brings the index into the
+            // line. floor(r) by truncation: without SSE4.1 std::floor is a call.
+            double r = write - d;
+            int i = static_cast<int>(r);
+            if (i > r) --i;
+            double phi = r - i;
+            if (i < 0) i += length;
+            int j = i + 1 == length ? 0 : i + 1;
+            double yl = lineL[i] + (lineL[j] - lineL[i]) * phi;
+            double yr = lineR[i] + (lineR[j] - lineR[i]) * phi;
+            lpL = c * lpL + (1 - c) * yl;
+            lpR = c * lpR + (1 - c) * yr;
+            if constexpr (kPingPong) {
+                lineL[write] = flushed((left[n] + right[n]) * 0.5 + f * lpR);
+                lineR[write] = flushed(f * lpL);
+            } else {
+                lineL[write] = flushed(left[n] + f * lpL);
+                lineR[write] = flushed(right[n] + f * lpR);
             }
+            write = write + 1 == length ? 0 : write + 1;
+            left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
+            right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
         }
-        // d is within [1, length − 4], so one wrap brings the index into the
-        // line. floor(r) by truncation: without SSE4.1 std::floor is a call.
-        double r = write - d;
-        int i = static_cast<int>(r);
-        if (i > r) --i;
-        double phi = r - i;
-        if (i < 0) i += length;
-        int j = i + 1 == length ? 0 : i + 1;
-        double yl = lineL[i] + (lineL[j] - lineL[i]) * phi;
-        double yr = lineR[i] + (lineR[j] - lineR[i]) * phi;
-        lpL = c * lpL + (1 - c) * yl;
-        lpR = c * lpR + (1 - c) * yr;
-        if (pingPong) {
-            lineL[write] = flushed((left[n] + right[n]) * 0.5 + f * lpR);
-            lineR[write] = flushed(f * lpL);
-        } else {
-            lineL[write] = flushed(left[n] + f * lpL);
-            lineR[write] = flushed(right[n] + f * lpR);
+    };
+    auto runAll = [&](int from, int to) {
+        if (pingPong)
+            run.template operator()<true>(from, to, d, f, m, c);
+        else
+            run.template operator()<false>(from, to, d, f, m, c);
+    };
+    if (steady) {
+        readParams(0);
+        runAll(0, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            readParams(n);
+            runAll(n, n + 1);
         }
-        write = write + 1 == length ? 0 : write + 1;
-        left[n] = static_cast<float>((1 - m) * left[n] + m * yl);
-        right[n] = static_cast<float>((1 - m) * right[n] + m * yr);
     }
     lpL_ = lpL;
     lpR_ = lpR;

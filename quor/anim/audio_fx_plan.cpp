@@ -37,6 +37,15 @@ bool parameterId(const std::string& key, uint64_t& id) {
     return true;
 }
 
+// Most slots hold one value and are filled every block for every effect:
+// wider stores where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void fillValue(float* out, int count, float value) {
+    for (int i = 0; i < count; ++i) out[i] = value;
+}
+
 double initialOf(const AudioFxPlan::Slot& s) { return s.keys.empty() ? s.fixed : s.keys.front().second; }
 
 }  // namespace
@@ -44,7 +53,7 @@ double initialOf(const AudioFxPlan::Slot& s) { return s.keys.empty() ? s.fixed :
 void AudioFxPlan::Slot::render(const double* times, int count, float* out) const {
     if (count <= 0) return;
     if (keys.empty()) {
-        std::fill(out, out + count, static_cast<float>(fixed));
+        fillValue(out, count, static_cast<float>(fixed));
         return;
     }
     const size_t last = keys.size() - 1;
