@@ -97,6 +97,7 @@ struct Uniform {
   UniformType::Enum type = UniformType::Vec4;
   uint16_t num = 1;
   std::vector<float> value;  // a sampler keeps its stage as an int in the first float's bits
+  uint32_t refs = 0;  // one per createUniform of the name
 };
 
 uint32_t floatsOf(UniformType::Enum type) {
@@ -1305,8 +1306,13 @@ void destroy(ProgramHandle handle) {
 UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t num) {
   Context& c = ctx();
   if (!name || floatsOf(type) == 0) return BGFX_INVALID_HANDLE;
+  // Every creator of a name shares its handle; it lives until the last of
+  // them destroys it, so one owner's destroy leaves the others' valid.
   auto it = c.uniformByName.find(name);
-  if (it != c.uniformByName.end()) return {it->second};
+  if (it != c.uniformByName.end()) {
+    ++c.uniforms.items[it->second].refs;
+    return {it->second};
+  }
   uint16_t idx = c.uniforms.take();
   if (idx == kInvalid) return BGFX_INVALID_HANDLE;
   Uniform& u = c.uniforms.items[idx];
@@ -1314,6 +1320,7 @@ UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t n
   u.type = type;
   u.num = std::max<uint16_t>(num, 1);
   u.value.assign(size_t(u.num) * floatsOf(type), 0.f);
+  u.refs = 1;
   c.uniformByName[name] = idx;
   return {idx};
 }
@@ -1321,7 +1328,7 @@ UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t n
 void destroy(UniformHandle handle) {
   Context& c = ctx();
   Uniform* u = c.uniforms.get(handle.idx);
-  if (!u) return;
+  if (!u || --u->refs > 0) return;
   c.uniformByName.erase(u->name);
   c.uniforms.giveBack(handle.idx);
 }
@@ -1739,6 +1746,9 @@ void setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstIndex, uint32
 void setTexture(uint8_t stage, UniformHandle sampler, TextureHandle handle, uint32_t flags) {
   if (stage >= kMaxStages) return;
   ctx().pending.bindings[stage] = {handle.idx, flags};
+  // Only a sampler takes a stage: the value is one 4-byte word.
+  Uniform* u = ctx().uniforms.get(sampler.idx);
+  if (!u || u->type != UniformType::Sampler) return;
   int32_t value = stage;
   float f;
   std::memcpy(&f, &value, 4);

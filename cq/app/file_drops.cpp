@@ -42,9 +42,11 @@ std::string localPath(std::string_view uri) {
             if (hi >= 0 && lo >= 0) {
                 c = char(hi * 16 + lo);
                 i += 2;
-                if (c == '\0') return {};
             }
         }
+        // Escaped or not, a zero byte would cut the path short in the calls
+        // that take it.
+        if (c == '\0') return {};
         path += c;
     }
     return path;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "cq/gpu/gpu.h"
@@ -13,13 +14,16 @@
 
 namespace cq::gpu {
 
-// The header every object of the family starts with.
+// The header every object of the family starts with. It has no virtual
+// functions, so the magic is the first four bytes of the object and can be
+// read from any pointer without taking it for one of ours.
 struct CfObject {
-  virtual ~CfObject() = default;
   uint32_t magic = kSurfaceMagic;
   uint32_t kind = 0;
   std::atomic<int32_t> refs{1};
+  void (*destroy)(CfObject*) = nullptr;  // deletes the whole object
 };
+static_assert(std::is_standard_layout_v<CfObject>);
 
 struct CfString : CfObject {
   std::string text;
@@ -39,7 +43,7 @@ struct __IOSurface : cq::gpu::CfObject {
   bool cpuChanged = false;
   std::map<std::string, const void*> values;
 
-  ~__IOSurface() override {
+  ~__IOSurface() {
     for (auto& [key, value] : values) IOSurfaceRelease(value);
     if (gpu.frameBuffer != cq::gpu::kInvalidHandle || gpu.color != cq::gpu::kInvalidHandle) gpu.release();
   }
@@ -55,8 +59,14 @@ std::atomic<bool> gOffThreadLogged{false};
 CfObject* asObject(const void* p) {
   // Only objects that bear the magic are ours; anything else is left alone.
   if (!p) return nullptr;
-  auto* o = static_cast<CfObject*>(const_cast<void*>(p));
-  return o->magic == kSurfaceMagic ? o : nullptr;
+  uint32_t magic;
+  std::memcpy(&magic, p, sizeof magic);
+  return magic == kSurfaceMagic ? static_cast<CfObject*>(const_cast<void*>(p)) : nullptr;
+}
+
+template <typename T>
+void destroyAs(CfObject* o) {
+  delete static_cast<T*>(o);
 }
 
 int32_t pixelFormatOfKind(int32_t kind) {
@@ -121,6 +131,7 @@ IOSurfaceRef newSurface(int32_t width, int32_t height, uint32_t pixelFormat) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* s = new __IOSurface();
   s->kind = 3;
+  s->destroy = destroyAs<__IOSurface>;
   s->width = width;
   s->height = height;
   s->pixelFormat = pixelFormat;
@@ -133,6 +144,7 @@ IOSurfaceRef newSurface(int32_t width, int32_t height, uint32_t pixelFormat) {
 const void* newCfString(const std::string& text) {
   auto* s = new CfString();
   s->kind = 0;
+  s->destroy = destroyAs<CfString>;
   s->text = text;
   return s;
 }
@@ -206,7 +218,7 @@ const void* CFRetain(const void* object) {
 
 void IOSurfaceRelease(const void* object) {
   CfObject* o = cq::gpu::asObject(object);
-  if (o && o->refs.fetch_sub(1) == 1) delete o;
+  if (o && o->refs.fetch_sub(1) == 1) o->destroy(o);
 }
 
 void* IOSurfaceGetBaseAddress(IOSurfaceRef s) {

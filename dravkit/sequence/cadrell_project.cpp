@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "dravkit/sequence/paths.h"
 #include "dravkit/sequence/project_file.h"
@@ -187,17 +188,22 @@ bool importCadrellProject(const std::string& text, const std::string& projectPat
     item.cadrell.audioRef = "i2";
     item.cadrell.settings = Json::makeObject();
     std::size_t kept = 0;
+    // Only a key's first member moves into the timeline (as find() reads it);
+    // a repeated one stays a plain setting, else each write would give every
+    // repeat the whole list again and the list would grow with each save.
+    bool audioTaken = false, rangesTaken = false, bookmarksTaken = false;
+    auto first = [](bool& taken) { return !std::exchange(taken, true); };
     for (const auto& [key, value] : project.members) {
-        if (key == "audio") {
+        if (key == "audio" && first(audioTaken)) {
             Json where = Json::makeObject();
             where.set("track", Json::makeString("t2"));
             where.set("item", Json::makeString("i2"));
             item.cadrell.settings.members.emplace_back(key, wrapInSequence(std::move(where)));
-        } else if (key == "effectRanges") {
+        } else if (key == "effectRanges" && first(rangesTaken)) {
             Json where = Json::makeObject();
             where.set("track", Json::makeString("t3"));
             item.cadrell.settings.members.emplace_back(key, wrapInSequence(std::move(where)));
-        } else if (key == "bookmarks") {
+        } else if (key == "bookmarks" && first(bookmarksTaken)) {
             if (value.kind == Kind::Array)
                 for (const Json& b : value.elements)
                     if (b.kind == Kind::Object) s.bookmarks.push_back({stringOr(&b, "path"), stringOr(&b, "data")});

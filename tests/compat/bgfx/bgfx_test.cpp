@@ -267,6 +267,29 @@ TEST(CompatBgfx, TexturesSampleWithRowZeroAtTheTop) {
   bgfx::destroy(prog);
 }
 
+TEST(CompatBgfx, AUniformNameIsSharedUntilItsLastCreatorDestroysIt) {
+  bgfx::UniformHandle first = bgfx::createUniform("s_shared", bgfx::UniformType::Sampler);
+  bgfx::UniformHandle second = bgfx::createUniform("s_shared", bgfx::UniformType::Sampler);
+  EXPECT_EQ(first.idx, second.idx);
+  bgfx::destroy(first);
+  // The other creator's handle still names the sampler, not a newcomer.
+  bgfx::UniformHandle matrix = bgfx::createUniform("u_sharedMat", bgfx::UniformType::Mat3);
+  EXPECT_NE(matrix.idx, second.idx);
+  const uint8_t white[] = {255, 255, 255, 255};
+  bgfx::TextureHandle tex = bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_POINT,
+                                                  bgfx::copy(white, sizeof white));
+  bgfx::setTexture(0, second, tex);
+  // A stage is one word: a uniform that is not a sampler does not take it.
+  bgfx::setTexture(1, matrix, tex);
+  bgfx::discard();
+  bgfx::destroy(second);
+  bgfx::destroy(matrix);
+  bgfx::destroy(tex);
+  bgfx::UniformHandle again = bgfx::createUniform("s_shared", bgfx::UniformType::Vec4);
+  EXPECT_TRUE(bgfx::isValid(again));
+  bgfx::destroy(again);
+}
+
 TEST(CompatBgfx, StencilThenCoverAndBlendWords) {
   bgfx::ProgramHandle prog = makeProgram(kSolid);
   bgfx::UniformHandle color = bgfx::createUniform("u_color", bgfx::UniformType::Vec4);

@@ -136,6 +136,9 @@ TEST(FileDrops, UriLists) {
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(pathsFromUriList(c.list), c.paths) << c.list;
+    // A zero byte written as it is is refused as an escaped one is.
+    const char raw[] = "file:///tmp/a\0b.mov\nfile:///tmp/c.mov\n";
+    EXPECT_EQ(pathsFromUriList(std::string_view(raw, sizeof raw - 1)), std::vector<std::string>{"/tmp/c.mov"});
 }
 
 TEST(FileDrops, ADragsSteps) {

@@ -58,10 +58,11 @@ TEST(GpuSurface, RowsAreAlignedAndFormatsChooseTheirTexture) {
   EXPECT_EQ(IOSurfaceUnlock(nullptr, 0, nullptr), kIOReturnBadArgument);
   EXPECT_EQ(cq::gpu::surfaceTexture(nullptr), 0);
   EXPECT_FALSE(cq::gpu::surfaceSize(nullptr, nullptr, nullptr));
-  // Objects without the family's magic are left alone.
+  // Objects without the family's magic in their first bytes are left alone,
+  // also when the magic's value stands further in.
   struct Other {
     void* vtable = nullptr;
-    uint32_t magic = 0x12345678, kind = 3;
+    uint32_t magic = cq::gpu::kSurfaceMagic, kind = 3;
     int32_t refs = 1;
   } other;
   IOSurfaceRelease(&other);

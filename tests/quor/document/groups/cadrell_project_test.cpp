@@ -142,6 +142,26 @@ TEST(EngineProject, WrittenBackFromItsItem) {
     EXPECT_EQ(error, "no Cadrell item i2");
 }
 
+TEST(EngineProject, ARepeatedKeyStaysAsWrittenThroughSaves) {
+    // The second "bookmarks" once came back with the whole list, doubling it
+    // at each save.
+    const std::string text = R"({"format":"cadrell-project","audio":{"path":"/m/a.wav"},"audio":{"path":"/m/b.wav"},)"
+                             R"("bookmarks":[{"path":"/m","data":"A"}],"bookmarks":[{"path":"/n","data":"B"}]})";
+    std::string written = text;
+    for (int save = 0; save < 3; ++save) {
+        ds::Sequence s;
+        std::string error;
+        ASSERT_TRUE(ds::importCadrellProject(written, "/m/p.cadrell", 10.0, s, error, nullptr)) << error;
+        ASSERT_EQ(s.bookmarks.size(), 1u);
+        ds::Json out;
+        ASSERT_TRUE(ds::writeCadrellItem(s, "i1", "", out, error)) << error;
+        written = out.compact();
+        EXPECT_EQ(written, R"({"format":"cadrell-project","audio":{"path":"/m/a.wav","relative":""},)"
+                           R"("audio":{"path":"/m/b.wav"},"bookmarks":[{"path":"/m","data":"A"}],)"
+                           R"("bookmarks":[{"path":"/n","data":"B"}]})");
+    }
+}
+
 TEST(EngineProject, StateMergeKeepsReferencesAndKeptKeys) {
     ds::Json settings, fresh;
     std::string error;
