@@ -202,6 +202,7 @@ TEST_F(RenderQueueTest, OneJobPerKeyEvenAfterAFailureAndRetryRendersAgain) {
     const std::string report = readWhole(ready.output + ".json");
     EXPECT_NE(report.find("\"kind\": \"proxy\", \"mode\": \"none\""), std::string::npos);
 
+    ASSERT_TRUE(waitState(2, Ready));  // b may run after a's retry
     std::vector<int> finishedIds;
     for (const JobInfo& j : queue->takeFinished()) finishedIds.push_back(j.id);
     std::sort(finishedIds.begin(), finishedIds.end());
