@@ -1339,6 +1339,24 @@ void setUniform(UniformHandle handle, const void* value, uint16_t num) {
 
 // --- textures ------------------------------------------------------------------
 
+// A free texture slot holding the size, format and flags; kInvalid, with the
+// memory released, when none is left.
+static uint16_t newTexture(uint16_t width, uint16_t height, TextureFormat::Enum format, uint64_t flags, const Memory* mem) {
+  Context& c = ctx();
+  makeCurrent();
+  uint16_t idx = c.textures.take();
+  if (idx == kInvalid) {
+    consume(mem);
+    return kInvalid;
+  }
+  Texture& t = c.textures.items[idx];
+  t.width = width;
+  t.height = height;
+  t.format = format;
+  t.flags = flags;
+  return idx;
+}
+
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t, TextureFormat::Enum format,
                               uint64_t flags, const Memory* mem, uint64_t external) {
   Context& c = ctx();
@@ -1348,17 +1366,9 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
     consume(mem);
     return BGFX_INVALID_HANDLE;
   }
-  makeCurrent();
-  uint16_t idx = c.textures.take();
-  if (idx == kInvalid) {
-    consume(mem);
-    return BGFX_INVALID_HANDLE;
-  }
+  uint16_t idx = newTexture(width, height, format, flags, mem);
+  if (idx == kInvalid) return BGFX_INVALID_HANDLE;
   Texture& t = c.textures.items[idx];
-  t.width = width;
-  t.height = height;
-  t.format = format;
-  t.flags = flags;
   t.mips = hasMips ? mipCount(width, height) : 1;
   glGetError();
   if (fi.depthStencil) {
@@ -1426,18 +1436,10 @@ TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, b
     consume(mem);
     return BGFX_INVALID_HANDLE;
   }
-  makeCurrent();
-  uint16_t idx = c.textures.take();
-  if (idx == kInvalid) {
-    consume(mem);
-    return BGFX_INVALID_HANDLE;
-  }
+  uint16_t idx = newTexture(width, height, format, flags, mem);
+  if (idx == kInvalid) return BGFX_INVALID_HANDLE;
   Texture& t = c.textures.items[idx];
-  t.width = width;
-  t.height = height;
   t.depth = depth;
-  t.format = format;
-  t.flags = flags;
   t.mips = 1;
   glGetError();
   glGenTextures(1, &t.id);
