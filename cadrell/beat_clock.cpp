@@ -108,11 +108,25 @@ std::string timecodeText(std::int64_t frames, double fps) {
     // counterpart in 64 signed bits.
     const std::uint64_t m = frames < 0 ? 0 - std::uint64_t(frames) : std::uint64_t(frames);
     const std::uint64_t s = m / base;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%02llu:%02llu:%02llu:%02llu", frames < 0 ? "-" : "",
-                  (unsigned long long)(s / 3600), (unsigned long long)(s / 60 % 60), (unsigned long long)(s % 60),
-                  (unsigned long long)(m % base));
-    return text;
+    // Written backwards by hand: plans print a timecode for every cut and
+    // clip, and a formatted print costs more than all the rest of a cut.
+    char text[32];
+    char* p = text + sizeof text;
+    const auto two = [&p](std::uint64_t v) {
+        *--p = char('0' + v % 10);
+        *--p = char('0' + v / 10 % 10);
+    };
+    two(m % base);
+    *--p = ':';
+    two(s % 60);
+    *--p = ':';
+    two(s / 60 % 60);
+    *--p = ':';
+    std::uint64_t hours = s / 3600;
+    two(hours % 100);
+    for (hours /= 100; hours > 0; hours /= 10) *--p = char('0' + hours % 10);
+    if (frames < 0) *--p = '-';
+    return std::string(p, text + sizeof text);
 }
 
 std::int64_t SourceTiming::frameCount(double fps) const {

@@ -62,20 +62,25 @@ CutPlan planForClipCount(const dravkit::TrackBeatResult& beats, int target, doub
         return std::llabs(count - target);
     };
 
-    std::vector<CutPlan> candidates = candidatePlans(beats, fps, range);
-    std::size_t best = 0;
-    long long bestMiss = miss(candidates[0]);
-    for (std::size_t i = 1; i < candidates.size(); ++i)
-        if (const long long m = miss(candidates[i]); m < bestMiss) best = i, bestMiss = m;
-    CutPlan result = std::move(candidates[best]);
-    if (double(bestMiss) <= 0.25 * target) return result;
-    // The refinements keep the caller's range too: the item takes the range
-    // of the plan found, and a default one would undo the user's.
-    for (int n : kRefinementBars) {
-        CutPlan plan = planCuts(beats, standardSettings(CutPattern::bars, n, fps, range));
-        if (const long long m = miss(plan); m < bestMiss) result = std::move(plan), bestMiss = m;
+    // Counting needs the clips' times alone; only the plan chosen is made
+    // whole. Every candidate is still planned first, so that a bad rate or
+    // range is refused as candidatePlans refuses it.
+    std::vector<CutPlan> counted;
+    for (const Candidate& c : kCandidates)
+        counted.push_back(planCuts(beats, standardSettings(c.pattern, c.n, fps, range), PlanDetail::times));
+    Candidate best = kCandidates[0];
+    long long bestMiss = miss(counted[0]);
+    for (std::size_t i = 1; i < counted.size(); ++i)
+        if (const long long m = miss(counted[i]); m < bestMiss) best = kCandidates[i], bestMiss = m;
+    if (double(bestMiss) > 0.25 * target) {
+        // The refinements keep the caller's range too: the item takes the
+        // range of the plan found, and a default one would undo the user's.
+        for (int n : kRefinementBars) {
+            const CutPlan plan = planCuts(beats, standardSettings(CutPattern::bars, n, fps, range), PlanDetail::times);
+            if (const long long m = miss(plan); m < bestMiss) best = {CutPattern::bars, n}, bestMiss = m;
+        }
     }
-    return result;
+    return planCuts(beats, standardSettings(best.pattern, best.n, fps, range));
 }
 
 std::int64_t patternCycleBeats(const dravkit::TrackBeatResult& beats, const CutSettings& s) {

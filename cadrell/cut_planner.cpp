@@ -32,7 +32,13 @@ int barOf(const dravkit::TrackBeatResult& r, int beat) {
     return toInt(double(floorDiv(std::int64_t(beat) - r.downbeatPhase, barBeats(r)) + 1));
 }
 
-Cut cutAt(const dravkit::TrackBeatResult& r, double fps, double sec, double position, bool fixed, bool anchor) {
+void fillFrame(Cut& c, double fps) {
+    c.frame = secondsToFrames(c.sec, fps);
+    c.timecode = timecodeText(c.frame, fps);
+}
+
+Cut cutAt(const dravkit::TrackBeatResult& r, double fps, double sec, double position, bool fixed, bool anchor,
+          PlanDetail detail) {
     Cut c;
     c.sec = sec;
     c.beatPos = position;
@@ -40,8 +46,7 @@ Cut cutAt(const dravkit::TrackBeatResult& r, double fps, double sec, double posi
     const std::int64_t bpb = barBeats(r), fromPhase = std::int64_t(c.beat) - r.downbeatPhase;
     c.bar = barOf(r, c.beat);
     c.beatInBar = int(fromPhase - floorDiv(fromPhase, bpb) * bpb);
-    c.frame = secondsToFrames(sec, fps);
-    c.timecode = timecodeText(c.frame, fps);
+    if (detail == PlanDetail::full) fillFrame(c, fps);
     c.fixed = fixed;
     c.anchor = anchor;
     return c;
@@ -56,9 +61,16 @@ CutPlan emptyPlan(const CutSettings& s) {
     return plan;
 }
 
-CutPlan planOfCuts(const dravkit::TrackBeatResult& r, const CutSettings& s, const std::vector<Cut>& cuts) {
+std::vector<Cut> patternCutsOf(const dravkit::TrackBeatResult& beats, const CutSettings& s, PlanDetail detail);
+void buildClips(const dravkit::TrackBeatResult& beats, const CutSettings& s, const std::vector<Cut>& cuts,
+                CutPattern lastPattern, CutPlan& plan, PlanDetail detail);
+CutPlan planSpans(const dravkit::TrackBeatResult& beats, const Regions& regions, const CutSettings& s,
+                  std::vector<Cut>* cutsOut, bool checkRegions, PlanDetail detail);
+
+CutPlan planOfCuts(const dravkit::TrackBeatResult& r, const CutSettings& s, const std::vector<Cut>& cuts,
+                   PlanDetail detail) {
     CutPlan plan = emptyPlan(s);
-    if (!r.beats.empty()) buildPlanClips(r, s, cuts, s.pattern, plan);
+    if (!r.beats.empty()) buildClips(r, s, cuts, s.pattern, plan, detail);
     return plan;
 }
 
@@ -94,9 +106,6 @@ void removeCutsIn(std::vector<Cut>& cuts, double from, double to, std::vector<do
         return inside;
     });
 }
-
-CutPlan planSpans(const dravkit::TrackBeatResult& beats, const Regions& regions, const CutSettings& s,
-                  std::vector<Cut>* cutsOut, bool checkRegions);
 
 }  // namespace
 
@@ -172,10 +181,16 @@ RegionSnap snapRegionStart(const dravkit::TrackBeatResult& beats, const CutSetti
 }
 
 Cut makeFixedCut(const dravkit::TrackBeatResult& beats, const CutSettings& s, double sec, bool fixed, bool anchor) {
-    return cutAt(beats, s.fps, sec, beatAt(beats, sec), fixed, anchor);
+    return cutAt(beats, s.fps, sec, beatAt(beats, sec), fixed, anchor, PlanDetail::full);
 }
 
 std::vector<Cut> patternCuts(const dravkit::TrackBeatResult& beats, const CutSettings& s) {
+    return patternCutsOf(beats, s, PlanDetail::full);
+}
+
+namespace {
+
+std::vector<Cut> patternCutsOf(const dravkit::TrackBeatResult& beats, const CutSettings& s, PlanDetail detail) {
     checkCutSettings(beats, s);
     std::vector<Cut> cuts;
     if (beats.beats.empty()) return cuts;
@@ -184,7 +199,7 @@ std::vector<Cut> patternCuts(const dravkit::TrackBeatResult& beats, const CutSet
     const auto add = [&](double time, double position) {
         if (std::fabs(time) <= 1e-9) time = 0;
         if (!(time >= 0 && time <= end)) return;
-        cuts.push_back(cutAt(beats, s.fps, time, position, false, false));
+        cuts.push_back(cutAt(beats, s.fps, time, position, false, false, detail));
     };
     const auto included = [&](std::size_t i) { return s.includeBeats.empty() || s.includeBeats[i]; };
     const auto beatOffset = [&](std::size_t i) { return s.beatOffsetsSec.empty() ? 0.0 : s.beatOffsetsSec[i]; };
@@ -225,18 +240,32 @@ std::vector<Cut> patternCuts(const dravkit::TrackBeatResult& beats, const CutSet
     return cuts;
 }
 
+}  // namespace
+
 CutPlan planCuts(const dravkit::TrackBeatResult& beats, const CutSettings& s) {
+    return planCuts(beats, s, PlanDetail::full);
+}
+
+CutPlan planCuts(const dravkit::TrackBeatResult& beats, const CutSettings& s, PlanDetail detail) {
     checkCutSettings(beats, s);
-    if (s.forcedCuts.empty() && s.suppressedCuts.empty()) return planOfCuts(beats, s, patternCuts(beats, s));
+    if (s.forcedCuts.empty() && s.suppressedCuts.empty())
+        return planOfCuts(beats, s, patternCutsOf(beats, s, detail), detail);
     Regions whole;
     whole.push_back(Region{0, s, kNaN});
     // The one region is ours: on a song of no length it ends where it
     // starts, which is no fault of the caller's.
-    return planSpans(beats, whole, s, nullptr, false);
+    return planSpans(beats, whole, s, nullptr, false, detail);
 }
 
 void buildPlanClips(const dravkit::TrackBeatResult& beats, const CutSettings& s, const std::vector<Cut>& cuts,
                     CutPattern lastPattern, CutPlan& plan) {
+    buildClips(beats, s, cuts, lastPattern, plan, PlanDetail::full);
+}
+
+namespace {
+
+void buildClips(const dravkit::TrackBeatResult& beats, const CutSettings& s, const std::vector<Cut>& cuts,
+                CutPattern lastPattern, CutPlan& plan, PlanDetail detail) {
     const double end = songEnd(beats);
     if (!(end > 0) || beats.beats.empty()) return;
     const double spb = secondsPerBeat(beats);
@@ -269,6 +298,7 @@ void buildPlanClips(const dravkit::TrackBeatResult& beats, const CutSettings& s,
     bounds.push_back({end, endPosition, false, false});
 
     plan.clips.clear();
+    plan.clips.reserve(bounds.size() - 1);
     plan.leadInCount = 0;
     double total = 0;
     for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
@@ -284,11 +314,13 @@ void buildPlanClips(const dravkit::TrackBeatResult& beats, const CutSettings& s,
         clip.beats = toInt(std::ceil(b.position - 1e-9) - std::ceil(a.position - 1e-9));
         clip.bar = barOf(beats, clip.startBeat);
         clip.bars = clip.beats / bpb;
-        clip.startFrame = secondsToFrames(a.time, s.fps);
-        clip.lengthFrames = secondsToFrames(b.time, s.fps) - clip.startFrame;
-        clip.startTimecode = timecodeText(clip.startFrame, s.fps);
-        clip.lengthTimecode = timecodeText(clip.lengthFrames, s.fps);
-        clip.loudnessDb = loudnessDb(beats, a.time, b.time);
+        if (detail == PlanDetail::full) {
+            clip.startFrame = secondsToFrames(a.time, s.fps);
+            clip.lengthFrames = secondsToFrames(b.time, s.fps) - clip.startFrame;
+            clip.startTimecode = timecodeText(clip.startFrame, s.fps);
+            clip.lengthTimecode = timecodeText(clip.lengthFrames, s.fps);
+            clip.loudnessDb = loudnessDb(beats, a.time, b.time);
+        }
         clip.leadIn = a.time < grid - 1e-9;
         clip.fixedStart = a.fixed;
         clip.anchorStart = a.anchor;
@@ -303,6 +335,8 @@ void buildPlanClips(const dravkit::TrackBeatResult& beats, const CutSettings& s,
     plan.meanLengthSec = total / double(plan.clips.size());
 }
 
+}  // namespace
+
 CutPlan planRegions(const dravkit::TrackBeatResult& beats, const Regions& regions, const CutSettings& s,
                     std::vector<Cut>* cutsOut) {
     const bool noUserCuts = s.forcedCuts.empty() && s.suppressedCuts.empty();
@@ -310,17 +344,17 @@ CutPlan planRegions(const dravkit::TrackBeatResult& beats, const Regions& region
         noUserCuts) {
         const CutSettings r = regionSettings(s, regions[0]);
         std::vector<Cut> cuts = patternCuts(beats, r);
-        CutPlan plan = planOfCuts(beats, r, cuts);
+        CutPlan plan = planOfCuts(beats, r, cuts, PlanDetail::full);
         if (cutsOut) *cutsOut = std::move(cuts);
         return plan;
     }
-    return planSpans(beats, regions, s, cutsOut, true);
+    return planSpans(beats, regions, s, cutsOut, true, PlanDetail::full);
 }
 
 namespace {
 
 CutPlan planSpans(const dravkit::TrackBeatResult& beats, const Regions& regions, const CutSettings& s,
-                  std::vector<Cut>* cutsOut, bool checkRegions) {
+                  std::vector<Cut>* cutsOut, bool checkRegions, PlanDetail detail) {
     const double end = songEnd(beats);
     // Every check before anything is planned.
     for (std::size_t i = 1; checkRegions && i < regions.size(); ++i)
@@ -398,8 +432,12 @@ CutPlan planSpans(const dravkit::TrackBeatResult& beats, const Regions& regions,
             CutSettings stretch = r;
             if (starts[j].anchor) stretch.originBeat = beatAt(beats, q);
             if ((q > 1e-9 || j > 0) && q < end) cuts.push_back(makeFixedCut(beats, s, q, true, starts[j].anchor));
-            for (Cut& c : patternCuts(beats, stretch))
-                if (c.sec > q + 1e-9 && c.sec < stop - 1e-9) cuts.push_back(std::move(c));
+            // Frames and timecodes only for the cuts this stretch keeps.
+            for (Cut& c : patternCutsOf(beats, stretch, PlanDetail::times)) {
+                if (!(c.sec > q + 1e-9 && c.sec < stop - 1e-9)) continue;
+                if (detail == PlanDetail::full) fillFrame(c, s.fps);
+                cuts.push_back(std::move(c));
+            }
         }
     }
 
@@ -439,7 +477,7 @@ CutPlan planSpans(const dravkit::TrackBeatResult& beats, const Regions& regions,
 
     const CutPattern lastPattern =
         spans.back().region >= 0 ? regions[std::size_t(spans.back().region)].settings.pattern : CutPattern::beats;
-    buildPlanClips(beats, base, cuts, lastPattern, plan);
+    buildClips(beats, base, cuts, lastPattern, plan, detail);
 
     // Clips beside a fixed cut that are shorter than their pattern's smallest step.
     for (std::size_t k = 0; k < plan.clips.size(); ++k) {

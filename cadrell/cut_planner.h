@@ -123,8 +123,13 @@ struct RegionSnap {
 // Throws std::invalid_argument with the first fault of the settings.
 void checkCutSettings(const dravkit::TrackBeatResult& beats, const CutSettings& settings);
 
+// How much of each cut and clip a plan fills: `times` leaves frames,
+// timecodes and loudness out, for callers that only count or place clips.
+enum class PlanDetail { full, times };
+
 // The whole song with one settings.
 CutPlan planCuts(const dravkit::TrackBeatResult& beats, const CutSettings& settings);
+CutPlan planCuts(const dravkit::TrackBeatResult& beats, const CutSettings& settings, PlanDetail detail);
 
 // The song over pattern regions with anchors, forced and suppressed cuts;
 // cutsOut, when given, receives the planned cuts.

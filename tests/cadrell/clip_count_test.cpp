@@ -73,6 +73,17 @@ TEST(ClipCount, NearestCandidateThenRefinements) {
     }
 }
 
+TEST(ClipCount, ThePlanFoundIsWhole) {
+    // Counting plans only times; the plan handed back has its frames,
+    // timecodes and loudness like any other.
+    auto song = sixtyFourBars();
+    plannertest::addSwingingEnergy(song, 9);
+    const CutPlan found = planForClipCount(song, 64, 29.97, DurationRange{});
+    EXPECT_EQ(plannertest::planText(found, {}), plannertest::planText(candidatePlans(song, 29.97, DurationRange{})[2], {}));
+    EXPECT_EQ(found.clips[5].startTimecode, "00:00:10:00");
+    EXPECT_GT(found.clips[5].loudnessDb, -120);
+}
+
 TEST(ClipCount, WindowsCountTheClipsStartingInside) {
     // Every bar starts a clip at 10, 12 ... 18 s in [10, 20): 5; the clip at
     // 20 s and the one from 8 s reaching in are not counted.

@@ -271,6 +271,23 @@ TEST(CutPlanner, LeadInClipsAndSlivers) {
     EXPECT_TRUE(plan.clips.back().fixedStart);
 }
 
+TEST(CutPlanner, TimesOnlyPlansPlaceTheSameClips) {
+    auto song = steadySong(120, 0.3, 60, 31);
+    plannertest::addSwingingEnergy(song, 4);
+    for (CutPattern pattern : {CutPattern::beats, CutPattern::downbeats, CutPattern::range}) {
+        CutSettings s = settingsOf(pattern);
+        s.forcedCuts = {{7.7, true, NAN}};
+        const CutPlan whole = planCuts(song, s), times = planCuts(song, s, PlanDetail::times);
+        ASSERT_EQ(whole.clipCount, times.clipCount);
+        for (std::size_t i = 0; i < whole.clips.size(); ++i) {
+            EXPECT_EQ(times.clips[i].startSec, whole.clips[i].startSec);
+            EXPECT_EQ(times.clips[i].beats, whole.clips[i].beats);
+            EXPECT_EQ(times.clips[i].bar, whole.clips[i].bar);
+            EXPECT_TRUE(times.clips[i].startTimecode.empty());
+        }
+    }
+}
+
 TEST(CutPlanner, ShortClipsBesideFixedCuts) {
     CutSettings s;
     s.forcedCuts = {{4.1, false, NAN}};
