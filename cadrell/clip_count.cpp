@@ -1,5 +1,6 @@
 #include "cadrell/clip_count.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>

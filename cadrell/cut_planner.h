@@ -7,7 +7,6 @@
 // same plan on any thread. Bad settings throw std::invalid_argument before
 // anything is planned.
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>

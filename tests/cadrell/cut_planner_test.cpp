@@ -288,6 +288,18 @@ TEST(CutPlanner, TimesOnlyPlansPlaceTheSameClips) {
     }
 }
 
+TEST(CutPlanner, ClipsPastTheLastBeatCountForwards) {
+    // The beats stop at 7.5 s in a song of 20 s; after an anchor the bars go
+    // on at the tempo. The last clip, from 19.25 s (beat 38.5), counts the
+    // beat to the song's end, not back to the beat after the last one.
+    CutSettings s;
+    s.forcedCuts = {{3.25, true, NAN}};
+    const CutPlan plan = planCuts(steadySong(120, 0, 16, 20), s);
+    ASSERT_EQ(plan.clips.back().startSec, 19.25);
+    EXPECT_EQ(plan.clips.back().beats, 1);
+    for (const PlanClip& clip : plan.clips) EXPECT_GE(clip.beats, 0) << clip.startSec;
+}
+
 TEST(CutPlanner, ShortClipsBesideFixedCuts) {
     CutSettings s;
     s.forcedCuts = {{4.1, false, NAN}};
