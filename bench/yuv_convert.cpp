@@ -33,14 +33,19 @@ Job jobOf(const benchmark::State& state) {
     return {uhd ? 3840 : 1920, uhd ? 2160 : 1080, state.range(1) == 1};
 }
 
-// A picture with detail: the conversion's speed must not depend on easy
-// content.
-AVFrame* sourceFrame(const Job& j) {
+AVFrame* frameOf(const Job& j, AVPixelFormat format) {
     AVFrame* f = av_frame_alloc();
-    f->format = j.deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_BGRA;
+    f->format = format;
     f->width = j.width;
     f->height = j.height;
     av_frame_get_buffer(f, 64);
+    return f;
+}
+
+// A picture with detail: the conversion's speed must not depend on easy
+// content.
+AVFrame* sourceFrame(const Job& j) {
+    AVFrame* f = frameOf(j, j.deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_BGRA);
     std::uint32_t s = 1;
     for (int y = 0; y < j.height; ++y) {
         std::uint8_t* row = f->data[0] + std::ptrdiff_t(f->linesize[0]) * y;
@@ -49,14 +54,7 @@ AVFrame* sourceFrame(const Job& j) {
     return f;
 }
 
-AVFrame* destinationFrame(const Job& j) {
-    AVFrame* f = av_frame_alloc();
-    f->format = j.deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_NV12;
-    f->width = j.width;
-    f->height = j.height;
-    av_frame_get_buffer(f, 64);
-    return f;
-}
+AVFrame* destinationFrame(const Job& j) { return frameOf(j, j.deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_NV12); }
 
 void setLabel(benchmark::State& state, const Job& j) {
     state.SetLabel(std::to_string(j.width) + "x" + std::to_string(j.height) +
