@@ -12,6 +12,8 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include "cq/media/file_publish.h"
+
 namespace cq::media {
 
 namespace {
@@ -292,30 +294,6 @@ void soundDescription(AtomBuffer& b, const MovSoundDescription& s, std::uint32_t
 }
 
 std::uint32_t fixed16(std::int64_t v) { return std::uint32_t(v * 65536); }
-
-// Each run of the process gets names of its own, so writers to the same
-// target in several processes or jobs never share a temporary file.
-std::string temporaryStem(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-void syncFolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // Makes the rename durable; the file itself is already complete.
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Flush, sync to the disk and close; false when any step fails.
-bool closeDurably(std::FILE* f) {
-    bool ok = std::fflush(f) == 0;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
