@@ -171,7 +171,10 @@ void MediaPool::place(LoadResult& r, int& uploadsLeft, bool& changed) {
 
 void MediaPool::trim(int64_t now) {
     // Among the entries in key order, the first with the smallest use mark
-    // that was not asked for at `now`.
+    // that was not asked for lately. Panels ask between two updates, so what
+    // the frame just drawn asked for carries the mark before `now`: that is
+    // kept too, as placing keeps it, or pictures over a budget would be let
+    // go and asked again every frame.
     auto oldest = [&](auto eligible, auto use) {
         CacheEntry* best = nullptr;
         const FrameKey* bestKey = nullptr;
@@ -183,7 +186,7 @@ void MediaPool::trim(int64_t now) {
         return std::make_pair(bestKey, best);
     };
     while (fullCount > config.maxFull || fullBytes > config.fullBudget) {
-        auto [key, e] = oldest([&](const FrameKey&, const CacheEntry& c) { return c.full.image && c.lastFullAsk < now; },
+        auto [key, e] = oldest([&](const FrameKey&, const CacheEntry& c) { return c.full.image && c.lastFullAsk < now - 1; },
                                [](const CacheEntry& c) { return c.lastFullUse; });
         if (!e) break;
         releasePicture(e->full, false);
@@ -192,7 +195,7 @@ void MediaPool::trim(int64_t now) {
     }
     auto dropThumb = [&](bool sizedOnly) {
         auto [key, e] = oldest(
-            [&](const FrameKey& k, const CacheEntry& c) { return c.thumb.image && c.lastAsk < now && (!sizedOnly || k.size > 0); },
+            [&](const FrameKey& k, const CacheEntry& c) { return c.thumb.image && c.lastAsk < now - 1 && (!sizedOnly || k.size > 0); },
             [](const CacheEntry& c) { return c.lastThumbUse; });
         if (!e) return false;
         if (key->size > 0) lowerBy(sizedThumbBytes, pixelBytes(e->thumb));
