@@ -230,6 +230,10 @@ bool MediaPool::listFolder(const std::string& folder, Listing& listing, std::str
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.') continue;
         const bool regular = entry.is_regular_file(ec);
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+            ec.clear();  // a dangling link, or gone meanwhile: not a file
+            continue;
+        }
         if (ec) break;
         if (!regular) continue;
         if (isStillName(name) || isVideoName(name)) {
@@ -280,6 +284,10 @@ bool MediaPool::addPath(const std::string& path, std::vector<int32_t>& indices, 
         const std::string name = files::fileName(path);
         if (!isStillName(name) && !isVideoName(name)) {
             error = name + " is " + kNotMedia;
+            return false;
+        }
+        if (!fs::is_regular_file(st)) {  // a pipe or a device would hold a worker for ever
+            error = name + " is not a file";
             return false;
         }
         listing.media.push_back({name, path, canonicalOr(path)});

@@ -2,6 +2,7 @@
 // workers, generations and teardown.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/cadrell/media_pool_fakes.h"
@@ -28,7 +29,8 @@ TEST(MediaPoolScan, FoldersAsATable) {
     for (const char* n : {"LICENSE", "Makefile", "notes"}) sidecars.push_back(n);
     const Case cases[] = {
         {"empty", {}, 0, 0, 0, "", {}},
-        {"hidden and subfolders", {".hidden.jpg", ".DS_Store", "sub/a.jpg", "sub/b.mov"}, 0, 0, 0, "", {}},
+        {"hidden, subfolders and links to nothing", {".hidden.jpg", ".DS_Store", "sub/a.jpg", "sub/b.mov", "@gone.jpg"},
+         0, 0, 0, "", {}},
         {"README and notes.TXT", {"README", "notes.TXT"}, 0, 0, 2, "1 no extension, 1 txt", {}},
         {"sidecars", sidecars, 0, 0, 15, "12 xmp, 3 no extension", {}},
         {"media by name",
@@ -39,7 +41,12 @@ TEST(MediaPoolScan, FoldersAsATable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeMedia media;
-        Folder folder(c.files);
+        Folder folder;
+        for (const std::string& f : c.files)
+            if (f[0] == '@')
+                ::symlink("nowhere", folder.path(f.substr(1)).c_str());
+            else
+                folder.add(f);
         cadrell::MediaPool pool(media.services(), config(), nullptr);
         cadrell::MediaPool::ScanCounts counts;
         counts.skipped = 99;
@@ -88,8 +95,10 @@ TEST(MediaPoolScan, RefusedPathsLeaveThePoolAsItWas) {
         std::string path;
         std::string error;
     };
+    ::mkfifo(folder.path("pipe.mov").c_str(), 0600);
     const Case cases[] = {
         {folder.path("gone"), "not found: " + folder.path("gone")},
+        {folder.path("pipe.mov"), "pipe.mov is not a file"},
         {other.path(), "cannot read the folder: Too many levels of symbolic links"},
         {folder.path("notes.txt"), "notes.txt is not a still (jpg, png, heic, tif) or a video (mov, mp4, m4v)"},
     };
