@@ -631,8 +631,8 @@ void MediaPool::applyOnce(LoadResult& r, bool& changed) {
     if (r.applied) return;
     r.applied = true;
     MediaSource& s = sources_[std::size_t(r.key.source)];
-    // A listed source counts towards the listed totals also when it was
-    // asked for by path besides.
+    // Only what is listed counts towards the listed totals (allOpenedSec
+    // waits for them), also when it was asked for by path besides.
     const bool counted = s.listed || !s.onDemand;
     switch (r.kind) {
     case LoadKind::Probe:
@@ -650,9 +650,9 @@ void MediaPool::applyOnce(LoadResult& r, bool& changed) {
     case LoadKind::OpenStill:
         if (r.ok) {
             s.still = r.still;
-            ++stillsOpened;
+            if (counted) ++stillsOpened;
         } else {
-            ++stillsFailed;
+            if (counted) ++stillsFailed;
             dravkit::logError("image \"%s\": %s", s.name.c_str(), r.error.c_str());
         }
         stillOpenMsTotal += r.elapsedMs;

@@ -220,7 +220,7 @@ TEST(MediaPoolOpening, OnDemandFirstThenVideosByIndexThenStills) {
     EXPECT_EQ(pool.videosFailed, 1);
     EXPECT_EQ(pool.source(5)->status, 2);
     EXPECT_EQ(pool.source(5)->error, "unknown duration");
-    EXPECT_EQ(pool.stillsOpened, 3);  // the on-demand still too
+    EXPECT_EQ(pool.stillsOpened, 2);  // listed only
     EXPECT_GT(pool.allOpenedSec, 0);
     EXPECT_EQ(namesOf(pool, pool.usableSources()), (std::vector<std::string>{"s1.jpg", "s2.png", "v1.mov", "v2.mp4"}));
 
@@ -235,19 +235,32 @@ TEST(MediaPoolOpening, OnDemandFirstThenVideosByIndexThenStills) {
     EXPECT_FALSE(pool.reopen(5));
 }
 
-TEST(MediaPoolOpening, AListedVideoAskedForByPathStillCounts) {
+TEST(MediaPoolOpening, OnlyListedSourcesCountTowardsAllOpened) {
     FakeMedia media;
+    media.gated = "s.jpg";
     media.shut();
-    Folder folder({"gate.mov"});
-    cadrell::MediaPool pool(media.services(), config(1), nullptr);
+    Folder folder({"v.mov", "s.jpg"});
+    Folder other({"od.jpg"});
+    cadrell::MediaPool pool(media.services(), config(2), nullptr);
     cadrell::MediaPool::ScanCounts counts;
     std::string error;
     ASSERT_TRUE(pool.scanFolder(folder.path(), counts, error));
+    // The listed video is asked for by another spelling of its path; a still
+    // outside the pool opens on demand.
+    const int32_t video = pool.source(0)->isVideo ? 0 : 1;
+    EXPECT_EQ(pool.indexOf(folder.path() + "/./v.mov", error), video);
+    EXPECT_TRUE(pool.source(video)->onDemand);
+    EXPECT_EQ(pool.indexOf(other.path("od.jpg"), error), 2);
     ASSERT_TRUE(media.waitForWaiting(1));
-    EXPECT_EQ(pool.indexOf(pool.source(0)->key, error), 0);
-    media.open();
-    ASSERT_TRUE(settle(pool, 1));
+    for (int i = 0; i < 2500 && pool.pendingCount() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pool.update(1, 4);
+    EXPECT_EQ(pool.source(2)->status, 1);
     EXPECT_EQ(pool.videosProbed, 1);
+    EXPECT_EQ(pool.stillsOpened, 0);
+    EXPECT_EQ(pool.allOpenedSec, 0);  // s.jpg is still opening
+    media.open();
+    ASSERT_TRUE(settle(pool, 2));
+    EXPECT_EQ(pool.stillsOpened, 1);
     EXPECT_GT(pool.allOpenedSec, 0);
 }
 
