@@ -319,6 +319,7 @@ bool MediaPool::addPath(const std::string& path, std::vector<int32_t>& indices, 
         ++(s.isVideo ? counts.videos : counts.stills);
         indices.push_back(found);
         if (again) {
+            forgetOpening(found);
             s.status = 0;
             s.error.clear();
             ++(s.isVideo ? videosListed : stillsListed);
@@ -396,6 +397,7 @@ int32_t MediaPool::indexOf(const std::string& path, std::string& error) {
     if (found >= 0) {
         MediaSource& s = sources_[std::size_t(found)];
         if (s.onDemand && s.status == 2) {
+            forgetOpening(found);
             s.status = 0;
             s.error.clear();
             queueOpen(s);
@@ -405,17 +407,23 @@ int32_t MediaPool::indexOf(const std::string& path, std::string& error) {
     return addFileAs(path, true, error);
 }
 
+// A source opened again starts afresh: its queued requests and its cache
+// entries (a failed entry would keep its pictures unusable) go.
+void MediaPool::forgetOpening(int32_t index) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_->removeSource(index);
+    }
+    removeEntriesOf(index);
+}
+
 bool MediaPool::reopen(int32_t index) {
     if (index < 0 || index >= sourceCount()) return false;
     MediaSource& s = sources_[std::size_t(index)];
     if (s.status != 2) return false;
     std::string key;
     if (!canonical(s.path.empty() ? s.key : s.path, key)) return false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_->removeSource(index);
-    }
-    removeEntriesOf(index);
+    forgetOpening(index);
     if (key != s.key) {
         auto it = byKey_.find(s.key);
         if (it != byKey_.end() && it->second == index) {

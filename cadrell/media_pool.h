@@ -248,6 +248,7 @@ private:
     void reprioritise(const FrameKey& key, double priority);
     void dropStaleRequests();
     void removeEntriesOf(int32_t index);
+    void forgetOpening(int32_t index);
     void startWorkers();
 
     Texture makePicture(DecodedPicture& picture, bool mipmaps);

@@ -34,6 +34,7 @@ struct FakeMedia {
     int32_t nextImage = 1;
     int imagesMade = 0;
     std::atomic<bool> failImages{false};
+    std::atomic<bool> failStills{false};
     std::atomic<bool> held{false};
     std::atomic<int> decodeMs{0};
 
@@ -109,7 +110,7 @@ struct FakeMedia {
                                cadrell::DecodedPicture* thumb, int32_t thumbSize, cadrell::StillFacts& facts,
                                std::string& error) {
             enter(path);
-            if (path.find("bad") != std::string::npos) {
+            if (failStills || path.find("bad") != std::string::npos) {
                 error = "not an image";
                 return false;
             }

@@ -264,6 +264,34 @@ TEST(MediaPoolOpening, OnlyListedSourcesCountTowardsAllOpened) {
     EXPECT_GT(pool.allOpenedSec, 0);
 }
 
+TEST(MediaPoolOpening, AFailedSourceOpenedAgainIsUsable) {
+    FakeMedia media;
+    Folder folder({"od.jpg", "listed.jpg"});
+    cadrell::MediaPool pool(media.services(), config(), nullptr);
+    std::string error;
+    media.failStills = true;
+    const int32_t od = pool.indexOf(folder.path("od.jpg"), error);
+    const int32_t later = pool.addFile(folder.path("listed.jpg"), error);
+    ASSERT_TRUE(settle(pool, 1));
+    const cadrell::FrameKey odKey{od, 0, 0, false, 0}, laterKey{later, 0, 0, false, 0};
+    EXPECT_TRUE(pool.isUnusable(odKey));
+    EXPECT_TRUE(pool.isUnusable(laterKey));
+    media.failStills = false;
+    // Asked for by path again, and listed: both open afresh.
+    EXPECT_EQ(pool.indexOf(pool.source(od)->key, error), od);
+    std::vector<int32_t> indices;
+    cadrell::MediaPool::ScanCounts counts;
+    ASSERT_TRUE(pool.addPath(folder.path("listed.jpg"), indices, counts, error));
+    EXPECT_EQ(indices, std::vector<int32_t>{later});
+    ASSERT_TRUE(settle(pool, 2));
+    for (const cadrell::FrameKey& key : {odKey, laterKey}) {
+        EXPECT_EQ(pool.source(key.source)->status, 1);
+        EXPECT_FALSE(pool.isUnusable(key));
+        EXPECT_NE(pool.frameReady(key), nullptr);
+        EXPECT_NE(pool.touchFrame(key), nullptr);
+    }
+}
+
 TEST(MediaPoolOpening, EqualRequestsDecodeOnce) {
     FakeMedia media;
     Folder folder({"gate.mov", "v.mov"});
