@@ -1,8 +1,9 @@
 // The pool's frame cache: decoded pictures as drawing-context images, asked
 // for by panels every frame, placed by update, let go by trim.
-#include <algorithm>
-
 #include "cadrell/media_pool.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace cadrell {
 
