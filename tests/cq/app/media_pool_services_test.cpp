@@ -1,0 +1,99 @@
+// The functions a window's media pools work with: real images in a vector
+// context on the headless GPU, the memory hold, and the decoders still to come.
+#include <gtest/gtest.h>
+
+#include "cq/app/media_pool_services.h"
+#include "cq/gpu/gpu.h"
+#include "cq/gpu/vg_context.h"
+#include "quor/app/memory_watchdog.h"
+#include "tests/cadrell/media_pool_fakes.h"
+
+namespace cq::app {
+namespace {
+
+struct VgContext {
+    NVGcontext* vg = nullptr;
+    VgContext() {
+        if (cq::gpu::ensureRunning()) vg = cq::gpu::createVgContext();
+    }
+    ~VgContext() {
+        if (vg) cq::gpu::deleteVgContext(vg);
+    }
+};
+
+std::vector<int32_t> imagesOf(const cadrell::MediaPool& pool) {
+    std::vector<int32_t> out;
+    for (const auto& [key, e] : pool.entries())
+        for (int32_t image : {e.full.image, e.thumb.image})
+            if (image) out.push_back(image);
+    return out;
+}
+
+TEST(MediaPoolServices, UntilTheDecodersLandOpeningsFailAndTheGyroStaysZero) {
+    pooltest::Folder folder({"a.jpg", "b.mov"});
+    cadrell::MediaPool pool(mediaPoolServices(nullptr), pooltest::config(), nullptr);
+    cadrell::MediaPool::ScanCounts counts;
+    std::string error;
+    ASSERT_TRUE(pool.scanFolder(folder.path(), counts, error));
+    ASSERT_TRUE(pooltest::settle(pool, 1));
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(pool.source(i)->status, 2);
+        EXPECT_EQ(pool.source(i)->error, "no decoder yet");
+        EXPECT_EQ(pool.source(i)->gyro.state, 0);
+    }
+    EXPECT_EQ(pool.stillsFailed + pool.videosFailed, 2);
+    EXPECT_GT(pool.allOpenedSec, 0);
+
+    const auto services = mediaPoolServices(nullptr);
+    EXPECT_EQ(services.makeImage(2, 2, std::vector<uint8_t>(16).data(), false), 0);  // no context
+    quor::memoryWatchdog().held = true;
+    EXPECT_TRUE(services.held());
+    quor::memoryWatchdog().held = false;
+    EXPECT_FALSE(services.held());
+}
+
+TEST(MediaPoolServices, RealImagesAreMadeAndAllFreedByClearAndTeardown) {
+    VgContext c;
+    ASSERT_NE(c.vg, nullptr) << cq::gpu::lastError();
+    pooltest::FakeMedia media;
+    cadrell::MediaPool::Services services = media.services();
+    const cadrell::MediaPool::Services app = mediaPoolServices(c.vg);
+    services.makeImage = app.makeImage;
+    services.deleteImage = app.deleteImage;
+    pooltest::Folder folder({"a.jpg", "b.mov", "c.png"});
+    cadrell::MediaPool::Config cfg = pooltest::config();
+    cfg.fullSize = 64;
+    cfg.thumbSize = 16;
+
+    for (bool teardown : {false, true}) {
+        std::vector<int32_t> images;
+        {
+            cadrell::MediaPool pool(services, cfg, nullptr);
+            cadrell::MediaPool::ScanCounts counts;
+            std::string error;
+            ASSERT_TRUE(pool.scanFolder(folder.path(), counts, error));
+            ASSERT_TRUE(pooltest::settle(pool, 0));
+            pool.requestFrame({1, 10, 25, false, 0}, true, true, 1);
+            pool.requestFrame({1, 20, 25, false, 48}, false, true, 1);
+            ASSERT_TRUE(pooltest::settle(pool, 1));
+            images = imagesOf(pool);
+            ASSERT_EQ(images.size(), 7u);  // both stills' two pictures, the frame's two, the sized thumbnail
+            for (int32_t image : images) EXPECT_NE(cq::gpu::imageTexture(c.vg, image), 0) << image;
+            const cadrell::Texture* thumb = pool.frameReady({1, 20, 25, false, 48});
+            ASSERT_NE(thumb, nullptr);
+            EXPECT_EQ(thumb->width, 48);
+            cq::gpu::TextureInfo info;
+            ASSERT_TRUE(cq::gpu::textureInfo(cq::gpu::imageTexture(c.vg, thumb->image), info));
+            EXPECT_EQ(info.width, 48);
+            EXPECT_TRUE(info.hasMips);
+            if (!teardown) {
+                pool.clear();
+                EXPECT_EQ(pool.gpuBytes, 0u);
+            }
+        }
+        for (int32_t image : images) EXPECT_EQ(cq::gpu::imageTexture(c.vg, image), 0) << image;
+    }
+}
+
+}  // namespace
+}  // namespace cq::app
