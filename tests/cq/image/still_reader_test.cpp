@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <tiffio.h>
 
 #include <cstring>
 
@@ -272,6 +273,42 @@ TEST_F(Stills, OtherTypesThroughFfmpeg) {
         ASSERT_EQ(p.height, 15);
         EXPECT_TRUE(near(px(p, 10, 7), {0x20, 0xC0, 0x40, 255}, 12)) << c.name;
     }
+}
+
+// A TIFF's own orientation tag and profile; libtiff's pixels come as stored.
+TEST_F(Stills, TiffOrientationTagAndProfile) {
+    const std::string path = dir.file("turned.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    const std::string profile = rgbProfile("Plain RGB", {0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1});
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);  // EXIF 6
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.data());
+    for (uint32_t y = 0; y < 2; ++y) {
+        uint8_t row[9];
+        for (int x = 0; x < 3; ++x) row[x * 3] = uint8_t(40 * x + 10), row[x * 3 + 1] = uint8_t(100 * y + 10), row[x * 3 + 2] = 7;
+        TIFFWriteScanline(t, row, y, 0);
+    }
+    TIFFClose(t);
+
+    Picture p;
+    quor::StillInfo info;
+    std::string error;
+    ASSERT_TRUE(readStill(path, 3, p, nullptr, 0, &info, error)) << error;
+    EXPECT_EQ(info.typeName, "public.tiff");
+    EXPECT_EQ(info.orientation, 6);
+    EXPECT_EQ(info.profileName, "Plain RGB");
+    ASSERT_EQ(p.width, 2);
+    ASSERT_EQ(p.height, 3);
+    // Upright (x, y) shows stored (y, 1 - x).
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_TRUE(near(px(p, x, y), {40 * y + 10, 100 * (1 - x) + 10, 7, 255}, 3)) << x << "," << y;
 }
 
 // A HEIF written with libheif's own encoder; libheif turns it upright itself.
