@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -364,10 +365,47 @@ bool tiffHeader(const std::string& path, StillHeader& h, std::string& error) {
     return true;
 }
 
-bool tiffRaster(const std::string& path, Raster& r, std::string& error) {
+// 16-bit RGB or RGBA in strips, pixels together: read row by row as stored.
+// False without an error for every other layout, which goes through
+// libtiff's 8-bit reader.
+bool tiffDeepRaster(TIFF* t, const std::string& text, Raster& r, std::string& error) {
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+    uint16_t* extra = nullptr;
+    uint32_t w = 0, h = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB || bits != 16 ||
+        (samples != 3 && samples != 4) || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(t) || !fits(w, h))
+        return false;
+    if (TIFFScanlineSize64(t) != uint64_t(w) * samples * 2) return false;
+    r.width = int(w);
+    r.height = int(h);
+    r.deep = true;
+    r.premultiplied = samples == 4 && extraCount >= 1 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    r.bytes.assign(r.rowBytes() * std::size_t(h), 0);
+    std::vector<uint16_t> row(std::size_t(w) * samples);
+    for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(t, row.data(), y, 0) < 0) {
+            error = text.empty() ? "libtiff could not decode it" : text;
+            return true;
+        }
+        uint16_t* out = reinterpret_cast<uint16_t*>(r.bytes.data() + std::size_t(y) * r.rowBytes());
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) out[x * 4 + c] = c < samples ? row[x * samples + c] : 0xFFFF;
+    }
+    return true;
+}
+
+bool tiffRaster(const std::string& path, bool deep, Raster& r, std::string& error) {
     std::string text;
     Tiff t = openTiff(path, text, error);
     if (!t) return false;
+    if (deep && tiffDeepRaster(t.get(), text, r, error)) return error.empty();
+    r = Raster();
     char message[1024] = "";
     TIFFRGBAImage image;
     if (!TIFFRGBAImageOK(t.get(), message) || !TIFFRGBAImageBegin(&image, t.get(), 0, message)) {
@@ -579,7 +617,7 @@ bool readStillRaster(const std::string& path, const StillHeader& h, int wantWidt
         switch (h.kind) {
             case StillKind::Jpeg: ok = jpegRaster(path, h, wantWidth, wantHeight, raster, colourDone, error); break;
             case StillKind::Png: ok = pngRaster(path, deep, raster, error); break;
-            case StillKind::Tiff: ok = tiffRaster(path, raster, error); break;
+            case StillKind::Tiff: ok = tiffRaster(path, deep, raster, error); break;
             case StillKind::Heif: ok = heifRaster(path, deep, raster, error); break;
             default: {
                 ok = media::decodeImageFile(path, kMaxStillPixels, raster.bytes, raster.width, raster.height, error);

@@ -183,6 +183,31 @@ TEST_F(Stills, SixteenBitsOnlyWhenAllowed) {
     ASSERT_EQ(p.pixels.size(), 6u * 4 * 8);
     EXPECT_EQ(px16(p, 2, 1), (std::array<int, 4>{0x1236, 0x2347, 0x3458, 0xFFFF}));
 
+    // The same as a 16-bit TIFF.
+    const std::string tiffPath = dir.file("deep.tif");
+    TIFF* t = TIFFOpen(tiffPath.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 6);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    for (uint32_t y = 0; y < 4; ++y) {
+        uint16_t row[18];
+        for (int x = 0; x < 6; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = uint16_t(0x1234 + 0x1111 * c + x);
+        TIFFWriteScanline(t, row, y, 0);
+    }
+    TIFFClose(t);
+    ASSERT_TRUE(readStillDeep(tiffPath, 6, true, true, p, &info, error)) << error;
+    EXPECT_EQ(info.bitsPerChannel, 16);
+    EXPECT_TRUE(p.sixteenBit);
+    EXPECT_EQ(px16(p, 2, 1), (std::array<int, 4>{0x1236, 0x2347, 0x3458, 0xFFFF}));
+    ASSERT_TRUE(readStillDeep(tiffPath, 6, false, true, p, &info, error)) << error;
+    EXPECT_FALSE(p.sixteenBit);
+    EXPECT_EQ(px(p, 2, 1), (std::array<int, 4>{0x12, 0x23, 0x34, 0xFF}));
+
     for (auto [hdr, sixteen] : {std::pair{false, true}, std::pair{true, false}}) {
         ASSERT_TRUE(readStillDeep(path, 6, hdr, sixteen, p, nullptr, error));
         EXPECT_FALSE(p.sixteenBit);
