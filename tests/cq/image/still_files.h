@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +122,37 @@ inline bool writeGreyJpeg(const std::string& path, int width, int height, int qu
     jpeg_destroy_compress(&info);
     std::fclose(f);
     return true;
+}
+
+// An RGB TIFF of 8 or 16 bits, pixels together, with an orientation tag and
+// a profile when given.
+inline bool writeRgbTiff(const std::string& path, int width, int height, int bits, int orientation,
+                         const std::string& profile, const std::function<uint16_t(int x, int y, int c)>& value) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+    if (!profile.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.data());
+    std::vector<uint8_t> row(std::size_t(width) * 3 * std::size_t(bits / 8));
+    bool ok = true;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = std::size_t(x) * 3 + std::size_t(c);
+                if (bits == 16)
+                    reinterpret_cast<uint16_t*>(row.data())[i] = value(x, y, c);
+                else
+                    row[i] = uint8_t(value(x, y, c));
+            }
+        ok = ok && TIFFWriteScanline(t, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
 }
 
 // An RGB profile with the sRGB curve, D65 white and the given primaries.

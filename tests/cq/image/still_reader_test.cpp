@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
-#include <tiffio.h>
 
 #include <cstring>
 
@@ -185,21 +184,8 @@ TEST_F(Stills, SixteenBitsOnlyWhenAllowed) {
 
     // The same as a 16-bit TIFF.
     const std::string tiffPath = dir.file("deep.tif");
-    TIFF* t = TIFFOpen(tiffPath.c_str(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 6);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    for (uint32_t y = 0; y < 4; ++y) {
-        uint16_t row[18];
-        for (int x = 0; x < 6; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = uint16_t(0x1234 + 0x1111 * c + x);
-        TIFFWriteScanline(t, row, y, 0);
-    }
-    TIFFClose(t);
+    ASSERT_TRUE(writeRgbTiff(tiffPath, 6, 4, 16, 1, "",
+                             [](int x, int, int c) { return uint16_t(0x1234 + 0x1111 * c + x); }));
     ASSERT_TRUE(readStillDeep(tiffPath, 6, true, true, p, &info, error)) << error;
     EXPECT_EQ(info.bitsPerChannel, 16);
     EXPECT_TRUE(p.sixteenBit);
@@ -303,23 +289,10 @@ TEST_F(Stills, OtherTypesThroughFfmpeg) {
 // A TIFF's own orientation tag and profile; libtiff's pixels come as stored.
 TEST_F(Stills, TiffOrientationTagAndProfile) {
     const std::string path = dir.file("turned.tif");
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(t, nullptr);
     const std::string profile = rgbProfile("Plain RGB", {0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1});
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);  // EXIF 6
-    TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.data());
-    for (uint32_t y = 0; y < 2; ++y) {
-        uint8_t row[9];
-        for (int x = 0; x < 3; ++x) row[x * 3] = uint8_t(40 * x + 10), row[x * 3 + 1] = uint8_t(100 * y + 10), row[x * 3 + 2] = 7;
-        TIFFWriteScanline(t, row, y, 0);
-    }
-    TIFFClose(t);
+    ASSERT_TRUE(writeRgbTiff(path, 3, 2, 8, ORIENTATION_RIGHTTOP /* EXIF 6 */, profile, [](int x, int y, int c) {
+        return uint16_t(c == 0 ? 40 * x + 10 : c == 1 ? 100 * y + 10 : 7);
+    }));
 
     Picture p;
     quor::StillInfo info;
