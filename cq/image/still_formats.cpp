@@ -56,7 +56,19 @@ StillKind sniff(const unsigned char* b, std::size_t n) {
     if (n >= 2 && b[0] == 'B' && b[1] == 'M') return StillKind::Bmp;
     if (n >= 4 && std::memcmp(b, "GIF8", 4) == 0) return StillKind::Gif;
     if (n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) return StillKind::WebP;
+    if (n >= 6 && std::memcmp(b, "\0\0\1\0", 4) == 0 && (b[4] | b[5]) != 0) return StillKind::Icon;
     return StillKind::Other;
+}
+
+// The FFmpeg codec word of the kinds FFmpeg reads; empty for the others.
+std::string ffmpegCodec(StillKind kind) {
+    switch (kind) {
+        case StillKind::Bmp: return "bmp";
+        case StillKind::Gif: return "gif";
+        case StillKind::WebP: return "webp";
+        case StillKind::Icon: return "ico";
+        default: return {};
+    }
 }
 
 // Runs `body` with `jump` set to come back here when a C library fails: the
@@ -590,12 +602,13 @@ bool readStillHeader(const std::string& path, StillHeader& h, std::string& error
         case StillKind::Heif: return heifHeader(path, h, error);
         default: break;
     }
+    const std::string codec = ffmpegCodec(h.kind);
+    if (codec.empty()) {
+        error = "not a picture this reader knows";
+        return false;
+    }
     media::ImageFileInfo info;
-    if (!media::probeImageFile(path, info, error)) return false;
-    h.kind = info.codec == "bmp" ? StillKind::Bmp
-             : info.codec == "gif" ? StillKind::Gif
-             : info.codec == "webp" ? StillKind::WebP
-                                    : StillKind::Other;
+    if (!media::probeImageFile(path, codec, info, error)) return false;
     h.width = uint32_t(std::max(0, info.width));
     h.height = uint32_t(std::max(0, info.height));
     h.bitsPerChannel = info.bitsPerChannel;
@@ -620,7 +633,8 @@ bool readStillRaster(const std::string& path, const StillHeader& h, int wantWidt
             case StillKind::Tiff: ok = tiffRaster(path, deep, raster, error); break;
             case StillKind::Heif: ok = heifRaster(path, deep, raster, error); break;
             default: {
-                ok = media::decodeImageFile(path, kMaxStillPixels, raster.bytes, raster.width, raster.height, error);
+                ok = media::decodeImageFile(path, ffmpegCodec(h.kind), kMaxStillPixels, raster.bytes, raster.width,
+                                            raster.height, error);
                 raster.deep = false;
                 break;
             }

@@ -11,7 +11,7 @@
 
 namespace cq::image {
 
-enum class StillKind { Jpeg, Png, Tiff, Heif, Bmp, Gif, WebP, Other };
+enum class StillKind { Jpeg, Png, Tiff, Heif, Bmp, Gif, WebP, Icon, Other };
 
 struct StillHeader {
     StillKind kind = StillKind::Other;

@@ -31,8 +31,26 @@ struct Opened {
     ~Opened() { avformat_close_input(&format); }
 };
 
-bool openImage(const std::string& path, Opened& o, ImageFileInfo& info, std::string& error) {
-    int rc = avformat_open_input(&o.format, path.c_str(), nullptr, nullptr);
+const char* demuxerOf(const std::string& codec) {
+    if (codec == "bmp") return "bmp_pipe";
+    if (codec == "gif") return "gif";
+    if (codec == "webp") return "webp_pipe";
+    if (codec == "ico") return "ico";
+    return nullptr;
+}
+
+bool openImage(const std::string& path, const std::string& codec, Opened& o, ImageFileInfo& info,
+               std::string& error) {
+    const char* name = demuxerOf(codec);
+    const AVInputFormat* demuxer = name ? av_find_input_format(name) : nullptr;
+    if (!demuxer) {
+        error = "not a picture this reader knows";
+        return false;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&o.format, path.c_str(), demuxer, &options);
+    av_dict_free(&options);
     if (rc < 0) {
         error = hresultText(rc);
         return false;
@@ -46,7 +64,7 @@ bool openImage(const std::string& path, Opened& o, ImageFileInfo& info, std::str
         if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
         const char* word = codecWord(p->codec_id);
         // Icons hold their pictures as BMP or PNG.
-        if (!word && std::string(o.format->iformat->name) == "ico") word = "ico";
+        if (codec == "ico") word = "ico";
         if (!word) break;
         o.stream = int(i);
         info.codec = word;
@@ -63,32 +81,32 @@ bool openImage(const std::string& path, Opened& o, ImageFileInfo& info, std::str
 
 }  // namespace
 
-bool probeImageFile(const std::string& path, ImageFileInfo& info, std::string& error) {
+bool probeImageFile(const std::string& path, const std::string& codec, ImageFileInfo& info, std::string& error) {
     Opened o;
     info = ImageFileInfo();
-    return openImage(path, o, info, error);
+    return openImage(path, codec, o, info, error);
 }
 
-bool decodeImageFile(const std::string& path, uint64_t maxPixels, std::vector<uint8_t>& rgba, int& width,
-                     int& height, std::string& error) {
+bool decodeImageFile(const std::string& path, const std::string& codec, uint64_t maxPixels,
+                     std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
     rgba.clear();
     Opened o;
     ImageFileInfo info;
-    if (!openImage(path, o, info, error)) return false;
+    if (!openImage(path, codec, o, info, error)) return false;
     const AVCodecParameters* par = o.format->streams[o.stream]->codecpar;
     if (par->width < 1 || par->height < 1 || uint64_t(par->width) * uint64_t(par->height) > maxPixels) {
         error = "its " + std::to_string(par->width) + " x " + std::to_string(par->height) + " pixels are too many";
         return false;
     }
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    AVCodecContext* cc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    AVCodecContext* cc = decoder ? avcodec_alloc_context3(decoder) : nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     bool got = false;
     int rc = cc && packet && frame ? avcodec_parameters_to_context(cc, par) : AVERROR(ENOMEM);
     if (rc >= 0) {
         cc->thread_count = 1;
-        rc = avcodec_open2(cc, codec, nullptr);
+        rc = avcodec_open2(cc, decoder, nullptr);
     }
     // Packets until the first picture, then the decoder drained.
     while (rc >= 0 && !got) {

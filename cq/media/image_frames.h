@@ -15,10 +15,13 @@ struct ImageFileInfo {
     int bitsPerChannel = 8;
 };
 
-// False with FFmpeg's reason for a file that is none of these types.
-bool probeImageFile(const std::string& path, ImageFileInfo& info, std::string& error);
+// `codec` names the type the caller found by the file's first bytes ("bmp",
+// "gif", "webp" or "ico"): only that type's demuxer reads the file, over the
+// file protocol alone, so no file can lead FFmpeg anywhere else. False with
+// FFmpeg's reason for a file that is not a picture of that type.
+bool probeImageFile(const std::string& path, const std::string& codec, ImageFileInfo& info, std::string& error);
 // Refuses pictures of more than `maxPixels` before decoding them.
-bool decodeImageFile(const std::string& path, uint64_t maxPixels, std::vector<uint8_t>& rgba, int& width,
-                     int& height, std::string& error);
+bool decodeImageFile(const std::string& path, const std::string& codec, uint64_t maxPixels,
+                     std::vector<uint8_t>& rgba, int& width, int& height, std::string& error);
 
 }  // namespace cq::media

@@ -366,7 +366,11 @@ TEST_F(Stills, DamagedFilesGiveTheReadersErrorAndNoPicture) {
         {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), "the image reader could not decode the image (Premature end of JPEG file)"},
         {"cut.png", png.substr(0, png.size() - 200), "the image reader could not decode the image ("},
         {"crc.png", flipped, "the image reader could not decode the image ("},
-        {"text.png", "not a picture at all, just words", "not an image the image reader can read ("},
+        {"text.png", "not a picture at all, just words",
+         "not an image the image reader can read (not a picture this reader knows)"},
+        // A playlist never leads FFmpeg to other files or the network.
+        {"list.gif", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/a.gif\n",
+         "not an image the image reader can read (not a picture this reader knows)"},
         {"empty.jpg", "", "not an image the image reader can read ("},
         {"head.jpg", jpeg.substr(0, 40), "not an image the image reader can read ("},
         {"garbage.heic", std::string(64, 'x'), "not an image the image reader can read (libheif: "},
