@@ -161,6 +161,23 @@ TEST_F(Stills, DisplayP3RedBecomesLittleCmsSrgb) {
         EXPECT_EQ(info.profileName, "Display P3") << path;
         EXPECT_TRUE(near(px(p, 4, 4), {srgb[0], srgb[1], srgb[2], 255}, path == png ? 0 : 6)) << path;
     }
+    // A profile whose tags run past its end has no name and converts nothing.
+    Picture kept;
+    quor::StillInfo brokenInfo;
+    std::string brokenError;
+    auto be = [&](std::size_t at) {
+        return uint32_t(uint8_t(p3[at])) << 24 | uint32_t(uint8_t(p3[at + 1])) << 16 |
+               uint32_t(uint8_t(p3[at + 2])) << 8 | uint8_t(p3[at + 3]);
+    };
+    std::size_t descEnd = 0;
+    for (uint32_t i = 0; i < be(128); ++i)
+        if (p3.compare(132 + 12 * i, 4, "desc") == 0) descEnd = be(132 + 12 * i + 4) + be(132 + 12 * i + 8);
+    ASSERT_GT(descEnd, 132u);
+    const std::string broken = dir.write("broken.jpg", withJpegIcc(readWhole(plain), p3.substr(0, descEnd - 2)));
+    ASSERT_TRUE(readStill(broken, 8, kept, nullptr, 0, &brokenInfo, brokenError)) << brokenError;
+    EXPECT_EQ(brokenInfo.profileName, "");
+    EXPECT_TRUE(near(px(kept, 4, 4), {red[0], red[1], red[2], 255}, 6));
+
     // encodeStill keeps the file's own colours.
     std::string bytes, type, error;
     int w = 0, h = 0;
