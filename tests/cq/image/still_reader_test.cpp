@@ -326,6 +326,17 @@ TEST_F(Stills, TiffOrientationTagAndProfile) {
             EXPECT_TRUE(near(px(p, x, y), {40 * y + 10, 100 * (1 - x) + 10, 7, 255}, 3)) << x << "," << y;
 }
 
+// A CMYK JPEG (Adobe's inverted inks) without a profile comes out in RGB.
+TEST_F(Stills, CmykJpeg) {
+    const std::string path = dir.file("cmyk.jpg");
+    ASSERT_TRUE(cq::media::testing::run("convert -size 16x16 xc:'rgb(200,40,30)' -colorspace CMYK -quality 95 " + path));
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(readStill(path, 16, p, nullptr, 0, nullptr, error)) << error;
+    ASSERT_EQ(p.width, 16);
+    EXPECT_TRUE(near(px(p, 8, 8), {200, 40, 30, 255}, 8));
+}
+
 // A HEIF written with libheif's own encoder; libheif turns it upright itself.
 TEST_F(Stills, HeifThroughLibheif) {
     heif_context* ctx = heif_context_alloc();
