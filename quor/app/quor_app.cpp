@@ -89,6 +89,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
     watchCompound();
+    connectTimeline();
 
     if (options.autoBeatGrid >= 0 && processServices().forceAutoBeatGrid)
         processServices().forceAutoBeatGrid(options.autoBeatGrid == 1);
