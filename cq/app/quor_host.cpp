@@ -66,7 +66,7 @@ public:
         quor::QuorApp& a = *app_;
         if (update) {
             a.update();
-            a.applyPendingZoom(a.regions.timeline.w);
+            a.applyPendingZoom(a.timeline.lanesWidth);
         }
         if (sizes.pointWidth >= 1 && sizes.pointHeight >= 1 && sizes.pixelWidth >= 1 && sizes.pixelHeight >= 1) {
             const float ratio = float(sizes.pixelWidth) / float(sizes.pointWidth);
