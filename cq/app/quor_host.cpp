@@ -66,7 +66,7 @@ public:
         quor::QuorApp& a = *app_;
         if (update) {
             a.update();
-            a.applyPendingZoom(a.regions.timeline.w);
+            a.applyPendingZoom(a.timeline.lanesWidth);
         }
         if (sizes.pointWidth >= 1 && sizes.pointHeight >= 1 && sizes.pixelWidth >= 1 && sizes.pixelHeight >= 1) {
             const float ratio = float(sizes.pixelWidth) / float(sizes.pointWidth);
@@ -74,7 +74,11 @@ public:
             cq::gpu::beginFrame(sizes.pixelWidth, sizes.pixelHeight, bg.r, bg.g, bg.b);
             input_.modifiers = modifiers_;
             nvgBeginFrame(vg_, float(sizes.pointWidth), float(sizes.pointHeight), ratio);
+            // The panels take the frame's input through the window's toolkit context.
+            ui_.beginPanel(vg_, &input_, sizes.now);
+            a.ui = &ui_;
             a.drawWindow(float(sizes.pointWidth), float(sizes.pointHeight), ratio, sizes.now);
+            ui_.endPanel();
             nvgEndFrame(vg_);
             cq::gpu::endFrame();
             cq::gpu::bindTarget(0);
@@ -142,6 +146,7 @@ private:
     NVGcontext* vg_;
     std::unique_ptr<quor::QuorApp> app_;
     dravkit::ui::Input input_;
+    dravkit::ui::Ui ui_;
     unsigned modifiers_ = 0;
     bool endLogged_ = false;
 };

@@ -253,6 +253,9 @@ struct Track {
     KeyframeMap keyframes;
     std::vector<Item> items;
     Json extra;
+
+    // The stored row height in points; 58 when none is stored.
+    float baseHeight() const { return height >= 1 ? float(height) : 58.0f; }
 };
 
 struct TimelineGroup {

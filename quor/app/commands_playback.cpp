@@ -39,7 +39,7 @@ std::string positionText(const QuorApp& app, const char* word) {
 
 std::string selectionText(const QuorApp& app) {
     std::string ids;
-    for (const std::string& id : app.timeline.selected) ids += (ids.empty() ? "" : ", ") + id;
+    for (const std::string& id : app.timeline.selection) ids += (ids.empty() ? "" : ", ") + id;
     return "selection " + (ids.empty() ? std::string("none") : ids);
 }
 

@@ -30,15 +30,15 @@ const TrackRow kTrackTable[] = {
     {"track.height=small", 61},   {"track.height=medium", 62}, {"track.height=large", 63},
 };
 
-bool isSelected(const QuorApp& app, const std::string& id) { return app.timeline.selected.count(id) != 0; }
+bool isSelected(const QuorApp& app, const std::string& id) { return app.timeline.selection.count(id) != 0; }
 
 // The track that track commands act on, and why.
 const Track* commandTrack(const QuorApp& app, std::string& why) {
     const Sequence& seq = app.document.live;
-    if (!app.timeline.selected.empty()) {
-        if (isSelected(app, app.timeline.current))
-            if (const Track* t = seq.trackOfItem(app.timeline.current)) {
-                why = "the selected clips' track (" + app.timeline.current + "'s)";
+    if (!app.timeline.selection.empty()) {
+        if (isSelected(app, app.timeline.anchorItem))
+            if (const Track* t = seq.trackOfItem(app.timeline.anchorItem)) {
+                why = "the selected clips' track (" + app.timeline.anchorItem + "'s)";
                 return t;
             }
         for (const Track& t : seq.tracks)
@@ -170,7 +170,7 @@ std::optional<std::string> markTagCommand(QuorApp& app, const CommandCall& call)
     if (n == "tag") return viaSlot(app.views.addFlag, call.via, "the timeline");
     if (n == "mark") return viaSlot(app.views.addMarker, call.via, "the timeline");
     if (n == "mark.or.toggle")
-        return app.command(app.timeline.selected.empty() ? "mark" : "clip.toggle", call.via);
+        return app.command(app.timeline.selection.empty() ? "mark" : "clip.toggle", call.via);
     if (n == "mark.delete") return viaSlot(app.views.deleteMarker, call.via, "the timeline");
     if (n == "mark.color" || startsWith(n, "mark.color=")) {
         dravkit::logMessage("mark", "marks are blue: %s changes nothing (%s)", n.c_str(), call.via.c_str());
@@ -185,7 +185,7 @@ std::optional<std::string> clipAddCommand(QuorApp& app, const CommandCall& call)
     if (call.name == "fx.region") return notInWindow("the effects framework");
     if (call.name == "clip.extractStill") return notInWindow("still export");
     if (call.name == "clip.saveTemplate") {
-        for (const std::string& id : app.timeline.selected)
+        for (const std::string& id : app.timeline.selection)
             if (const auto* item = app.document.live.findItem(id);
                 item && item->kind == dravkit::sequence::ItemKind::lottie) {
                 app.controls.motionTemplateOpen = true;

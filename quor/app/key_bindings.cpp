@@ -56,7 +56,7 @@ bool clipViewShowsClip(const QuorApp& app) {
 using Action = std::optional<std::string> (*)(QuorApp& app, const KeyEvent& key);
 
 std::optional<std::string> markOrToggle(QuorApp& app, const KeyEvent&) {
-    return app.command(app.timeline.selected.empty() ? "mark" : "clip.toggle", "M");
+    return app.command(app.timeline.selection.empty() ? "mark" : "clip.toggle", "M");
 }
 
 std::optional<std::string> selectAroundKey(QuorApp& app, const KeyEvent& k) {
@@ -194,10 +194,10 @@ std::optional<std::string> fitOrBackKey(QuorApp& app, const KeyEvent&) {
 }
 
 void selectAllItems(QuorApp& app, bool all) {
-    app.timeline.clearSelection();
-    if (!all) return;
-    for (const auto& track : app.document.live.tracks)
-        for (const auto& item : track.items) app.timeline.selected.insert(item.id);
+    if (all)
+        app.timeline.selectAll(app.document.live);
+    else
+        app.timeline.clearSelection();
 }
 
 std::optional<std::string> selectAllKey(QuorApp& app, const KeyEvent& k) {
@@ -215,18 +215,8 @@ std::optional<std::string> escKey(QuorApp& app, const KeyEvent&) {
     return selection + app.escToSelectTool();
 }
 
-std::vector<std::int64_t> editPoints(const QuorApp& app) {
-    std::set<std::int64_t> points;
-    for (const auto& track : app.document.live.tracks)
-        for (const auto& item : track.items) {
-            points.insert(item.start);
-            points.insert(item.start + item.duration);
-        }
-    return {points.begin(), points.end()};
-}
-
 std::optional<std::string> editPointKey(QuorApp& app, const KeyEvent& k) {
-    const std::vector<std::int64_t> points = editPoints(app);
+    const std::vector<std::int64_t> points = app.timeline.editPoints(app.document.live, &app.cadrellItems);
     const std::int64_t at = app.playhead;
     if (k.key == kUp) {
         auto it = std::lower_bound(points.begin(), points.end(), at);
@@ -250,10 +240,10 @@ std::optional<std::string> neighbourKey(QuorApp& app, const KeyEvent& k) {
     if (!app.views.selectNeighbour) return notInWindow("the timeline");
     const int across = k.key == kLeft ? -1 : k.key == kRight ? 1 : 0;
     const int down = k.key == kUp ? -1 : k.key == kDown ? 1 : 0;
-    const std::string before = app.timeline.current;
-    if (app.views.selectNeighbour(across, down) && app.timeline.current != before) {
-        if (const auto* item = app.document.live.findItem(app.timeline.current)) app.setPlayhead(item->start);
-        const std::string text = app.timeline.current + ", " + playheadText(app);
+    const std::string before = app.timeline.anchorItem;
+    if (app.views.selectNeighbour(across, down) && app.timeline.anchorItem != before) {
+        if (const auto* item = app.document.live.findItem(app.timeline.anchorItem)) app.setPlayhead(item->start);
+        const std::string text = app.timeline.anchorItem + ", " + playheadText(app);
         dravkit::logMessage("select", "%s: %s", label.c_str(), text.c_str());
         return text;
     }

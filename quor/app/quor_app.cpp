@@ -89,6 +89,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
     watchCompound();
+    connectTimeline();
 
     if (options.autoBeatGrid >= 0 && processServices().forceAutoBeatGrid)
         processServices().forceAutoBeatGrid(options.autoBeatGrid == 1);
@@ -201,7 +202,7 @@ void QuorApp::holdRenders() {
 bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
     if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
-    if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived) return true;
+    if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived || timeline.animatingBefore) return true;
     return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
 }
 

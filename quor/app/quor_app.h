@@ -436,6 +436,10 @@ public:
     // The timeline's calls (quor/app/timeline/): the record each call gets,
     // and what the record's callbacks need of the window.
     TimelineFrame timelineFrame();
+    // Fills the window's timeline slots with this window's timeline panel.
+    void connectTimeline();
+    // The panel in the timeline's region of this frame.
+    void drawTimelinePanel();
     // The window's interface context, once its panels draw through one.
     dravkit::ui::Ui* ui = nullptr;
     // The Auto Cadrell items' runtime.

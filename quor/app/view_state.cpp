@@ -53,6 +53,7 @@ void QuorApp::restoreViewState(const std::string& why) {
     double scale = vzoom ? vzoom->number : 1.0;
     if (!std::isfinite(scale) || std::fabs(scale - 1.0) <= 0.005) scale = 1.0;
     docwin.trackHeightScale = std::clamp(scale, 0.5, 4.0);
+    timeline.trackHeightScale = docwin.trackHeightScale;
 
     docwin.exportMovieName.clear();
     docwin.exportMovieFolder.clear();

@@ -38,6 +38,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     followPlayback();
     frame.hoverHint.clear();
     toolbarFrame();
+    drawTimelinePanel();
     drawSplits();
     StatusBarSources sources;
     sources.hoverHint = frame.hoverHint;

@@ -59,8 +59,8 @@ std::string QuorApp::breakApartCompoundClip(const char* source) {
         showMessage("Break Apart Compound Clip: " + refusal, 1);
         return refusal;
     };
-    if (timeline.selected.size() != 1) return refuse("select one compound clip");
-    const std::string xId = *timeline.selected.begin();
+    if (timeline.selection.size() != 1) return refuse("select one compound clip");
+    const std::string xId = *timeline.selection.begin();
     const Sequence& open = document.live;
     const Item* found = open.findItem(xId);
     const Track* t = open.trackOfItem(xId);
@@ -180,7 +180,7 @@ std::string QuorApp::breakApartCompoundClip(const char* source) {
         return refuse(error);
     }
 
-    timeline.clearCadrellClipSelection();
+    timeline.selectCadrellClips({}, -1, {});
     timeline.setSelection(std::set<std::string>(newIds.begin(), newIds.end()), newIds.empty() ? std::string() : newIds[0]);
 
     std::string idList, reasonList;

@@ -157,7 +157,7 @@ std::string QuorApp::addCompoundClip(const char* source) {
         return refusal;
     };
     const Sequence& open = document.live;
-    const CompoundPlan plan = planCompoundClip(open, timeline.selected);
+    const CompoundPlan plan = planCompoundClip(open, timeline.selection);
     if (!plan.refusal.empty()) return refuse(plan.refusal);
 
     Sequence nested;
@@ -240,7 +240,7 @@ std::string QuorApp::addCompoundClip(const char* source) {
         return refuse(error.empty() ? "not placed" : error);
     }
 
-    timeline.clearCadrellClipSelection();
+    timeline.selectCadrellClips({}, -1, {});
     timeline.setSelection({newId}, newId);
 
     const Sequence& after = document.live;
@@ -277,14 +277,14 @@ std::string QuorApp::addCompoundClip(const char* source) {
 bool QuorApp::canCompound(bool breakApart) {
     const Sequence& open = document.live;
     if (!breakApart) {
-        if (timeline.selected.empty()) return false;
-        return std::all_of(timeline.selected.begin(), timeline.selected.end(), [&](const std::string& id) {
+        if (timeline.selection.empty()) return false;
+        return std::all_of(timeline.selection.begin(), timeline.selection.end(), [&](const std::string& id) {
             const Item* item = open.findItem(id);
             return item && canJoinGroup(*item);
         });
     }
-    if (timeline.selected.size() != 1) return false;
-    const Item* item = open.findItem(*timeline.selected.begin());
+    if (timeline.selection.size() != 1) return false;
+    const Item* item = open.findItem(*timeline.selection.begin());
     return item && item->kind == ItemKind::clip && !item->clip.timeline.empty() &&
            isCompoundTimeline(document.sequenceById(item->clip.timeline));
 }

@@ -41,7 +41,7 @@ std::string menuText(const dravkit::ui::Menu& menu) {
 std::string QuorApp::groupItems(const std::string& groupId, bool newGroup, const char* why) {
     std::vector<std::string> joining;
     std::string notAClip;
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = document.live.findItem(id);
         if (!item) continue;
         if (canJoinGroup(*item)) joining.push_back(id);
@@ -120,7 +120,7 @@ std::string QuorApp::setGroupColour(const std::string& groupId, const std::strin
 
 std::vector<GroupMenuEntry> QuorApp::groupMenuEntries() {
     bool enabled = false;
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = document.live.findItem(id);
         enabled = enabled || (item && canJoinGroup(*item));
     }

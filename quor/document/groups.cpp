@@ -179,7 +179,7 @@ SourceGroup* QuorApp::groupOf(const Item& item) { return document.live.findGroup
 std::vector<std::string> QuorApp::selectionGroups() {
     std::set<std::string> ids;
     bool inNone = false;
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = document.live.findItem(id);
         if (!item || !canJoinGroup(*item)) continue;
         if (const SourceGroup* g = groupOf(*item)) ids.insert(g->id);

@@ -106,7 +106,7 @@ void QuorApp::setPlayhead(std::int64_t frame) {
 }
 
 std::string QuorApp::copySelection(bool cut, bool ripple, const std::string& why) {
-    const std::set<std::string> selection = timeline.selected;
+    const std::set<std::string> selection = timeline.selection;
     if (selection.empty()) return "nothing selected";
     const bool isPrivate = usesPrivatePasteboard();
     CopiedClips copy = copyItems(document, selection, windowId);

@@ -1,68 +1,214 @@
 #pragma once
-// The timeline panel: its selection (as the edit commands read and set it),
-// its view of the frames, and the editing state it keeps between frames. The
-// panel's drawing and gestures fill in the rest of the class.
+// The timeline panel of one document window: the view over time and over the
+// rows, the laid-out rows of the last frame, the selections, and the state
+// that gestures and painters keep between frames. `draw` lays the panel out
+// and paints it anew every frame (quor/timeline/panel.cpp); the view's
+// arithmetic, the selection, the height zoom and the ruler with its scroll
+// strip live in files of their own beside it.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dravkit/sequence/records.h"
+#include "dravkit/ui/rect.h"
+#include "quor/anim/channels.h"
 #include "quor/timeline/snap/snapper.h"
-
-namespace dravkit::sequence {
-struct Sequence;
-}
 
 namespace quor {
 
+class CadrellItems;
 struct TimelineFrame;
+
+// The index of the first track of the list that holds an item with the
+// item's id; -1 when none does.
+std::int32_t trackIndexOfItem(const std::vector<const dravkit::sequence::Track*>& tracks,
+                              const dravkit::sequence::Item& item);
 
 class Timeline {
 public:
-    std::set<std::string> selected;  // item ids of the open timeline
-    std::string current;             // the primary (anchor) item
-    std::string currentTrack;
-    std::set<std::int64_t> selectedKeys;
-    std::string cadrellClipItem;     // the Auto Cadrell item whose clip is selected
-    int cadrellClipIndex = -1;
-    // Scrolls the view to a frame; the view installs it.
-    std::function<void(std::int64_t frame)> reveal;
+    using Rect = dravkit::ui::Rect;
+    using Sequence = dravkit::sequence::Sequence;
+    using Track = dravkit::sequence::Track;
+    using Item = dravkit::sequence::Item;
 
-    // The view: the first frame at the lanes' left edge, the zoom and where
-    // the lanes lie in the window (points).
-    double viewStart = 0;
-    double framesPerPoint = 1;
-    float lanesX = 0;
-    float lanesWidth = 0;
+    // Fixed sizes of the panel, in points.
+    static constexpr float kHeaderWidth = 152;
+    static constexpr float kRightMargin = 10;
+    static constexpr float kRulerHeight = 26;
+    static constexpr float kStripHeight = 8;
+    static constexpr float kRowGap = 2;
+    static constexpr float kDefaultRowHeight = 58;
 
-    void clearSelection();
-    void setSelection(const std::set<std::string>& ids, const std::string& currentId);
-    // No clip of an Auto Cadrell item selected any more.
-    void clearCadrellClipSelection();
-    // Drops what the sequence no longer holds.
-    void pruneSelection(const dravkit::sequence::Sequence& sequence);
-    void revealFrame(std::int64_t frame) {
-        if (reveal) reveal(frame);
-    }
+    // One laid-out track row of a frame; it points into the sequence shown
+    // that frame and is valid for that frame only.
+    struct Row {
+        const Track* track = nullptr;
+        float y = 0;       // top, already moved by the vertical scroll
+        float height = 0;  // without the track's automation lanes
+    };
+
+    // The gesture under way, as the gesture handler engages it.
+    struct Gesture {
+        std::int32_t kind = 0;
+        std::string trackId;
+    };
+
+    // The selected keyframes: one lane's owner and channel and the indexes
+    // of its keys.
+    struct KeySelection {
+        FxOwner owner;
+        AnimChannel channel;
+        std::set<std::int32_t> keys;
+        bool empty() const { return keys.empty(); }
+        void clear() { *this = KeySelection(); }
+    };
+
+    // The selected cut point between two items.
+    struct EditPoint {
+        std::string outgoing;
+        std::string incoming;
+        std::int64_t frame = 0;
+        std::int32_t side = 0;  // 0 outgoing, 1 incoming, 2 centre
+    };
+
+    // The scroll strip's drag: the span it stood for at the press, where the
+    // thumb was grabbed, and its states.
+    struct StripDrag {
+        double span = 0;
+        float grab = 0;
+        bool dragging = false;
+        bool hot = false;
+    };
+
+    struct SavedView {
+        double start = 0;
+        double framesPerPoint = 0;
+        bool kept = false;
+    };
+
+    // The thumb of the scroll strip: the visible span's ends and the thumb
+    // as drawn (at least 6 points wide, inside the strip).
+    struct StripThumb {
+        float x0 = 0, x1 = 0;
+        float x = 0, w = 0;
+    };
+
+    // The ruler's tick step: the first of the candidate steps whose width
+    // reaches 96 points.
+    struct RulerStep {
+        double seconds = 0;
+        std::int64_t frames = 1;
+    };
+
+    // --- the panel's frame (panel.cpp) ----------------------------------------
+    void draw(TimelineFrame& frame, const Rect& panel);
+    std::string describeLayout(const Sequence& sequence) const;
+    std::vector<Row> layoutRows(const Sequence& sequence, float top) const;
+    float contentHeight(const Sequence& sequence) const;
+    // The frame's cursor and hint out-fields, each where the frame has one.
+    void setGestureOutcome(TimelineFrame& frame, std::int32_t cursor, const std::string& text);
+
+    // --- view arithmetic and hit tests (view_zoom.cpp) ------------------------
+    static std::int64_t viewLengthOf(const Sequence& sequence);
+    static std::int64_t maxViewLengthOf(const Sequence& sequence);
+    void applyPendingFit();
+    void clampView(std::int64_t longest);
+    void zoomToFit();
+    void toggleFit();
+    void zoomAbout(double factor, double frame);
+    double setZoomLevel(const Sequence& sequence, double level, double frame);
+    double zoomLevel(const Sequence& sequence) const;
+    void showFrames(double from, double to);
+    void revealFrame(std::int64_t frame);
+    std::string describeView(const Sequence& sequence) const;
+    // Hit tests on the rows of the last frame. The rows are matched to the
+    // given sequence's tracks by position, so a sequence changed since that
+    // frame is never read through stale pointers: with a different number of
+    // tracks nothing is hit.
+    const Item* itemAt(const Sequence& sequence, float x, float y) const;
+    const Track* trackAt(const Sequence& sequence, float y) const;
+    bool isOverTracks(float x, float y) const;
+    bool isOverHeaderOrRuler(float x, float y) const;
+    bool isAboveRows(float y) const;
+    std::vector<std::int64_t> editPoints(const Sequence& sequence, const CadrellItems* cadrellItems) const;
 
     // Frames and x of the lanes, both ways.
     double frameAtX(float x) const { return double(x - lanesX) * framesPerPoint + viewStart; }
     float xOfFrame(double frame) const { return float((frame - viewStart) / framesPerPoint + lanesX); }
 
-    // Where an automation lane's owner exists: an item (kind 0), each item
-    // of a track (1) or the whole sequence (2).
-    struct OwnerSpan {
-        std::int64_t first = 0;
-        std::int64_t end = 0;  // exclusive
-        double visibleEnd = 0;
-        std::string itemId;  // empty for the sequence
-    };
-    std::vector<OwnerSpan> ownerSpans(const dravkit::sequence::Sequence& sequence, int ownerKind,
-                                      const std::string& ownerId) const;
-    static const OwnerSpan* spanAt(const std::vector<OwnerSpan>& spans, double frame);
+    // --- track height zoom (height_zoom.cpp) ----------------------------------
+    float trackRowHeight(const Track& track) const;
+    float setTrackHeightScale(const Sequence& sequence, double factor, float anchorY);
+    std::string describe(const Sequence& sequence) const;
+
+    // --- selection (selection.cpp) ---------------------------------------------
+    void setSelection(std::set<std::string> ids, std::string anchor);
+    void selectAll(const Sequence& sequence);
+    void clickSelect(const Sequence& sequence, const Item* item, const Track* track, std::uint32_t modifiers);
+    // True when an item was selected.
+    bool selectNeighbour(const Sequence& sequence, int dx, int dy);
+    void selectCadrellClips(std::string itemId, std::int32_t anchor, std::set<std::int32_t> clips);
+    void pruneSelection(const Sequence& sequence);
+    // Empties the item and Auto Cadrell clip selections; the keys, the
+    // current track and the cut point stay.
+    void clearSelection();
+
+    // --- ruler, scroll strip and wheel (ruler.cpp) -----------------------------
+    static RulerStep rulerStep(double fps, double framesPerPoint);
+    static StripThumb stripThumb(const Rect& strip, double span, double start, double visible);
+    void drawRuler(TimelineFrame& frame, const Rect& ruler);
+    void drawScrollStrip(TimelineFrame& frame, const Rect& strip);
+    void dragScrollStrip(TimelineFrame& frame, const Rect& strip);
+    void handleWheelAndPan(TimelineFrame& frame, const Rect& panel);
+
+    // --- what the panel keeps between frames -----------------------------------
+    std::optional<Gesture> gesture;
+    std::optional<EditPoint> editPoint;
+    // A gesture's changed copy of the live sequence, shown while it exists.
+    std::optional<Sequence> draft;
+    const Sequence* shownSequence = nullptr;  // the sequence drawn this frame
+    StripDrag stripDrag;
+    double panStartView = -1;  // the view start when a Hand or Option pan began
+    float panLastX = 0, panLastY = 0;
+    std::string borderHint;
+    float borderHintY = 0;
+    std::string headerHint;
+    std::string badgeHint;
+    bool picturePending = false, picturePendingBefore = false;
+    bool animating = false, animatingBefore = false;
+    std::string hint;  // shown by the window
+
+    double framesPerPoint = 0;  // 0 until the first frame fits
+    std::int64_t viewLength = 0;
+    std::int64_t maxViewLength = 0;
+    bool fitPending = true;
+    double viewStart = 0;
+    float scrollY = 0;
+    double trackHeightScale = 1.0;
+    SavedView savedView;
+    float lanesX = 0, lanesWidth = 1;
+    float rowsTop = 0, rowsHeight = 0;
+    Rect tracksArea;
+
+    std::set<std::string> selection;  // item ids of the open sequence
+    std::string anchorItem;           // a Shift range extends from it
+    std::string currentTrack;
+    KeySelection keySelection;
+    std::string cadrellClipItem;  // the Auto Cadrell item whose clips are selected
+    std::int32_t cadrellClipAnchor = -1;
+    std::set<std::int32_t> cadrellClips;
+    bool cadrellClipsChanged = false;
+
+    // 0 none, 1 playhead scrub, 2 pan, 3 marquee, 4 track header, 6 Auto
+    // Cadrell anchor, 7 zoom drag, 10 Auto Cadrell cut, 12 automation key, 13
+    // range selection, 14 zoom rectangle, 15 lane height.
+    std::int32_t dragMode = 0;
+    bool keepPairs = true;
+    std::vector<Row> rows;  // the last frame's, for hit tests between frames
+    float panelTop = 0, panelHeight = 0;
 
     // Snapping of dragged edges.
     struct SnapMark {
@@ -91,6 +237,46 @@ public:
     }
     // The snap line and its tag over the panel's height; the mark lasts one frame.
     void drawSnapMark(TimelineFrame& frame, float panelTop, float panelHeight);
+
+    // Where an automation lane's owner exists: an item (kind 0), each item
+    // of a track (1) or the whole sequence (2).
+    struct OwnerSpan {
+        std::int64_t first = 0;
+        std::int64_t end = 0;  // exclusive
+        double visibleEnd = 0;
+        std::string itemId;  // empty for the sequence
+    };
+    std::vector<OwnerSpan> ownerSpans(const Sequence& sequence, int ownerKind, const std::string& ownerId) const;
+    static const OwnerSpan* spanAt(const std::vector<OwnerSpan>& spans, double frame);
+
+private:
+    void checkCadrellClipSelection(const TimelineFrame& frame, const Sequence& shown);
+    void fillVisibleRows(TimelineFrame& frame, const Rect& band);
+    void drawRowsAndHeaders(TimelineFrame& frame, const Rect& band, const Rect& tracksTime);
+    void takeHoverHints(TimelineFrame& frame);
+    std::string headerControlsText() const;
+
+    // The painters and handlers of the frame that other parts of the panel
+    // bring (painter_slots.cpp), called in the frame's order.
+    float trackLanesHeight(const Track& track) const;
+    float masterLanesHeight(const Sequence& sequence) const;
+    void updateMeters(TimelineFrame& frame);
+    void logLanes(TimelineFrame& frame, bool atRest);
+    void resetPictureMemo();
+    void handleGrips(TimelineFrame& frame, const Rect& band);
+    void drawBeatGridStep(TimelineFrame& frame, const Rect& ruler, const Rect& tracksTime);
+    void drawItems(TimelineFrame& frame, const Row& row, const Rect& clip);
+    void drawHeader(TimelineFrame& frame, const Row& row, const Rect& header);
+    void drawLanesAndBorders(TimelineFrame& frame, const Rect& band);
+    void refreshRenderStatus(TimelineFrame& frame);
+    void drawRenderStrip(TimelineFrame& frame, const Rect& strip, bool log);
+    void handleBadgeClicks(TimelineFrame& frame);
+    void handlePointer(TimelineFrame& frame, const Rect& tracksTime);
+    void renderStatusHint(TimelineFrame& frame, const Rect& panel);
+    void drawOverlaysOverRows(TimelineFrame& frame, const Rect& tracksTime);
+    void describeFills(TimelineFrame& frame);
+    void drawOverlaysOverTime(TimelineFrame& frame, const Rect& timeArea);
+    void drawOverlaysOverPanel(TimelineFrame& frame, const Rect& panel);
 };
 
 }  // namespace quor

@@ -116,7 +116,7 @@ QuorApp::AudioTargets QuorApp::audioTargets() const {
     };
     auto isUsed = [&](const std::string& id) { return std::find(used.begin(), used.end(), id) != used.end(); };
 
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = seq.findItem(id);
         if (!item || !isClip(*item)) continue;
         const Item* v = nullptr;
@@ -139,13 +139,13 @@ QuorApp::AudioTargets QuorApp::audioTargets() const {
 
     for (int pass = 0; pass < 2; ++pass) {
         const bool selectedOnly = pass == 0;
-        for (const std::string& id : timeline.selected) {
+        for (const std::string& id : timeline.selection) {
             const Item* h = seq.findItem(id);
             if (!h || !isClip(*h) || isUsed(id)) continue;
             const bool pictureSide = h->clip.picture;
             if (pictureSide && !isSilentMovie(*h)) continue;
             auto accepts = [&](const Item& x) {
-                if (isUsed(x.id) || (selectedOnly && !timeline.selected.count(x.id))) return false;
+                if (isUsed(x.id) || (selectedOnly && !timeline.selection.count(x.id))) return false;
                 return pictureSide ? soundLinesUp(*h, x) : soundLinesUp(x, *h) && isSilentMovie(x);
             };
             const Item* l = pictureSide ? linkedSound(seq, *h) : linkedPicture(seq, *h);
@@ -163,7 +163,7 @@ QuorApp::AudioTargets QuorApp::audioTargets() const {
     out.lockedCount = std::int64_t(leftOut.size());
 
     if (out.movieClips.empty() && out.linkedPictures.empty() && out.soundPairs.empty())
-        for (const std::string& id : timeline.selected) {
+        for (const std::string& id : timeline.selection) {
             const Item* item = seq.findItem(id);
             if (!item || !isSilentMovie(*item) || isUsed(id)) continue;
             reason(id + "'s sound is off" + (item->clip.soundApart ? " (detached)" : " (muted)") +
@@ -185,7 +185,7 @@ std::string QuorApp::attachDetachCommand(const std::string& why) {
     if (!t.movieClips.empty() || !t.linkedPictures.empty()) return detachAudio(t, why);
     if (!t.soundPairs.empty()) return attachAudio(t, why);
     std::string r = "no video clip with its own sound selected, nor a picture and its sound";
-    if (timeline.selected.empty()) r = "no clip selected";
+    if (timeline.selection.empty()) r = "no clip selected";
     if (!t.firstReason.empty()) r = t.firstReason;
     if (t.lockedCount > 0) r = "the selected clips (or their sounds) are on locked tracks";
     dravkit::logMessage("edit", "Detach / Attach Audio (%s): nothing done: %s", why.c_str(), r.c_str());

@@ -11,8 +11,8 @@ using dravkit::sequence::ItemKind;
 using dravkit::sequence::Sequence;
 
 const Item* QuorApp::selectedCadrellItem() const {
-    if (timeline.selected.size() != 1) return nullptr;
-    const Item* item = document.live.findItem(*timeline.selected.begin());
+    if (timeline.selection.size() != 1) return nullptr;
+    const Item* item = document.live.findItem(*timeline.selection.begin());
     return item && item->kind == ItemKind::cadrell ? item : nullptr;
 }
 

@@ -15,7 +15,7 @@ using dravkit::sequence::Sequence;
 using dravkit::sequence::Track;
 
 std::string QuorApp::removeSelected(bool ripple) {
-    const edit::IdSet selection = timeline.selected;
+    const edit::IdSet selection = timeline.selection;
     if (selection.empty()) return "nothing selected";
     if (ripple && controls.holdPositions) return "Hold positions is on";
     std::string refusal;
@@ -31,7 +31,7 @@ std::string QuorApp::removeSelected(bool ripple) {
 }
 
 std::string QuorApp::closeGaps(const std::string& via, const std::string& trackId) {
-    edit::IdSet selection = timeline.selected;
+    edit::IdSet selection = timeline.selection;
     const Sequence& seq = document.live;
     const Track* track = nullptr;
     if (!trackId.empty()) {
@@ -88,7 +88,7 @@ std::string QuorApp::splitAtMarks(const std::string& via) {
         showMessage("Split at Marks: no mark on the timeline", 1);
         return "no mark on the timeline";
     }
-    const edit::IdSet selection = timeline.selected;
+    const edit::IdSet selection = timeline.selection;
     std::vector<std::int64_t> marks;
     for (const auto& m : seq.markers) marks.push_back(m.frame);
     std::sort(marks.begin(), marks.end());

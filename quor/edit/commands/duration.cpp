@@ -27,7 +27,7 @@ constexpr int kKeyEscape = 256, kKeyReturn = 257, kKeyPadEnter = 335;
 std::vector<std::string> QuorApp::durationTargets() const {
     const Sequence& seq = document.live;
     std::vector<std::string> ids;
-    for (const std::string& id : timeline.selected)
+    for (const std::string& id : timeline.selection)
         if (seq.findItem(id)) ids.push_back(id);
     if (!ids.empty()) return ids;
     const std::int64_t p = frame.playhead;

@@ -49,7 +49,7 @@ std::optional<std::string> gapsAndMarksCommands(QuorApp& app, const CommandCall&
     if (call.name != "track.closeGaps") return std::nullopt;
     // The track of track commands: the current track, else that of the first selected item.
     std::string track = app.timeline.currentTrack;
-    for (auto it = app.timeline.selected.begin(); track.empty() && it != app.timeline.selected.end(); ++it)
+    for (auto it = app.timeline.selection.begin(); track.empty() && it != app.timeline.selection.end(); ++it)
         if (const auto* t = app.document.live.trackOfItem(*it)) track = t->id;
     return app.closeGaps(call.via, track);
 }

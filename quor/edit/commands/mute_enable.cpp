@@ -16,7 +16,7 @@ using dravkit::sequence::Track;
 SoundTargets QuorApp::soundTargets() const {
     const Sequence& seq = document.live;
     SoundTargets out;
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = seq.findItem(id);
         if (!item || item->kind != ItemKind::clip) continue;
         const Item* candidate = item;
@@ -73,7 +73,7 @@ std::string QuorApp::toggleClipMute(const std::string& via) {
 }
 
 std::string QuorApp::toggleClipsOn(const std::string& via) {
-    const std::set<std::string> selection = timeline.selected;
+    const std::set<std::string> selection = timeline.selection;
     if (selection.empty()) return "nothing selected";
     bool anyOn = false, anyFound = false;
     for (const std::string& id : selection)
@@ -95,7 +95,7 @@ std::string QuorApp::toggleClipsOn(const std::string& via) {
 }
 
 std::string QuorApp::markOrToggle(const std::string& via) {
-    if (!timeline.selected.empty()) return toggleClipsOn(via);
+    if (!timeline.selection.empty()) return toggleClipsOn(via);
     return command("mark", via);
 }
 

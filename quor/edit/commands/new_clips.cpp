@@ -74,7 +74,7 @@ std::string QuorApp::addClipOf(ItemKind kind, const std::string& path, const std
     const Sequence& seq = document.live;
     std::vector<std::string> spanned, music;
     std::int64_t start = 0, end = 0;
-    for (const std::string& id : timeline.selected) {
+    for (const std::string& id : timeline.selection) {
         const Item* item = seq.findItem(id);
         if (!item || (item->kind != ItemKind::clip && item->kind != ItemKind::cadrell &&
                       item->kind != ItemKind::generate))
@@ -150,9 +150,8 @@ std::string QuorApp::addClipOf(ItemKind kind, const std::string& path, const std
     const Sequence& after = document.live;
     const Track* track = after.findTrack(trackId);
     const std::string trackText = track ? after.trackLabel(*track) : trackId;
-    timeline.selectedKeys.clear();
-    timeline.cadrellClipItem.clear();
-    timeline.cadrellClipIndex = -1;
+    timeline.keySelection.clear();
+    timeline.selectCadrellClips({}, -1, {});
     timeline.setSelection({newId}, newId);
     if (services.revealFrame) services.revealFrame(start);
 

@@ -73,6 +73,8 @@ TEST(FramePacing, AStatusMessageKeepsFramesComingFor4Point5Seconds) {
     clock.t += 0.2;
     EXPECT_FALSE(app->wantsFrames());
     EXPECT_DOUBLE_EQ(app->frameInterval(), 0.25);
+    app->timeline.animatingBefore = true;  // a timeline picture could not be made yet
+    EXPECT_TRUE(app->wantsFrames());
 }
 
 TEST(FramePacing, AGenerationPlaceholderDrawnLatelyRedrawsTwelveTimesASecond) {

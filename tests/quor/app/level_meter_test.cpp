@@ -58,7 +58,7 @@ TEST(ToolbarFrame, TakesThePeaksAndTheMonitorSwitches) {
     EXPECT_TRUE(f.soundActive);
     EXPECT_TRUE(f.scrubSound);
     EXPECT_DOUBLE_EQ(f.monitorVolume, 0.5);
-    EXPECT_DOUBLE_EQ(f.zoomPosition, 0.5);
+    EXPECT_DOUBLE_EQ(f.zoomPosition, 1.0);  // a timeline not laid out yet reads as its closest zoom
     EXPECT_EQ(peaks[0], 0.0f);
 }
 

@@ -131,7 +131,7 @@ TEST_F(TimelineFrameTest, MuteLabelOfTheSelection) {
     title.kind = ds::ItemKind::title;
     title.duration = 10;
     app->document.live.tracks[0].items.push_back(title);
-    app->timeline.selected = {"i1"};
+    app->timeline.selection = {"i1"};
     EXPECT_EQ(app->muteLabel(), "");  // nothing whose sound Mute could change
     EXPECT_EQ(app->timelineFrame().muteLabel(), "");
 }

@@ -204,6 +204,7 @@ TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     app->services.toolbarDescription = [] { return std::string("tools"); };
+    app->services.timelineLayoutDescription = [] { return std::string("panel"); };
     apptest::LogTap tap("layout");
     app->beginFrame(1000, 700, 2, 1.0);
     quor::WindowRegions r = app->layoutWindow(1000, 700, 20, {}, {}, {});
@@ -218,7 +219,7 @@ TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "window 1000x700 pt; library x 0-300; toolbar x 0-700 y 382-416 (tools); inspector x 700-1000 y 34-416; "
-              "no timeline panel in this build; top bar: no top bar in this build; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
+              "panel; top bar: no top bar in this build; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
               "y 416 x 0-700");
     EXPECT_EQ(lines[1].rfind("window 1000x700 pt; library x 0-300; toolbar x 0-1000 y 382-416 (tools); inspector hidden", 0), 0u);
 }
@@ -236,6 +237,10 @@ TEST(DrawWindow, LaysOutTheFrameAndNamesWhatIsNotThere) {
     EXPECT_EQ(app->regions.viewer, (quor::Rect{300, 34, 400, 348}));
     ASSERT_EQ(tap.lines().size(), 1u);
     EXPECT_NE(tap.lines()[0].find("(no toolbar in this build)"), std::string::npos);
+    // The timeline's region x 0-1000 holds the panel: its time area starts
+    // right of the 152-point headers and keeps 10 points free at the right.
+    EXPECT_NE(tap.lines()[0].find("; lanes x 152-990, ruler y 416-442; "), std::string::npos) << tap.lines()[0];
+    EXPECT_EQ(tap.lines()[0].find("no timeline panel"), std::string::npos);
     EXPECT_EQ(app->lastTitle, "Untitled");
     EXPECT_GE(app->drawStats.firstMs, 0);
 }

@@ -2,7 +2,7 @@
 // compared with a reference picture.
 #include <gtest/gtest.h>
 
-#include "../edit/notation.h"
+#include "panel_fixture.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
 #include "quor/document/document.h"
@@ -24,15 +24,8 @@ TEST(SnapMark, LineAndTagMatchTheReferenceAndLastOneFrame) {
     quor::ToolSettings tools;
     int64_t playhead = 0;
     const std::vector<uint8_t> px = picturetest::drawnOffscreen(kW, kH, [&](NVGcontext* vg) {
-        dravkit::ui::Ui ui;
-        dravkit::ui::Input input;
-        ui.beginPanel(vg, &input, 0);
-        quor::TimelineFrame frame;
-        frame.ui = &ui;
-        frame.vg = vg;
-        frame.document = &document;
-        frame.tools = &tools;
-        frame.playhead = &playhead;
+        paneltest::PaintFrame paint(vg, document, tools, playhead);
+        quor::TimelineFrame& frame = paint.frame;
         nvgBeginPath(vg);
         nvgRect(vg, 0, 0, kW, kH);
         nvgFillColor(vg, dravkit::ui::theme()[0]);
@@ -42,7 +35,6 @@ TEST(SnapMark, LineAndTagMatchTheReferenceAndLastOneFrame) {
         EXPECT_EQ(delta, 5);
         timeline.drawSnapMark(frame, 10, 100);
         EXPECT_FALSE(timeline.snapMark);  // drawn once, then gone
-        ui.endPanel();
     });
     ASSERT_FALSE(px.empty());
     if (picturetest::writeReferenceInstead(px, kW, kH, "timeline/snap_mark.png")) GTEST_SKIP() << "wrote";

@@ -124,13 +124,13 @@ TEST_F(KeyBindings, SelectionKeys) {
     EXPECT_EQ(press("cmd+a"), "selection c1, c2, c3");
     EXPECT_EQ(press("cmd+shift+a"), "selection none");
 
-    app->timeline.current = "c3";
-    app->timeline.selected = {"c3"};
+    app->timeline.anchorItem = "c3";
+    app->timeline.selection = {"c3"};
     app->views.selectNeighbour = [](int, int) { return false; };
     EXPECT_EQ(press("cmd+right"), "selection c3");
     app->views.selectNeighbour = [this](int across, int) {
-        app->timeline.current = across < 0 ? "c2" : "c3";
-        app->timeline.selected = {app->timeline.current};
+        app->timeline.anchorItem = across < 0 ? "c2" : "c3";
+        app->timeline.selection = {app->timeline.anchorItem};
         return true;
     };
     EXPECT_EQ(press("cmd+left"), "c2, playhead 00:00:00:10");
@@ -138,7 +138,7 @@ TEST_F(KeyBindings, SelectionKeys) {
 
 TEST_F(KeyBindings, EscClearsTheSelectionAndResetsTheTool) {
     addClips();
-    app->timeline.selected = {"c1"};
+    app->timeline.selection = {"c1"};
     EXPECT_EQ(press("esc"), "selection none");
     app->command("tool.cut", "test");
     EXPECT_EQ(press("shift+esc"), "selection none; the Select tool");

@@ -20,16 +20,16 @@ TEST_F(TrackCommands, TheTrackActionsRefusalsNameTheTrack) {
 
 TEST_F(TrackCommands, TheSelectionChoosesTheTrack) {
     addClips();
-    app->timeline.selected = {"c2"};
-    app->timeline.current = "c2";
+    app->timeline.selection = {"c2"};
+    app->timeline.anchorItem = "c2";
     app->command("track.lock", "test");
     EXPECT_EQ(calls.back(), "track t2 58 test; T1, the selected clips' track (c2's)");
-    app->timeline.current = "gone";
+    app->timeline.anchorItem = "gone";
     app->command("track.height=large", "test");
     EXPECT_EQ(calls.back(), "track t2 63 test; T1, the selected clips' track (the topmost holding one, c2's)");
 
     app->views.destinationTrack = {};
-    app->timeline.selected.clear();
+    app->timeline.selection.clear();
     EXPECT_EQ(app->command("track.remove", "test"), "no track");
     EXPECT_EQ(app->command("track.closeGap", "test"), "no track");
 }

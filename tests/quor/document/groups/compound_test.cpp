@@ -33,7 +33,7 @@ TEST(CompoundClip, MadeAndBrokenApartGivesTheItemsBack) {
     EXPECT_EQ(a->status.text, "Compound 1: 2 clips, 1 gaps closed");
     ASSERT_EQ(a.steps(), 1u);
     EXPECT_EQ(a->document.lastStepLabel(), "Add Compound Clip");
-    EXPECT_EQ(a->timeline.selected, (std::set<std::string>{"i3"}));
+    EXPECT_EQ(a->timeline.selection, (std::set<std::string>{"i3"}));
     const ds::Sequence* nested = a->document.sequenceById("tl2");
     ASSERT_TRUE(quor::isCompoundTimeline(nested));
     ASSERT_EQ(nested->tracks.size(), 2u);
@@ -232,8 +232,8 @@ TEST(CompoundClip, BreakApartOfATrimmedClipCutsItsItems) {
     });
     m.select({"i3"});
     m->command("clip.breakapart", "test");
-    ASSERT_EQ(m->timeline.selected.size(), 1u);
-    const ds::Item& back = *m.live().findItem(*m->timeline.selected.begin());
+    ASSERT_EQ(m->timeline.selection.size(), 1u);
+    const ds::Item& back = *m.live().findItem(*m->timeline.selection.begin());
     EXPECT_EQ(back.start, 0);
     EXPECT_EQ(back.duration, 30);
     EXPECT_EQ(back.clip.in, 10);
@@ -249,8 +249,8 @@ TEST(CompoundClip, LinksComeBackSharingANewId) {
     a->command("clip.add.compound", "test");
     a.select({"i7"});
     a->command("clip.breakapart", "test");
-    ASSERT_EQ(a->timeline.selected.size(), 2u);
-    for (const std::string& id : a->timeline.selected) EXPECT_EQ(a.live().findItem(id)->link, "link-5");
+    ASSERT_EQ(a->timeline.selection.size(), 2u);
+    for (const std::string& id : a->timeline.selection) EXPECT_EQ(a.live().findItem(id)->link, "link-5");
 }
 
 TEST(CompoundClip, BreakApartRefusals) {

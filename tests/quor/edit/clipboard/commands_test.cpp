@@ -43,12 +43,12 @@ TEST(CopyAndCut, EachCutIsOneUndoStepAndTheCopyStays) {
         apptest::FakeClock clock;
         auto app = window(clock, "a@0+10 b@10+10 c@20+10 | e@40+5");
         const std::string before = app->document.snapshot();
-        app->timeline.selected = {"b"};
+        app->timeline.selection = {"b"};
         EXPECT_EQ(app->copySelection(true, c.ripple, "Cmd+X"), c.answer);
         EXPECT_EQ(live(*app), c.after);
         ASSERT_EQ(app->document.undoSteps.size(), 1u);
         EXPECT_EQ(app->document.lastStepLabel(), c.label);
-        EXPECT_TRUE(app->timeline.selected.empty());
+        EXPECT_TRUE(app->timeline.selection.empty());
         ASSERT_TRUE(app->undo("test"));
         EXPECT_EQ(app->document.snapshot(), before);
 
@@ -66,11 +66,11 @@ TEST(CopyAndCut, NothingSelectedAndARefusedCut) {
     auto app = window(clock, "locked a@0+10 | b@0+10");
     EXPECT_EQ(app->copySelection(false, false, "Cmd+C"), "nothing selected");
     const std::string before = app->document.snapshot();
-    app->timeline.selected = {"a", "b"};
+    app->timeline.selection = {"a", "b"};
     EXPECT_EQ(app->copySelection(true, false, "Cmd+X"), "T2 is locked");
     EXPECT_EQ(app->document.snapshot(), before);
     EXPECT_TRUE(app->document.undoSteps.empty());
-    EXPECT_EQ(app->timeline.selected.size(), 2u);
+    EXPECT_EQ(app->timeline.selection.size(), 2u);
     // The copy was made all the same; pasting it onto the locked track is refused and taken back.
     quor::CopiedClips copy;
     std::string source;
@@ -121,14 +121,14 @@ TEST(Paste, WithinTheWindowOntoItsOwnTracks) {
     apptest::FakeClock clock;
     auto app = window(clock, "a@0+100 | v@0+250~L s@300+10 | w@0+250~L x@1000+50");
     app->document.live.startTimecode = 90000;  // one hour at 25 fps
-    app->timeline.selected = {"v", "w"};
+    app->timeline.selection = {"v", "w"};
     EXPECT_EQ(app->copySelection(false, false, "Cmd+C"), "2 item(s) copied");
 
     EXPECT_EQ(app->pasteClipboard(false, 1000, "", "Cmd+V"), "2 item(s) pasted at 01:00:40:00");
     EXPECT_EQ(live(*app), "a@0+100 | v@0+250~L s@300+10 i1@1000+250~link-1 | w@0+250~L i2@1000+250~link-1");
     EXPECT_EQ(app->playhead, 1250);
-    EXPECT_EQ(app->timeline.selected, (std::set<std::string>{"i1", "i2"}));
-    EXPECT_EQ(app->timeline.current, "i1");
+    EXPECT_EQ(app->timeline.selection, (std::set<std::string>{"i1", "i2"}));
+    EXPECT_EQ(app->timeline.anchorItem, "i1");
     EXPECT_EQ(app->document.lastStepLabel(), "Paste");
 
     // Paste and Push moves what follows on the pasted and the Follow tracks.
@@ -146,7 +146,7 @@ TEST(Paste, NestingAndUnmappedTracks) {
     auto app = window(clock, "a@0+10 | n@0+10");
     addTimeline(app->document, "tl2", "Intro", "z@0+50");
     app->document.live.tracks[1].items[0].clip.timeline = "tl2";
-    app->timeline.selected = {"n"};
+    app->timeline.selection = {"n"};
     app->copySelection(false, false, "Cmd+C");
     ASSERT_TRUE(app->document.openTimeline("tl2"));
     const std::string before = app->document.snapshot();
@@ -180,7 +180,7 @@ TEST(Paste, FromAnotherProjectBringsTimelinesFilesAndGroupsAtTheTargetRate) {
         doc.live.sourceGroups.push_back(cams);
         doc.live.tracks[1].items[0].group = "sg2";
     }
-    theirs->timeline.selected = {"a", "n"};
+    theirs->timeline.selection = {"a", "n"};
     theirs->copySelection(false, false, "Cmd+C");
 
     auto ours = window(clock, "k@0+10 | ");
@@ -226,7 +226,7 @@ TEST(Paste, AnAutoCadrellItemStaysInItsProject) {
     apptest::FakeClock clock;
     auto theirs = window(clock, "cad:c@0+10");
     theirs->document.live.tracks[0].items[0].name = "Trip";
-    theirs->timeline.selected = {"c"};
+    theirs->timeline.selection = {"c"};
     theirs->copySelection(false, false, "Cmd+C");
     auto ours = window(clock, "k@0+10");
     const std::string before = ours->document.snapshot();

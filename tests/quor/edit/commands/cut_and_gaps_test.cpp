@@ -97,7 +97,7 @@ TEST(Delete, RefusalsAndReports) {
         w.app->controls.holdPositions = c.hold;
         EXPECT_EQ(w.app->removeSelected(c.ripple), c.result);
         EXPECT_EQ(w.steps(), c.steps);
-        EXPECT_EQ(w.app->timeline.selected.empty(), c.empty || c.steps == 1);
+        EXPECT_EQ(w.app->timeline.selection.empty(), c.empty || c.steps == 1);
         if (c.steps) EXPECT_EQ(w.item("i2").start, c.ripple ? 0 : 50);
     }
 }
@@ -127,8 +127,8 @@ TEST(CloseGaps, ReportsAndReasons) {
         w.add("t1", "i1", 25, 25);
         w.add("t1", "i2", 75, 25);
         w.track("t1").locked = c.locked;
-        w.app->timeline.selected.clear();
-        for (const char* id : c.selected) w.app->timeline.selected.insert(id);
+        w.app->timeline.selection.clear();
+        for (const char* id : c.selected) w.app->timeline.selection.insert(id);
         const std::size_t before = w.steps();
         EXPECT_EQ(w.app->closeGaps("menu", c.track), c.result);
         EXPECT_EQ(w.status(), c.status);

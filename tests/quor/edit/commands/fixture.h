@@ -54,8 +54,8 @@ struct Window {
     }
     Item& item(const std::string& id) { return *seq().findItem(id); }
     void select(std::initializer_list<const char*> ids) {
-        app->timeline.selected.clear();
-        for (const char* id : ids) app->timeline.selected.insert(id);
+        app->timeline.selection.clear();
+        for (const char* id : ids) app->timeline.selection.insert(id);
     }
     std::size_t steps() const { return app->document.undoSteps.size(); }
     std::string status() const { return app->status.text; }

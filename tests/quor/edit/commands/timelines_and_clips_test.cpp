@@ -102,8 +102,8 @@ TEST(NewClips, SpanPlaceAndReport) {
         c.setUp(w);
         EXPECT_EQ(w.app->command(c.command, "menu"), c.result);
         EXPECT_EQ(w.steps(), 1u);
-        ASSERT_EQ(w.app->timeline.selected.size(), 1u);
-        EXPECT_EQ(w.app->timeline.current, *w.app->timeline.selected.begin());
+        ASSERT_EQ(w.app->timeline.selection.size(), 1u);
+        EXPECT_EQ(w.app->timeline.anchorItem, *w.app->timeline.selection.begin());
     }
 }
 

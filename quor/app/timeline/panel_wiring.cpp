@@ -1,0 +1,50 @@
+// The window's timeline panel: drawn in the timeline's region each frame,
+// and answering the window's view commands, keys and layout lines.
+
+#include "quor/app/quor_app.h"
+
+namespace quor {
+
+void QuorApp::connectTimeline() {
+    Timeline& t = timeline;
+    const auto live = [this]() -> const dravkit::sequence::Sequence& { return document.live; };
+    const auto heightTo = [this, &t, live](double scale) {
+        // Commands zoom about the top of the rows.
+        t.setTrackHeightScale(live(), scale, -1);
+        docwin.trackHeightScale = t.trackHeightScale;
+    };
+
+    views.describeView = [&t, live] { return t.describeView(live()); };
+    views.describe = [&t, live] { return t.describe(live()); };
+    views.framesPerPoint = [&t] { return t.framesPerPoint; };
+    views.zoomToFit = [&t] { t.zoomToFit(); };
+    views.zoomAbout = [&t](double factor, std::int64_t frame) { t.zoomAbout(factor, double(frame)); };
+    views.setZoomFromSlider = [&t, live](double level, std::int64_t frame) {
+        t.setZoomLevel(live(), level, double(frame));
+    };
+    views.setTracksHeightZoom = heightTo;
+    views.fitOrBack = [&t] { t.toggleFit(); };
+    views.selectNeighbour = [&t, live](int across, int down) { return t.selectNeighbour(live(), across, down); };
+
+    services.revealFrame = [&t](std::int64_t frame) { t.revealFrame(frame); };
+    services.zoomFraction = [&t, live] { return t.zoomLevel(live()); };
+    services.verticalZoom = [&t] { return t.trackHeightScale; };
+    services.timelineLayoutDescription = [&t, live] { return t.describeLayout(live()); };
+
+    docServices.applySavedZoom = [this, &t, live](double level) { t.setZoomLevel(live(), level, double(playhead)); };
+    docServices.describeView = views.describeView;
+    docServices.clearSelection = [&t] { t.clearSelection(); };
+    docServices.keepExistingSelection = [&t, live] { t.pruneSelection(live()); };
+}
+
+void QuorApp::drawTimelinePanel() {
+    const Rect& area = regions.timeline;
+    if (!(area.w > 0) || !(area.h > 0)) return;
+    TimelineFrame f = timelineFrame();
+    timeline.draw(f, area);
+    // The wheel may have zoomed the rows; the view state keeps the factor.
+    docwin.trackHeightScale = timeline.trackHeightScale;
+    if (!timeline.hint.empty()) frame.hoverHint = timeline.hint;
+}
+
+}  // namespace quor

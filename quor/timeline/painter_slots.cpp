@@ -1,0 +1,36 @@
+// The steps of the panel's frame that other parts of the timeline bring:
+// peak meters, automation lanes, item drawing, track headers, the beat
+// grid, the render strip, the central pointer handler and the overlays. The
+// frame calls each in its order; each stays empty until its code arrives,
+// and then its body here gives way to the real one.
+
+#include "quor/timeline/timeline.h"
+#include "quor/timeline/timeline_frame.h"
+
+namespace quor {
+
+float Timeline::trackLanesHeight(const Track&) const { return 0; }
+float Timeline::masterLanesHeight(const Sequence&) const { return 0; }
+void Timeline::updateMeters(TimelineFrame&) {}
+void Timeline::logLanes(TimelineFrame&, bool) {}
+void Timeline::resetPictureMemo() {}
+void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
+// The beat grid's lines over the ruler and the tracks (quor::drawBeatGrid).
+void Timeline::drawBeatGridStep(TimelineFrame&, const Rect&, const Rect&) {}
+void Timeline::drawItems(TimelineFrame&, const Row&, const Rect&) {}
+void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
+void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
+void Timeline::refreshRenderStatus(TimelineFrame&) {}
+void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
+void Timeline::handleBadgeClicks(TimelineFrame&) {}
+void Timeline::handlePointer(TimelineFrame&, const Rect&) {}
+void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
+// Transition links and the queued outlines, clipped to the rows.
+void Timeline::drawOverlaysOverRows(TimelineFrame&, const Rect&) {}
+void Timeline::describeFills(TimelineFrame&) {}
+// The drop preview, the slip overlay, the cut hover and the edit point.
+void Timeline::drawOverlaysOverTime(TimelineFrame&, const Rect&) {}
+// The range selection, the drag rectangles and the playhead.
+void Timeline::drawOverlaysOverPanel(TimelineFrame&, const Rect&) {}
+
+}  // namespace quor
