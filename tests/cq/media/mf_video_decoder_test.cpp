@@ -358,6 +358,34 @@ TEST(MfVideoDecoder, OddSizesAndOtherFormsMatchTheCommandLine) {
     }
 }
 
+// Two streams of different sizes one after the other: the pictures after
+// the change are copied at their own, smaller size.
+TEST(MfVideoDecoder, APictureSizeThatShrinksInTheStreamIsFollowed) {
+    TestMovies& movies = TestMovies::get();
+    const std::string a = movies.make("a.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v libx264");
+    const std::string b = movies.make("b.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=0.4 -c:v libx264 "
+                                              "-output_ts_offset 0.4");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const std::string both = movies.file("both.ts");
+    std::ofstream(both, std::ios::binary) << readBytes(a) << readBytes(b);
+    std::string error;
+    auto d = MfVideoDecoder::create(both, error, false);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->info().width, 320);
+    const std::vector<VideoFrame> frames = readAll(*d);
+    ASSERT_EQ(frames.size(), 20u);
+    EXPECT_EQ(frames[0].time, 0);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int w = i < 10 ? 320 : 160, h = i < 10 ? 240 : 120;
+        EXPECT_EQ(frames[i].width, w) << i;
+        EXPECT_EQ(frames[i].height, h) << i;
+        EXPECT_EQ(frames[i].pixels.size(), std::size_t(w * h * 3 / 2)) << i;
+    }
+    EXPECT_EQ(d->info().width, 160);
+    EXPECT_EQ(d->info().height, 120);
+}
+
 TEST(MfVideoDecoder, FilesThatAreNoMoviesAreRefusedWithTheirReason) {
     ScratchDir dir;
     const std::string text = dir.write("notes.mp4", "these are not the pictures you are looking for\n");
@@ -419,7 +447,9 @@ TEST(MfVideoDecoder, DamagedMoviesGiveTheirPicturesUpToTheDamage) {
         EXPECT_LT(calls, 500) << path;
         EXPECT_GE(pictures, 15) << path;
         EXPECT_LE(pictures + failures, 50) << path;
-        if (path == truncated) EXPECT_LT(pictures, 50);
+        if (path == truncated) {
+            EXPECT_LT(pictures, 50);
+        }
         VideoFrame f;
         EXPECT_EQ(d->next(f, error, kSkipNothing), 0);
     }
