@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "made_media.h"
 #include "cq/media/mf_video_decoder.h"
 
 namespace {
@@ -30,20 +30,9 @@ const Made kMade[] = {
 const std::string& file(Kind kind) {
     static std::string paths[2];
     std::string& path = paths[kind];
-    if (!path.empty()) return path;
-    const std::string p = (std::filesystem::temp_directory_path() / kMade[kind].name).string();
-    if (!std::filesystem::exists(p)) {
-        // Made under another name first: an interrupted run leaves no half file.
-        const std::string part = p + ".part.mp4";
-        const std::string command =
-            std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=20 ") +
-            kMade[kind].coding + " " + part;
-        if (std::system(command.c_str()) != 0) return path;
-        std::error_code ec;
-        std::filesystem::rename(part, p, ec);
-        if (ec) return path;
-    }
-    path = p;
+    if (path.empty())
+        path = madeMedia(kMade[kind].name,
+                         std::string("-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=20 ") + kMade[kind].coding);
     return path;
 }
 
