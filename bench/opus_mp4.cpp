@@ -5,27 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "made_media.h"
 #include "cq/media/mp4_opus.h"
 
 namespace {
 
 const std::string& movie() {
-    static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "cq-bench-opus-10min.mp4").string();
-        if (std::filesystem::exists(p)) return p;
-        // Made under another name first: an interrupted run leaves no half movie.
-        const std::string part = p + ".part.mp4";
-        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=f=440:d=600,"
-                                    "aformat=channel_layouts=stereo\" -c:a libopus -b:a 128k " + part;
-        if (std::system(command.c_str()) != 0) return std::string();
-        std::error_code ec;
-        std::filesystem::rename(part, p, ec);
-        return ec ? std::string() : p;
-    }();
+    static const std::string path =
+        madeMedia("cq-bench-opus-10min.mp4", "-f lavfi -i \"sine=f=440:d=600,aformat=channel_layouts=stereo\" "
+                                             "-c:a libopus -b:a 128k");
     return path;
 }
 

@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "made_media.h"
 #include "cq/media/audio_decoder.h"
 
 namespace {
@@ -29,20 +29,10 @@ const Made kMade[] = {
 const std::string& file(Kind kind) {
     static std::string paths[4];
     std::string& path = paths[kind];
-    if (!path.empty()) return path;
-    const std::string p = (std::filesystem::temp_directory_path() / kMade[kind].name).string();
-    if (!std::filesystem::exists(p)) {
-        // Made under another name first: an interrupted run leaves no half file.
-        const std::string part = p + ".part" + std::filesystem::path(p).extension().string();
-        const std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"anoisesrc=d=600:c=pink:r=48000:"
-                                                "a=0.2,aformat=channel_layouts=stereo\" ") +
-                                    kMade[kind].codec + " " + part;
-        if (std::system(command.c_str()) != 0) return path;
-        std::error_code ec;
-        std::filesystem::rename(part, p, ec);
-        if (ec) return path;
-    }
-    path = p;
+    if (path.empty())
+        path = madeMedia(kMade[kind].name, std::string("-f lavfi -i \"anoisesrc=d=600:c=pink:r=48000:a=0.2,"
+                                                       "aformat=channel_layouts=stereo\" ") +
+                                               kMade[kind].codec);
     return path;
 }
 

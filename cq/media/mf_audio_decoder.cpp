@@ -18,6 +18,7 @@ extern "C" {
 #include "cq/media/audio_decoder.h"
 #include "cq/media/codecs.h"
 #include "cq/media/environment.h"
+#include "cq/media/ffmpeg_frames.h"
 #include "cq/media/movie_box.h"
 #include "dravkit/log.h"
 
@@ -244,71 +245,33 @@ bool MfAudioDecoder::convert(std::string& error) {
 }
 
 int MfAudioDecoder::decodeMore(std::string& error) {
-    for (;;) {
-        int r = avcodec_receive_frame(codec_, frame_);
-        if (r == AVERROR_EOF) {
-            endOfStream_ = true;
-            return 0;
+    const int r = receiveFrame(format_, codec_, packet_, frame_, stream_, draining_, error);
+    if (r == 0) endOfStream_ = true;
+    if (r <= 0) return r;
+    const bool converted = convert(error);
+    const std::int64_t pts = frame_->best_effort_timestamp != AV_NOPTS_VALUE ? frame_->best_effort_timestamp : frame_->pts;
+    const double time = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(format_->streams[stream_]->time_base);
+    av_frame_unref(frame_);
+    if (!converted) return -1;
+    if (reportPending_) {
+        reportPending_ = false;
+        if (time >= 0) {
+            dravkit::logMessage("media", "%s: the sound's edit list, %lld frame(s) of priming left out (first sample at %.4f s)",
+                                path_.c_str(), static_cast<long long>(priming_), time);
+        } else {
+            dravkit::logMessage("media", "%s: the sound's edit list is applied by FFmpeg (first sample at %.4f s)",
+                                path_.c_str(), time);
+            info_.frames += priming_;
+            priming_ = 0;
+            skipTarget_ = -1;
         }
-        if (r == AVERROR(EAGAIN)) {
-            if (draining_) {
-                endOfStream_ = true;
-                return 0;
-            }
-            r = av_read_frame(format_, packet_);
-            if (r == AVERROR_EOF) {
-                // An empty packet drains the decoder's last frames.
-                draining_ = true;
-                avcodec_send_packet(codec_, nullptr);
-                continue;
-            }
-            if (r < 0) {
-                error = "decoding failed: " + hresultText(r);
-                return -1;
-            }
-            if (packet_->stream_index != stream_) {
-                av_packet_unref(packet_);
-                continue;
-            }
-            r = avcodec_send_packet(codec_, packet_);
-            av_packet_unref(packet_);
-            // A packet the decoder refuses is gone; the next read goes on
-            // after it.
-            if (r < 0 && r != AVERROR(EAGAIN)) {
-                error = "decoding failed: " + hresultText(r);
-                return -1;
-            }
-            continue;
-        }
-        if (r < 0) {
-            error = "decoding failed: " + hresultText(r);
-            return -1;
-        }
-        const bool converted = convert(error);
-        const std::int64_t pts = frame_->best_effort_timestamp != AV_NOPTS_VALUE ? frame_->best_effort_timestamp : frame_->pts;
-        const double time = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(format_->streams[stream_]->time_base);
-        av_frame_unref(frame_);
-        if (!converted) return -1;
-        if (reportPending_) {
-            reportPending_ = false;
-            if (time >= 0) {
-                dravkit::logMessage("media", "%s: the sound's edit list, %lld frame(s) of priming left out (first sample at %.4f s)",
-                                    path_.c_str(), static_cast<long long>(priming_), time);
-            } else {
-                dravkit::logMessage("media", "%s: the sound's edit list is applied by FFmpeg (first sample at %.4f s)",
-                                    path_.c_str(), time);
-                info_.frames += priming_;
-                priming_ = 0;
-                skipTarget_ = -1;
-            }
-        }
-        if (skipTarget_ >= 0) {
-            const std::int64_t d = skipTarget_ - std::llround(time * info_.sampleRate);
-            if (d >= 1) readOffset_ = std::min(d, decodedFrames_);
-            if (d < decodedFrames_) skipTarget_ = -1;
-        }
-        return 1;
     }
+    if (skipTarget_ >= 0) {
+        const std::int64_t d = skipTarget_ - std::llround(time * info_.sampleRate);
+        if (d >= 1) readOffset_ = std::min(d, decodedFrames_);
+        if (d < decodedFrames_) skipTarget_ = -1;
+    }
+    return 1;
 }
 
 std::int64_t MfAudioDecoder::read(float* out, std::int64_t frames, std::string& error) {
