@@ -21,7 +21,7 @@ constexpr double kGoalSeconds = 1.0 / 60 / 20;
 
 cadrell::MediaPool::Services fakeServices() {
     cadrell::MediaPool::Services s;
-    s.probeMovie = [](const std::string&, cadrell::MediaFacts& f, std::string&) {
+    s.probeMovie = [](const std::string&, quor::sound::MediaInfo& f, std::string&) {
         f.durationSeconds = 60;
         return true;
     };

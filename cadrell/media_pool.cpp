@@ -357,8 +357,8 @@ bool MediaPool::scanFolder(const std::string& folder, ScanCounts& counts, std::s
     return true;
 }
 
-int32_t MediaPool::addRemoved(const std::string& path, bool isVideo, const MediaFacts& info,
-                              const StillFacts& still) {
+int32_t MediaPool::addRemoved(const std::string& path, bool isVideo, const quor::sound::MediaInfo& info,
+                              const quor::StillInfo& still) {
     const std::string key = canonicalOr(path);
     const int32_t found = lastWithKey(key);
     if (found >= 0) return found;
@@ -440,8 +440,8 @@ bool MediaPool::reopen(int32_t index) {
     }
     s.status = 0;
     s.error.clear();
-    s.still = StillFacts();
-    s.info = MediaFacts();
+    s.still = quor::StillInfo();
+    s.info = quor::sound::MediaInfo();
     queueOpen(s);
     return true;
 }

@@ -6,6 +6,8 @@
 // image making and the memory hold come from a table of functions that the
 // app fills (tests give fakes).
 
+#include "dravkit/ui/media_info.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,27 +27,6 @@ struct DecodedPicture {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
     bool usable() const;
-};
-
-// What the still reader tells of a still.
-struct StillFacts {
-    int32_t width = 0, height = 0;  // upright
-    int32_t orientation = 1;        // EXIF, 1 upright
-    std::string typeName;           // the container's format
-    std::string profileName;        // the embedded colour profile's description
-    int32_t bitsPerComponent = 8;
-};
-
-// What the movie probe tells of a video (the fields the engine reads).
-struct MediaFacts {
-    int64_t durationValue = 0;
-    int32_t durationScale = 0;
-    double durationSeconds = 0;
-    int32_t width = 0, height = 0;
-    double fps = 0;
-    int64_t frameDuration = 0;  // a frame in units of frameScale
-    int64_t frameScale = 0;
-    std::string codec;
 };
 
 // A video's camera gyro metadata: state 1 none, 2 insufficient, higher usable.
@@ -69,8 +50,8 @@ struct MediaSource {
     bool onDemand = false;
     int32_t status = 0;  // 0 not opened yet, 1 opened, 2 failed
     std::string error;
-    StillFacts still;
-    MediaFacts info;
+    quor::StillInfo still;
+    quor::sound::MediaInfo info;
     GyroSummary gyro;
     double openMs = 0;
 };
@@ -114,11 +95,11 @@ public:
     // the image calls and `held` run on the UI thread. An empty decoder slot
     // fails with "no decoder yet"; an empty image slot makes no image.
     struct Services {
-        std::function<bool(const std::string& path, MediaFacts& facts, std::string& error)> probeMovie;
+        std::function<bool(const std::string& path, quor::sound::MediaInfo& facts, std::string& error)> probeMovie;
         // The picture at most `size` on its longer side, upright; the thumbnail
         // (when asked) at most `thumbSize`.
         std::function<bool(const std::string& path, int32_t size, DecodedPicture& picture, DecodedPicture* thumb,
-                           int32_t thumbSize, StillFacts& facts, std::string& error)>
+                           int32_t thumbSize, quor::StillInfo& facts, std::string& error)>
             decodeStill;
         std::function<bool(const std::string& path, int64_t time, int32_t timescale, int32_t size,
                            DecodedPicture& picture, DecodedPicture* thumb, int32_t thumbSize, std::string& error,
@@ -148,8 +129,8 @@ public:
         bool ok = false;
         std::string error;
         DecodedPicture full, thumb;
-        StillFacts still;
-        MediaFacts info;
+        quor::StillInfo still;
+        quor::sound::MediaInfo info;
         GyroSummary gyro;
         double elapsedMs = 0;
         bool applied = false;
@@ -182,7 +163,7 @@ public:
     // Adding sources (opening happens later on the workers).
     bool addPath(const std::string& path, std::vector<int32_t>& indices, ScanCounts& counts, std::string& error);
     bool scanFolder(const std::string& folder, ScanCounts& counts, std::string& error);
-    int32_t addRemoved(const std::string& path, bool isVideo, const MediaFacts& info, const StillFacts& still);
+    int32_t addRemoved(const std::string& path, bool isVideo, const quor::sound::MediaInfo& info, const quor::StillInfo& still);
     int32_t addFile(const std::string& path, std::string& error);
     int32_t indexOf(const std::string& path, std::string& error);
     bool reopen(int32_t index);

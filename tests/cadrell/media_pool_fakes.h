@@ -90,7 +90,7 @@ struct FakeMedia {
 
     cadrell::MediaPool::Services services() {
         cadrell::MediaPool::Services s;
-        s.probeMovie = [this](const std::string& path, cadrell::MediaFacts& f, std::string& error) {
+        s.probeMovie = [this](const std::string& path, quor::sound::MediaInfo& f, std::string& error) {
             enter(path);
             if (path.find("bad") != std::string::npos) {
                 error = "unknown duration";
@@ -107,7 +107,7 @@ struct FakeMedia {
             return true;
         };
         s.decodeStill = [this](const std::string& path, int32_t size, cadrell::DecodedPicture& picture,
-                               cadrell::DecodedPicture* thumb, int32_t thumbSize, cadrell::StillFacts& facts,
+                               cadrell::DecodedPicture* thumb, int32_t thumbSize, quor::StillInfo& facts,
                                std::string& error) {
             enter(path);
             if (failStills || path.find("bad") != std::string::npos) {

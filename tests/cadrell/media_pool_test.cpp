@@ -166,7 +166,7 @@ TEST(MediaPoolScan, AddingAgainListsOnlyWhatIsNew) {
     EXPECT_FALSE(pool.isBusy());
 
     // A removed source keeps its stored facts until it is given again.
-    cadrell::MediaFacts stored;
+    quor::sound::MediaInfo stored;
     stored.durationSeconds = 42;
     const std::string gone = folder.add("c.mov");
     const int32_t removed = pool.addRemoved(gone, true, stored, {});
