@@ -132,6 +132,10 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
     // Nothing is drawn with the grid off, but it still describes itself.
     if (mode == "off" || !(framesPerPoint > 0)) order.clear();
     nvgSave(vg);
+    // The lines lie on the middle of device pixels: smoothing their edges
+    // would only smear them, and a software rasterizer pays for every
+    // smoothed edge over the lanes' whole height.
+    nvgShapeAntiAlias(vg, 0);
     for (const BeatSpan* span : order) {
         if (span->end < first || span->start > last) continue;
         const BeatGrid& grid = span->grid;
