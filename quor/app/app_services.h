@@ -163,7 +163,6 @@ struct ProcessServices {
     std::function<void(const std::string& folder)> setMxfRewrapFolder;
     // Starts the LUT library; answers its menu summary lines.
     std::function<std::vector<std::string>(bool automation)> startLutLibrary;
-    std::function<void(bool on)> forceAutoBeatGrid;
 };
 ProcessServices& processServices();
 

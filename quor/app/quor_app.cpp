@@ -14,6 +14,7 @@
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/beats/grid_sounds.h"
 
 namespace quor {
 
@@ -88,11 +89,11 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
+    docServices.fillFollowerHost = [this](edit::FollowerHost& host) { fillBeatFollowers(host, &cadrellItems); };
     watchCompound();
     connectTimeline();
 
-    if (options.autoBeatGrid >= 0 && processServices().forceAutoBeatGrid)
-        processServices().forceAutoBeatGrid(options.autoBeatGrid == 1);
+    if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 
     // The first window starts the watchdog; later ones only move its limits
     // when they were given a budget of their own.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dravkit/beats/beat_records.h"
+#include "dravkit/log.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/edit/common.h"
 #include "quor/library/media_kind.h"
@@ -17,6 +18,9 @@ namespace quor {
 namespace ds = dravkit::sequence;
 
 namespace {
+
+// Frames beyond this are not whole numbers a double counts exactly.
+constexpr double kMaxFrame = 9007199254740992.0;  // 2^53
 
 std::atomic<bool> autoGridPreference{true};
 std::atomic<bool> autoGridFromArgs{false};
@@ -34,10 +38,6 @@ uint64_t itemNumber(const std::string& id) {
         n = n * 10 + uint64_t(c - '0');
     }
     return n;
-}
-
-bool sameFileName(const std::string& a, const std::string& b) {
-    return std::filesystem::path(a).filename() == std::filesystem::path(b).filename();
 }
 
 bool usedAsGrid(const ds::Item& item) {
@@ -60,6 +60,10 @@ bool spanWindow(const ds::Sequence& sequence, const BeatSpan& span, int64_t from
 }
 
 }  // namespace
+
+bool sameFileName(const std::string& a, const std::string& b) {
+    return std::filesystem::path(a).filename() == std::filesystem::path(b).filename();
+}
 
 std::string beatGridMode(const ds::Sequence& sequence) {
     if (const ds::Json* v = sequence.state.kind == ds::Json::Object ? sequence.state.find("beatGrid") : nullptr;
@@ -296,8 +300,10 @@ void gridLines(const BeatGrid& grid, double a, double b, const std::function<voi
     }
 }
 
-int64_t beatFrame(const ds::Item& clip, double fps, double seconds) {
-    return std::llrint(clip.timelineFrameOf(seconds * fps));
+std::optional<int64_t> beatFrame(const ds::Item& clip, double fps, double seconds) {
+    const double frame = std::nearbyint(clip.timelineFrameOf(seconds * fps));
+    if (!(std::fabs(frame) <= kMaxFrame)) return std::nullopt;
+    return int64_t(frame);
 }
 
 void forEachGridLine(const ds::Sequence& sequence, const BeatSpan& span, int64_t from, int64_t to,
@@ -307,8 +313,8 @@ void forEachGridLine(const ds::Sequence& sequence, const BeatSpan& span, int64_t
     if (!spanWindow(sequence, span, from, to, f, g, a, b)) return;
     const double fps = edit::fpsOf(sequence);
     gridLines(span.grid, a, b, [&](const GridLine& line) {
-        const int64_t frame = beatFrame(*span.item, fps, line.seconds);
-        if (frame >= f && frame <= g) fn(line, frame);
+        const std::optional<int64_t> frame = beatFrame(*span.item, fps, line.seconds);
+        if (frame && *frame >= f && *frame <= g) fn(line, *frame);
     });
 }
 
@@ -322,13 +328,19 @@ void forEachSpanBeat(const ds::Sequence& sequence, const BeatSpan& span, int64_t
     const bool forward = !span.item->clip.reverse;
     size_t i = forward ? size_t(std::lower_bound(beats.begin(), beats.end(), a) - beats.begin()) : 0;
     for (; i < beats.size(); ++i) {
-        const int64_t frame = beatFrame(*span.item, fps, beats[i]);
-        if (forward && frame > g) break;
-        if (frame >= f && frame <= g) fn(i, frame);
+        const std::optional<int64_t> frame = beatFrame(*span.item, fps, beats[i]);
+        if (!frame) continue;
+        if (forward && *frame > g) break;
+        if (*frame >= f && *frame <= g) fn(i, *frame);
     }
 }
 
 bool beatsEmpty(const ds::BeatInfo& beats) { return beats.times.empty() && !(beats.bpm > 0); }
+
+std::string beatGridSummary(const ds::BeatInfo& beats) {
+    return dravkit::formatString("%.3f BPM, %zu beats, downbeat phase %d", beats.bpm, beats.times.size(),
+                                 beats.downbeatPhase);
+}
 
 bool parseBeatDivision(const std::string& text, double& division) {
     static constexpr double kDivisions[] = {0.25, 0.5, 1, 2, 4, 8, 16, 32, 48};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ const dravkit::sequence::Item* autoGridItem(const dravkit::sequence::Sequence& s
 bool isGridSound(const dravkit::sequence::Sequence& sequence, const dravkit::sequence::Item& item,
                  const CadrellItems* items);
 bool isPlainSound(const dravkit::sequence::Item& item);
+// Whether two paths end in the same file name: a song clip and the song an
+// Auto Cadrell item tracked are the same sound only then.
+bool sameFileName(const std::string& a, const std::string& b);
 
 const dravkit::sequence::Item* beatSoundAt(const dravkit::sequence::Sequence& sequence, int64_t frame,
                                            const CadrellItems* items);
@@ -81,7 +85,9 @@ int gridEvery(const BeatGrid& grid);
 int gridSubdivisions(const BeatGrid& grid);
 // Each line between `from` and `to` seconds of the source, in order.
 void gridLines(const BeatGrid& grid, double from, double to, const std::function<void(const GridLine&)>& fn);
-int64_t beatFrame(const dravkit::sequence::Item& clip, double fps, double seconds);
+// The timeline frame of a source time of the clip; none when it is not a
+// finite frame within ±2^53 (beat times come from project files unchecked).
+std::optional<int64_t> beatFrame(const dravkit::sequence::Item& clip, double fps, double seconds);
 // Each line of the span whose timeline frame lies between `from` and `to`.
 void forEachGridLine(const dravkit::sequence::Sequence& sequence, const BeatSpan& span, int64_t from, int64_t to,
                      const std::function<void(const GridLine&, int64_t frame)>& fn);
@@ -90,6 +96,8 @@ void forEachSpanBeat(const dravkit::sequence::Sequence& sequence, const BeatSpan
                      const std::function<void(uint64_t index, int64_t frame)>& fn);
 
 bool beatsEmpty(const dravkit::sequence::BeatInfo& beats);
+// "120.000 BPM, 64 beats, downbeat phase 1".
+std::string beatGridSummary(const dravkit::sequence::BeatInfo& beats);
 // One of 0.25, 0.5, 1, 2, 4, 8, 16, 32, 48; false for any other text.
 bool parseBeatDivision(const std::string& text, double& division);
 std::string beatDivisionText(double division);
@@ -97,7 +105,7 @@ std::string beatDivisionText(double division);
 struct AnalysedBeats : dravkit::sequence::BeatInfo {
     std::string origin;
 };
-AnalysedBeats beatsFromTrack(const dravkit::TrackBeatResult& track, double rangeStart,
-                                           double rangeEnd, double offset);
+AnalysedBeats beatsFromTrack(const dravkit::TrackBeatResult& track, double rangeStart, double rangeEnd,
+                             double offset);
 
 }  // namespace quor

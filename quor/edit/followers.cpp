@@ -116,6 +116,7 @@ FollowerHooks makeFollowerHooks(FollowerHost host) {
     hooks.state = state;
     hooks.beforeEdit = [state, shared](const Sequence& sequence) {
         state->songsBefore = shared->soundUnderCadrellItems ? shared->soundUnderCadrellItems(sequence) : SongMap{};
+        state->songRefsBefore = cadrellSongRefs(sequence);
         state->lanesBefore = hasCadrellItem(sequence) ? lanesOf(sequence) : Lanes{};
         state->transitionCuts = transitionCutsOf(sequence, shared->plannedCuts);
     };
@@ -133,13 +134,14 @@ FollowerHooks makeFollowerHooks(FollowerHost host) {
         log("transition", followTransitionCuts(sequence, state->transitionCuts, places));
         if (shared->keyframesFollowClips) log("automation", shared->keyframesFollowClips(sequence, places));
         log("fx", followEffectsLanes(sequence, state->lanesBefore, shared->pastedLanes ? *shared->pastedLanes : Lanes{}));
-        if (!hasCadrellItem(sequence)) return;
-        const SongMap songsNow = cadrellSongRefs(sequence);
-        const SongMap songsAfter =
-            shared->soundUnderCadrellItems ? shared->soundUnderCadrellItems(sequence) : SongMap{};
-        log("cadrell", followSongs(sequence, places, state->songsBefore, songsAfter));
-        if (shared->keepBeatsOfFormerSongs) {
-            const std::string report = shared->keepBeatsOfFormerSongs(sequence, songsNow);
+        if (hasCadrellItem(sequence)) {
+            const SongMap songsAfter =
+                shared->soundUnderCadrellItems ? shared->soundUnderCadrellItems(sequence) : SongMap{};
+            log("cadrell", followSongs(sequence, places, state->songsBefore, songsAfter));
+        }
+        // Also after the edit took the last item away: its song keeps its beats.
+        if (shared->keepBeatsOfFormerSongs && !state->songRefsBefore.empty()) {
+            const std::string report = shared->keepBeatsOfFormerSongs(sequence, state->songRefsBefore);
             if (!report.empty()) dravkit::logMessage("beats", "%s", report.c_str());
         }
     };

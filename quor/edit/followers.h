@@ -43,8 +43,10 @@ bool closeUpDraft(Sequence& draft, const Sequence& source, bool keepPairs);
 struct FollowerHost {
     // The Auto Cadrell runtime: each item's sound under its start (by beat spans).
     std::function<SongMap(const Sequence&)> soundUnderCadrellItems;
-    // Former songs keep the beats they had from their items; the report, or empty.
-    std::function<std::string(Sequence&, const SongMap& songsNow)> keepBeatsOfFormerSongs;
+    // Former songs keep the beats they had from their items, given each
+    // item's "audioRef" before the edit (a deleted item's too); the report,
+    // or empty.
+    std::function<std::string(Sequence&, const SongMap& songsBefore)> keepBeatsOfFormerSongs;
     PlannedCutsFn plannedCuts;
     // Track keyframes.
     std::function<bool(const Sequence&)> hasTrackKeyframes;
@@ -57,6 +59,7 @@ struct FollowerHost {
 // What beforeEdit captures for the afterEdit of the same edit.
 struct FollowerState {
     SongMap songsBefore;
+    SongMap songRefsBefore;  // each Auto Cadrell item's "audioRef"
     Lanes lanesBefore;
     std::vector<TransitionCut> transitionCuts;
 };

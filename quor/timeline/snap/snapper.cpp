@@ -173,7 +173,9 @@ void Snapper::collect(const ds::Sequence& sequence, const CadrellItems* items, i
                          averageBeatInterval(grid), t0, t1);
                 addGridTargets(item.id, grid, " of " + item.id, t0, t1, fps, framesPerPoint, rangeFirst, rangeLast,
                                spacing, [&](double seconds, int64_t& frame) {
-                                   frame = std::llrint(item.timelineFrameOf(seconds * fps));
+                                   const std::optional<int64_t> at = beatFrame(item, fps, seconds);
+                                   if (!at) return false;
+                                   frame = *at;
                                    return spansCover(spans, item, frame);
                                });
                 continue;

@@ -186,6 +186,9 @@ TEST_F(MenuStates, TheMenuOptionRunsTheSameCommandByPath) {
     DocWindow* w = openWindow("", true);
     ASSERT_TRUE(w);
     quor::QuorApp* app = appOf(w);
+    // A timeline without a grid setting shows its beats.
+    EXPECT_TRUE(app->commandChecked("beatgrid.beats"));
+    EXPECT_FALSE(app->commandChecked("beatgrid.off"));
     LogTap menu("menu");
     app->menuOption("View>Inspector", {});
     EXPECT_FALSE(app->menus.inspectorShown);

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "../edit/notation.h"
-#include "dravkit/beats/beat_records.h"
+#include "beats_support.h"
 #include "quor/beats/beat_grid.h"
-#include "quor/cadrell/cadrell_items.h"
+#include "quor/timeline/snap/snapper.h"
 
 namespace {
 
 namespace ds = dravkit::sequence;
-
-void giveBeats(ds::Item& item, std::vector<double> times, const char* path = "/m/song.wav") {
-    item.clip.source.path = path;
-    item.clip.beats.bpm = 120;
-    item.clip.beats.times = std::move(times);
-}
+using beatstest::giveBeats;
 
 std::string spansText(const std::vector<quor::BeatSpan>& spans) {
     std::string text;
@@ -31,16 +29,50 @@ TEST(BeatGrid, AutomaticGridFollowsTheFirstMusicClipAdded) {
     quor::setAutoBeatGrid(true);
     EXPECT_EQ(quor::firstMusicClip(s)->id, "i7");  // the lowest number, though i12 starts earlier
     EXPECT_EQ(spansText(quor::BeatGrid::beatSpansOf(s, nullptr, nullptr, false)), "i12@0-100/L0 i7@200-300/L0 ");
+    EXPECT_EQ(quor::autoGridItem(s, nullptr)->id, "i7");
+    EXPECT_TRUE(quor::isGridSound(s, s.tracks[0].items[0], nullptr));   // i12: i7's file
+    EXPECT_FALSE(quor::isGridSound(s, s.tracks[1].items[0], nullptr));  // i9: another file
+    EXPECT_EQ(quor::beatSoundAt(s, 250, nullptr)->id, "i7");
+    EXPECT_EQ(quor::beatSoundAt(s, 150, nullptr), nullptr);
+    EXPECT_EQ(quor::beatSoundAt(s, 300, nullptr), nullptr);  // an end is not inside
 
     // A clip used as the grid, even one the caller leaves out, keeps the automatic grid away.
     s.tracks[1].items[0].clip.beatSource = true;
     const std::set<std::string> excluded{"i9"};
     EXPECT_TRUE(quor::BeatGrid::beatSpansOf(s, nullptr, &excluded, false).empty());
 
+    EXPECT_EQ(quor::autoGridItem(s, nullptr), nullptr);
+
     s.state = ds::Json::makeObject();
     s.state.set("beatGridAuto", ds::Json::makeBool(false));
     s.tracks[1].items[0].clip.beatSource = false;
     EXPECT_TRUE(quor::BeatGrid::beatSpansOf(s, nullptr, nullptr, false).empty());
+    EXPECT_EQ(quor::autoGridItem(s, nullptr), nullptr);
+}
+
+// The preference is process-wide, so each case runs in a child process of
+// its own, started afresh (a forked copy of a process with the GPU's threads
+// may hang).
+TEST(BeatGrid, TheCommandLinesAutomaticGridWinsOverTheSettings) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            quor::setAutoBeatGrid(false);
+            const bool settingsOff = !quor::autoBeatGrid();
+            quor::setAutoBeatGridFromArgs(true);
+            quor::setAutoBeatGrid(false);  // the settings file read later
+            std::_Exit(settingsOff && quor::autoBeatGrid() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            quor::setAutoBeatGridFromArgs(false);
+            quor::setAutoBeatGrid(true);
+            ds::Sequence s = edittest::parse("snd:i1@0+100");
+            giveBeats(s.tracks[0].items[0], {0, 1});
+            std::_Exit(!quor::autoGridOn(s) && quor::BeatGrid::beatSpansOf(s, nullptr, nullptr, false).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BeatGrid, OverlappingGridClipsStackInLayers) {
@@ -133,6 +165,39 @@ TEST(BeatGrid, ModesDivisionsAndTexts) {
     EXPECT_EQ(quor::beatDivisionText(0.25), "4 lines a beat");
     EXPECT_EQ(quor::beatDivisionText(1), "a line every beat");
     EXPECT_EQ(quor::beatDivisionText(8), "a line every 8 beats");
+}
+
+// Beat times come from the project file unchecked: a beat whose frame no
+// double counts exactly is skipped by every walk, never converted.
+TEST(BeatGrid, BeatsFarOffAreSkipped) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ds::Sequence s = edittest::parse("a@0+100 | b@100+100");
+    giveBeats(s.tracks[0].items[0], {-1e300, 0, 1, 2, 1e300, inf});
+    giveBeats(s.tracks[1].items[0], {0, 0.04, 0.08});
+    s.tracks[1].items[0].clip.speed = 1e-300;  // every beat after the first lies past 2^53
+    for (auto& track : s.tracks) track.items[0].clip.beatSource = true;
+    const auto spans = quor::BeatGrid::beatSpansOf(s, nullptr, nullptr, true);
+    ASSERT_EQ(spans.size(), 2u);
+    std::vector<int64_t> lines, beats;
+    for (const auto& span : spans) {
+        quor::forEachGridLine(s, span, INT64_MIN / 2, INT64_MAX / 2,
+                              [&](const quor::GridLine&, int64_t f) { lines.push_back(f); });
+        quor::forEachSpanBeat(s, span, INT64_MIN / 2, INT64_MAX / 2,
+                              [&](uint64_t, int64_t f) { beats.push_back(f); });
+    }
+    EXPECT_EQ(lines, (std::vector<int64_t>{0, 25, 50, 100}));
+    EXPECT_EQ(beats, lines);
+    EXPECT_FALSE(quor::beatFrame(s.tracks[0].items[0], 25, 1e300));
+    EXPECT_FALSE(quor::beatFrame(s.tracks[0].items[0], 25, std::nan("")));
+    EXPECT_EQ(quor::beatFrame(s.tracks[0].items[0], 25, 1.0), 25);
+
+    // Snapping reads the same grid.
+    quor::Snapper snapper;
+    snapper.collect(s, nullptr, 0, 1, {}, false, false, INT64_MIN / 2, INT64_MAX / 2, -1);
+    std::vector<int64_t> targets;
+    for (const auto& t : snapper.targets)
+        if (t.kind != quor::Snapper::ItemEdge) targets.push_back(t.frame);
+    EXPECT_EQ(targets, (std::vector<int64_t>{0, 25, 50, 100}));
 }
 
 }  // namespace
