@@ -15,8 +15,6 @@ void Timeline::updateMeters(TimelineFrame&) {}
 void Timeline::logLanes(TimelineFrame&, bool) {}
 void Timeline::resetPictureMemo() {}
 void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
-// The beat grid's lines over the ruler and the tracks (quor::drawBeatGrid).
-void Timeline::drawBeatGridStep(TimelineFrame&, const Rect&, const Rect&) {}
 void Timeline::drawItems(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
