@@ -353,7 +353,9 @@ std::optional<std::string> showSavePanel(const dp::SaveRequest& r, dp::SaveOptio
         path = run.chosen;
         if (options) writeBack(run, *options);
     }
-    // The dialog goes before the run its handlers point at.
+    // The handlers point at this run: none may fire while the dialog goes.
+    if (GtkWidget* combo = run.control(dp::kFormatMenu)) g_signal_handlers_disconnect_by_data(combo, &run);
+    g_signal_handlers_disconnect_by_data(run.dialog, &run);
     gtk_widget_destroy(run.dialog);
     return path;
 }

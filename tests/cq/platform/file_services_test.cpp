@@ -173,4 +173,10 @@ TEST(RevealTarget, FolderOfTheFirstPathWithTheFilesThatExist) {
     EXPECT_EQ(folder, "");
 }
 
+TEST(OpenWithSystem, ReportsWhatTheDesktopCouldNotOpen) {
+    Scratch s;
+    EXPECT_FALSE(openWithSystem(""));
+    EXPECT_FALSE(openWithSystem("cq-no-such-scheme:nothing"));
+}
+
 }  // namespace
