@@ -166,6 +166,7 @@ TEST(SaveChoices, AvailableEntryLabelsAndReasons) {
     EXPECT_EQ(choiceReason({"N", "other: text", "n", false, false}), "other: text");
     EXPECT_EQ(choiceRefusal(kKLM[1]), "L: needs a newer encoder");
     EXPECT_EQ(choiceRefusal(kKLM[0]), "");
+    EXPECT_EQ(choiceRefusal({"N", "", "n", false, false}), "N: not on this computer");
 }
 
 TEST(SaveChoices, Extensions) {
