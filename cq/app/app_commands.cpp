@@ -11,6 +11,7 @@
 #include "cq/app/menu_states.h"
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/platform/file_panels.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
 
@@ -160,6 +161,11 @@ void runCommand(DocWindow* w, const std::string& command) {
         duplicateAndOpen();
     } else if (command == "app:new") {
         newProject();
+    } else if (command == "app:open") {
+        if (const auto path = dravkit::ui::platform::chooseFile(
+                "", "Open a Sequence, a Cadrell Project or a Timeline (FCPXML)",
+                {"cquor", "cadrell", "tumbreo", "fcpxml", "fcpxmld"}))
+            openDocument(*path);
     } else if (startsWith(command, "app:openRecent=")) {
         openDocument(command.substr(15));
     } else if (command == "app:clearRecent") {

@@ -10,13 +10,14 @@
 #include "cq/app/file_drops.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/main_loop.h"
-#include "cq/app/save_panel.h"
 #include "cq/app/shortcut_chords.h"
 #include "cq/app/window_records.h"
 #include "cq/platform/alert.h"
+#include "cq/platform/file_panels.h"
 #include "dravkit/translation.h"
 #include "dravkit/ui/platform/alert_presenter.h"
 #include "dravkit/ui/platform/owner_window.h"
+#include "dravkit/ui/platform/save_dialogs.h"
 
 namespace cq::app {
 namespace {
@@ -303,13 +304,15 @@ void installGtkParts() {
     cq::platform::setDialogRunner(runDialog);
     dravkit::ui::platform::setOwnerHook(frontWindow);
     dravkit::ui::platform::setAlertPresenter(cq::platform::windowDialogAlert);
-    installSaveDialogs();
+    dravkit::ui::platform::setSaveChangesAlert(cq::platform::askSaveChanges);
+    cq::platform::installFilePanels();
     setLayoutLookup(layoutSymbol);
 }
 
 void uninstallGtkParts() {
     dravkit::ui::platform::setAlertPresenter(nullptr);
-    uninstallSaveDialogs();
+    dravkit::ui::platform::setSaveChangesAlert(nullptr);
+    cq::platform::uninstallFilePanels();
     cq::platform::setDialogRunner(nullptr);
     dravkit::ui::platform::setOwnerHook(nullptr);
     setLayoutLookup(nullptr);

@@ -18,6 +18,7 @@
 #include "cq/app/app_commands.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/menu_states.h"
+#include "cq/platform/file_services.h"
 #include "dravkit/keynames.h"
 #include "dravkit/ui/menu.h"
 #include "dravkit/folders.h"
@@ -93,6 +94,7 @@ void installHost() {
     hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
     installMenuShortcuts();
+    cq::platform::installFileServices();
     if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
 }
 
@@ -126,6 +128,7 @@ int runWithShell(Shell& s) {
         shutdownWindows();
     }
     dravkit::setPlatformHooks({});
+    cq::platform::uninstallFileServices();
     setShell(nullptr);
     return finalExitCode(startCode, s.exitCode);
 }

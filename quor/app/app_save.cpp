@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dravkit/log.h"
+#include "dravkit/ui/platform/file_panels.h"
 #include "dravkit/ui/platform/save_dialogs.h"
 #include "quor/document/project_file.h"
 #include "quor/app/quor_app.h"

@@ -2,6 +2,7 @@
 
 #include "cq/app/app_commands.h"
 #include "cq/app/doc_window.h"
+#include "dravkit/ui/platform/file_panels.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
 
@@ -48,6 +49,32 @@ TEST_F(HostCommands, NewWithoutATemplateOpensAPlainWindow) {
     EXPECT_TRUE(hostCommand("new:"));
     tick();
     EXPECT_EQ(documentWindows().size(), 2u);
+}
+
+TEST_F(HostCommands, OpenAsksForADocumentAndOpensTheChosenOne) {
+    DocWindow* w = openWindow("", true);
+    ASSERT_TRUE(w);
+    std::vector<dravkit::ui::platform::OpenRequest> asked;
+    std::vector<std::string> answer;
+    dravkit::ui::platform::setPanelPresenters({[&](const dravkit::ui::platform::OpenRequest& r) {
+                                                   asked.push_back(r);
+                                                   return answer;
+                                               },
+                                               nullptr});
+    apptest::LogTap tap("app");
+    runCommand(w, "app:open");  // cancelled: nothing opens
+    answer = {"/no/such/take.cquor"};
+    runCommand(w, "app:open");
+    dravkit::ui::platform::setPanelPresenters({});
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Open a Sequence, a Cadrell Project or a Timeline (FCPXML)");
+    EXPECT_EQ(asked[0].types.patterns, std::vector<std::string>{"*.cquor;*.cadrell;*.tumbreo;*.fcpxml;*.fcpxmld"});
+    EXPECT_FALSE(asked[0].many || asked[0].folders);
+    // The chosen file went to the empty window's document.
+    ASSERT_EQ(tap.lines().size(), 1u);
+    EXPECT_EQ(tap.lines()[0].rfind("/no/such/take.cquor: ", 0), 0u) << tap.lines()[0];
+    EXPECT_EQ(documentWindows().size(), 1u);
 }
 
 }  // namespace
