@@ -137,6 +137,17 @@ TEST(FontPaths, OnlyRegularFilesAreRead) {
     }
 }
 
+TEST(FontPaths, TheBuiltCollectionsHoldTheFacesAtTheirIndices) {
+    if (!fs::is_directory(CQ_OWN_FONTS)) GTEST_SKIP() << "no collections were built";
+    const fs::path program = fs::path(CQ_OWN_FONTS).parent_path() / "cadrell-quor";
+    ASSERT_EQ(findOwnFontsFolder(program.string()), CQ_OWN_FONTS);  // the program finds them
+    for (const MacFace& row : macFaces()) {
+        const std::vector<FontFace> faces = fontFileFaces(std::string(CQ_OWN_FONTS) + "/" + row.ownFile);
+        ASSERT_GT(faces.size(), std::size_t(row.ownIndex)) << row.ownFile;
+        EXPECT_EQ(faces[std::size_t(row.ownIndex)].name, row.ownFace) << row.fullName;
+    }
+}
+
 // --- the interface faces on the GPU ---------------------------------------------------
 
 struct Drawn {
