@@ -15,7 +15,7 @@
 #include "cq/text/font_paths.h"
 #include "cq/text/interface_fonts.h"
 #include "dravkit/ui/interface_fonts.h"
-#include "tests/cq/text/font_env.h"
+#include "tests/font_env.h"
 
 namespace cq::text {
 namespace {
