@@ -23,8 +23,8 @@ quor::Rgba rgbaOf(const NVGcolor& c) {
 
 class QuorHost final : public AppHost {
 public:
-    QuorHost(NVGcontext* vg, const quor::QuorOptions& options, bool hasMono)
-        : vg_(vg), app_(std::make_unique<quor::QuorApp>(vg, options, hasMono)) {
+    QuorHost(NVGcontext* vg, const quor::QuorOptions& options, const dravkit::ui::InterfaceFonts& fonts)
+        : vg_(vg), fonts_(fonts), app_(std::make_unique<quor::QuorApp>(vg, options, fonts.monoFont != nullptr)) {
         app_->palette = framePalette();
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
@@ -137,6 +137,7 @@ public:
 
 private:
     NVGcontext* vg_;
+    dravkit::ui::InterfaceFonts fonts_;  // the paths the context's text and mono faces came from
     std::unique_ptr<quor::QuorApp> app_;
     dravkit::ui::Input input_;
     dravkit::ui::Ui ui_;
@@ -179,7 +180,7 @@ std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options) {
         cq::gpu::deleteVgContext(vg);
         return nullptr;
     }
-    return std::make_unique<QuorHost>(vg, options, fonts.monoFont != nullptr);
+    return std::make_unique<QuorHost>(vg, options, fonts);
 }
 
 }  // namespace cq::app
