@@ -166,7 +166,9 @@ class Fonts {
   }
 
   // The glyph of a code point at a pixel size (tenths), rendered into the atlas
-  // when first asked. `full` is set when the atlas has no room for it.
+  // when first asked. `full` is set when the atlas has no room for it; the
+  // answer is then a glyph with its advance and no picture (valid until the
+  // next call), so text is still measured right.
   const Glyph* glyph(int base, unsigned cp, int isize, int iblur, bool* full) {
     *full = false;
     // Font (14 bits), code point (21), size in tenths (21) and blur (5): no two glyphs share a key.
@@ -199,7 +201,9 @@ class Fonts {
       g.h = bh + pad * 2;
       if (!place(g.w, g.h, &g.ax, &g.ay)) {
         *full = true;
-        return nullptr;
+        unplaced_ = g;
+        unplaced_.w = unplaced_.h = 0;
+        return &unplaced_;
       }
       for (int y = 0; y < bh; ++y)
         std::memcpy(&atlas_[(size_t)(g.ay + pad + y) * aw_ + g.ax + pad], &bmp[(size_t)y * bw], bw);
@@ -389,6 +393,7 @@ class Fonts {
   std::vector<Font> fonts_;
   std::unordered_map<uint64_t, Glyph> glyphs_;
   std::vector<unsigned char> atlas_;
+  Glyph unplaced_;
   std::vector<Shelf> shelves_;
   int aw_ = 0, ah_ = 0;
   int dirty_[4] = {0, 0, 0, 0};

@@ -1,11 +1,11 @@
 #include "cq/app/quor_host.h"
 
-#include <filesystem>
-
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
+#include "cq/text/interface_fonts.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/interface_fonts.h"
 #include "dravkit/ui/key_event.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
@@ -16,13 +16,6 @@
 namespace cq::app {
 namespace {
 
-std::string firstExisting(std::initializer_list<const char*> paths) {
-    std::error_code ec;
-    for (const char* p : paths)
-        if (std::filesystem::is_regular_file(p, ec)) return p;
-    return {};
-}
-
 quor::Rgba rgbaOf(const NVGcolor& c) {
     auto byte = [](float v) { return static_cast<unsigned char>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
@@ -30,8 +23,8 @@ quor::Rgba rgbaOf(const NVGcolor& c) {
 
 class QuorHost final : public AppHost {
 public:
-    QuorHost(NVGcontext* vg, const quor::QuorOptions& options, bool hasMono)
-        : vg_(vg), app_(std::make_unique<quor::QuorApp>(vg, options, hasMono)) {
+    QuorHost(NVGcontext* vg, const quor::QuorOptions& options, const dravkit::ui::InterfaceFonts& fonts)
+        : vg_(vg), fonts_(fonts), app_(std::make_unique<quor::QuorApp>(vg, options, fonts.monoFont != nullptr)) {
         app_->palette = framePalette();
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
@@ -144,6 +137,7 @@ public:
 
 private:
     NVGcontext* vg_;
+    dravkit::ui::InterfaceFonts fonts_;  // the paths the context's text and mono faces came from
     std::unique_ptr<quor::QuorApp> app_;
     dravkit::ui::Input input_;
     dravkit::ui::Ui ui_;
@@ -152,17 +146,6 @@ private:
 };
 
 }  // namespace
-
-InterfaceFaces findInterfaceFaces() {
-    InterfaceFaces f;
-    f.text = firstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                            "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-                            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"});
-    f.mono = firstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-                            "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf",
-                            "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"});
-    return f;
-}
 
 quor::FramePalette framePalette() {
     const dravkit::ui::Theme& t = dravkit::ui::theme();
@@ -190,13 +173,14 @@ dravkit::ui::KeyEvent toKeyEvent(const KeyPress& key) {
 std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options) {
     NVGcontext* vg = cq::gpu::createVgContext();
     if (!vg) return nullptr;
-    const InterfaceFaces faces = findInterfaceFaces();
-    if (faces.text.empty() || nvgCreateFont(vg, "sans", faces.text.c_str()) < 0) {
+    static const bool installed = (cq::text::installInterfaceFontFiles(), true);
+    (void)installed;
+    dravkit::ui::InterfaceFonts fonts;
+    if (!dravkit::ui::loadInterfaceFonts(vg, fonts)) {
         cq::gpu::deleteVgContext(vg);
         return nullptr;
     }
-    const bool hasMono = !faces.mono.empty() && nvgCreateFont(vg, "mono", faces.mono.c_str()) >= 0;
-    return std::make_unique<QuorHost>(vg, options, hasMono);
+    return std::make_unique<QuorHost>(vg, options, fonts);
 }
 
 }  // namespace cq::app

@@ -18,20 +18,13 @@ struct FramePalette;
 
 namespace cq::app {
 
-// The interface's text face and monospaced face; empty paths when none was found.
-struct InterfaceFaces {
-    std::string text;
-    std::string mono;
-};
-InterfaceFaces findInterfaceFaces();
-
 // The frame's colours from the interface's theme.
 quor::FramePalette framePalette();
 
 // The app's key event for a key of the shell (the modifier bits are the same).
 dravkit::ui::KeyEvent toKeyEvent(const KeyPress& key);
 
-// Null when no interface font could be loaded.
+// Null when the interface's text faces could not be loaded.
 std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options);
 
 }  // namespace cq::app

@@ -3,23 +3,43 @@
 #include "cq/text/font_paths.h"
 #include "dravkit/sys/shims.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 
 namespace cq::text {
 namespace {
 
+// Reads numbers and byte runs at offsets of a regular file; anything else
+// (a FIFO or a device a project names) is refused without blocking.
 class Reader {
 public:
-    explicit Reader(const std::string& path) : in_(path, std::ios::binary) {}
-    bool isOpen() const { return in_.is_open(); }
+    explicit Reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Reader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    bool isOpen() const { return fd_ >= 0; }
 
     std::string bytes(std::uint64_t offset, std::size_t count) {
-        in_.clear();
-        in_.seekg(std::streamoff(offset));
         std::string out(count, '\0');
-        if (!in_.read(out.data(), std::streamsize(count))) return {};
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(fd_, out.data() + got, count - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return {};
+            got += std::size_t(n);
+        }
         return out;
     }
 
@@ -34,7 +54,7 @@ public:
     int signed16(std::uint64_t offset) { return static_cast<std::int16_t>(number(offset, 2)); }
 
 private:
-    std::ifstream in_;
+    int fd_;
 };
 
 // A name string of the Windows platform: UTF-16, most significant byte
@@ -109,10 +129,7 @@ std::vector<FontFace> selectKnownFaces(const std::vector<FontFace>& faces,
 }
 
 std::vector<FontFace> fontFileFaces(const std::string& path) {
-    const std::string file = windowsFontPath(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return {};
-    Reader r(file);
+    Reader r(fontFileFor(path));
     if (!r.isOpen()) return {};
     std::vector<FontFace> faces;
     if (r.bytes(0, 4) == "ttcf") {
@@ -121,7 +138,7 @@ std::vector<FontFace> fontFileFaces(const std::string& path) {
     } else {
         faces.push_back(readFace(r, 0, 0));
     }
-    auto known = knownFaces(path);
+    auto known = macFacesInFile(path);
     if (known.empty()) return faces;
     return selectKnownFaces(faces, known);
 }

@@ -612,4 +612,22 @@ TEST_F(FrontEnd, FullAtlasMovesTextToALargerImage) {
   EXPECT_EQ(rec.textures.count(tris.back().paint.image), 1u);
 }
 
+TEST_F(FrontEnd, MeasuringPastAFullAtlasKeepsEveryAdvance) {
+  ASSERT_GE(nvgCreateFont(vg, "cjk", kCjk), 0);
+  nvgFontFace(vg, "cjk");
+  std::string many;
+  for (unsigned cp = 0x4E00; cp < 0x4E00 + 200; ++cp) {
+    many += (char)(0xE0 | (cp >> 12));
+    many += (char)(0x80 | ((cp >> 6) & 0x3F));
+    many += (char)(0x80 | (cp & 0x3F));
+  }
+  // Every ideograph has the same advance: 200 of them (more than the atlas
+  // holds at 60 px) measure 20 times the first ten.
+  nvgFontSize(vg, 60);
+  const float ten = nvgTextBounds(vg, 0, 0, many.c_str(), many.c_str() + 30, nullptr);
+  const float all = nvgTextBounds(vg, 0, 0, many.c_str(), nullptr, nullptr);
+  EXPECT_GT(ten, 0.0f);
+  EXPECT_FLOAT_EQ(all, ten * 20);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cq/app/quor_host.h"
 #include "cq/gpu/gpu.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/interface_fonts.h"
 #include "dravkit/ui/key_event.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
@@ -80,6 +81,23 @@ TEST(QuorHost, TheCommandLinesFileOpensOnTheFirstFrame) {
         if (c.opens) EXPECT_EQ(app->status.text, c.status);
         EXPECT_FALSE(host->wantsClose()) << c.file;  // an interactive run goes on
     }
+}
+
+TEST(QuorHost, TheInterfaceFacesComeFirstOrNoAppIsMade) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    std::unique_ptr<AppHost> host = makeQuorHost(quor::QuorOptions());
+    ASSERT_NE(host, nullptr);
+    EXPECT_NE(host->quorApp(), nullptr);
+    host.reset();
+    // A font layer with no file: no reference face, so no app and the error line.
+    const dravkit::ui::FontFiles kept = dravkit::ui::fontFiles();
+    dravkit::ui::setFontFiles(dravkit::ui::FontFiles());
+    const std::uint64_t before = dravkit::logCount();
+    EXPECT_EQ(makeQuorHost(quor::QuorOptions()), nullptr);
+    const std::vector<std::string> errors = linesSince(before, "error");
+    dravkit::ui::setFontFiles(kept);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "no usable UI font found (Avenir.ttc, SFNS.ttf or Arial.ttf)");
 }
 
 TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {

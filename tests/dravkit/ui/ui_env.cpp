@@ -30,7 +30,7 @@ bool sameColor(NVGcolor a, NVGcolor b) {
     return true;
 }
 
-Recording::Recording() {
+Recording::Recording(bool withFaces) {
     NVGparams p{};
     p.userPtr = this;
     p.edgeAntiAlias = 0;
@@ -72,7 +72,7 @@ Recording::Recording() {
     };
     p.renderDelete = [](void*) {};
     vg = nvgCreateInternal(&p);
-    if (vg) {
+    if (vg && withFaces) {
         nvgCreateFont(vg, "sans", sansPath());
         nvgCreateFont(vg, "other", sansPath());
     }

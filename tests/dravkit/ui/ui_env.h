@@ -21,7 +21,8 @@ struct Drawn {
 
 class Recording {
 public:
-    Recording();
+    // With the faces "sans" and "other" unless `withFaces` is false.
+    explicit Recording(bool withFaces = true);
     ~Recording();
     NVGcontext* vg = nullptr;
     std::vector<Drawn> drawn;  // since the last clear, flushed at frame end
