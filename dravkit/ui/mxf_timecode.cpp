@@ -154,10 +154,10 @@ bool mxfTimecodeTrack(const MxfPackageSets& sets, const std::string& prefix, Mxf
         if (packageTimecode(*package, sets, tc)) {
             // In 128 bits: start positions and rates from a file may be anything.
             __int128 offset = 0;
-            for (const Entry& e : entries)
+            for (const Entry& e : entries) {
                 offset += __int128(e.den) * e.start * tc.rateNum / (__int128(tc.rateDen) * e.num);
-            const __int128 start = offset + tc.start;
-            if (start > std::numeric_limits<std::int64_t>::max()) return false;
+                if (offset + tc.start > std::numeric_limits<std::int64_t>::max()) return false;
+            }
             char text[96];
             std::snprintf(text, sizeof text, "%s timecode track (its picture's source clips: %lld frames in)",
                           level == 0 ? "file package's" : "source package's", static_cast<long long>(offset));

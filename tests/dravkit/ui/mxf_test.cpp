@@ -92,6 +92,10 @@ TEST(MxfReader, FfmpegFilesAgreeWithFfprobe) {
                                           static_cast<long long>(i->frames)));
         }
         EXPECT_EQ(header.wrapping, c.wrapping);
+        MxfInfo nal = header;
+        EXPECT_EQ(readMxfNalStream(path, nal), c.soundTracks > 0);
+        if (c.soundTracks) EXPECT_EQ(nal.frames, full.frames);
+        else EXPECT_EQ(nal.error, "an MXF of " + c.coding + " is not read on Linux yet");
         EXPECT_EQ(full.soundTracks, c.soundTracks);
         if (c.soundTracks) {
             EXPECT_EQ(full.soundSampleRate, 48000);
@@ -244,6 +248,7 @@ TEST(MxfTimecode, TrackSearchCases) {
         {"start position", {50, 50, false, true}, false, 900025,
          "its file package's timecode track (its picture's source clips: 25 frames in)"},
         {"bad base", {25, 0, false, true, 900000, 1001}, false, -1, ""},
+        {"a start past the 64-bit range", {1, INT64_MAX, false, true}, false, -1, ""},
         {"footer wins", {25, 0, true, false, 1000}, true, 1000, "its footer's material package's timecode track"},
     };
     for (const Case& c : cases) {
