@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_folder.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,19 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("cq-bench-mxf-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-struct Cleanup {
-    Cleanup() { folder(); }
-    ~Cleanup() { fs::remove_all(folder()); }
-} cleanup;
+const fs::path& folder() { return bench::scratchFolder(); }
+const bench::ScratchCleanup cleanup("mxf");
 
 // 250 frames at 25/1, with sound, made once.
 std::string source(const std::string& size) {
