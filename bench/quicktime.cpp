@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_folder.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -29,20 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("cq-bench-quicktime-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-// Made after the folder's path, so it is destroyed before it.
-struct Cleanup {
-    Cleanup() { folder(); }
-    ~Cleanup() { fs::remove_all(folder()); }
-} cleanup;
+const fs::path& folder() { return bench::scratchFolder(); }
+const bench::ScratchCleanup cleanup("quicktime");
 
 constexpr int kBigFrames = 1024;
 constexpr std::size_t kBigFrame = 1 << 20;  // 1 GiB of media data in all

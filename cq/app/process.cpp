@@ -12,6 +12,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/graphics.h"
 #include "cq/gpu/gpu.h"
+#include "cq/media/mxf_rewrap.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
@@ -24,6 +25,7 @@
 #include "dravkit/folders.h"
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "quor/app/app_services.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
 #include "quor/beats/beat_grid.h"
@@ -151,6 +153,7 @@ int runProcess(int argc, char** argv) {
     }
     setLaunchOptions(options);
     quor::setProcessLaunchOptions(options);
+    quor::processServices().setMxfRewrapFolder = cq::media::setMxfRewrapFolder;
     automationRun() = options.scripted() || options.hideWindow;
     readSettings();
     if (options.autoBeatGrid >= 0) quor::setAutoBeatGridFromArgs(options.autoBeatGrid == 1);

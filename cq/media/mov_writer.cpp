@@ -321,6 +321,19 @@ void MovWriter::discard() {
     fastStart_.clear();
 }
 
+namespace {
+
+// A file of this write's own: never one planted in advance, never through a link.
+std::FILE* createExclusive(const std::string& path, const char* mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
+}
+
+}  // namespace
+
 bool MovWriter::open(const std::string& path, const MovVideoDescription& video,
                      const MovSoundDescription* sound, std::string& error) {
     discard();
@@ -347,7 +360,7 @@ bool MovWriter::open(const std::string& path, const MovVideoDescription& video,
     const std::string stem = temporaryStem(path);
     temp_ = stem + ".cqtmp";
     fastStart_ = stem + ".faststart";
-    file_ = std::fopen(temp_.c_str(), "w+b");
+    file_ = createExclusive(temp_, "w+b");
     if (!file_) {
         temp_.clear();
         fastStart_.clear();
@@ -785,7 +798,7 @@ bool MovWriter::finish(bool fastStart, std::string& error) {
 
 bool MovWriter::rewriteFastStart(const std::vector<std::uint8_t>& movie, std::string& error) {
     const std::uint64_t fileEnd = position_ - skipped_;
-    std::FILE* out = std::fopen(fastStart_.c_str(), "wb");
+    std::FILE* out = createExclusive(fastStart_, "wb");
     if (!out) {
         error = "non si crea " + fastStart_;
         discard();

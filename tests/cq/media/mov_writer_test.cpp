@@ -1,5 +1,6 @@
 #include "cq/media/mov_writer.h"
 
+#include "cq/media/file_publish.h"
 #include "cq/media/mov_reader.h"
 #include "tests/cq/media/movie_files.h"
 
@@ -259,6 +260,22 @@ TEST_F(MovWriterTest, UnfinishedMoviesLeaveNoFile) {
     ASSERT_TRUE(w.finish(true, error)) << error;
     EXPECT_EQ(folder.names(), std::vector<std::string>{"m.mov"});
     EXPECT_NE(readFile(target), "earlier movie");
+}
+
+TEST_F(MovWriterTest, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+    const std::string target = folder.path("m.mov");
+    const std::string victim = folder.path("victim");
+    writeFile(victim, "keep me");
+    // The writer's temporary name is the next one after this.
+    const std::string stem = temporaryStem(target);
+    const std::size_t dash = stem.rfind('-');
+    const std::string next = stem.substr(0, dash + 1) + std::to_string(std::stoul(stem.substr(dash + 1)) + 1);
+    fs::create_symlink(victim, next + ".cqtmp");
+    MovWriter w;
+    std::string error;
+    EXPECT_FALSE(w.open(target, MovVideoDescription{}, nullptr, error));
+    EXPECT_EQ(error, "non si crea " + target);
+    EXPECT_EQ(readFile(victim), "keep me");
 }
 
 TEST_F(MovWriterTest, FullDiskFailsTheWriteAndTheFastStartWithoutLeavingFiles) {
