@@ -6,6 +6,7 @@
 
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
+#include "quor/anim/describe.h"
 #include "quor/app/quor_app.h"
 #include "tests/dravkit/ui/ui_env.h"
 #include "tests/quor/inspector/fixture.h"
@@ -102,6 +103,13 @@ TEST_F(RowTest, DrawsItsPartsAndTheDiamondOverAndOffTheClip) {
     const Rect labelBox{0, 0, 76, 24};
     EXPECT_TRUE(drawnWith('t', theme()[6], labelBox));  // at its default
     EXPECT_TRUE(diamondIs('s', theme()[7]));            // over the clip: enabled
+    const Rect key = rect(".key");
+    h.move(key.x + 8, key.y + 8);
+    frame();
+    EXPECT_EQ(app->frame.hoverHint,
+              "Animate Opacity: a keyframe at the playhead, the value as it is; then each value set at another frame "
+              "is a keyframe there");
+    h.move(-1, -1);
     app->playhead = 40;
     frame();
     EXPECT_TRUE(diamondIs('s', theme()[8]));  // off the clip: disabled
@@ -141,8 +149,12 @@ TEST_F(RowTest, ASliderDragIsOneStepAndTheFieldAfterItAnother) {
 TEST_F(RowTest, TheDiamondAnimatesAddsAndRemovesKeysAtThePlayhead) {
     item("i1").clip.opacity = 0.7;
     frame();
+    apptest::LogTap automation("automation");
     click(rect(".key"));
     EXPECT_EQ(lastLabel(), "Animate Opacity");
+    EXPECT_EQ(automation.lines(),
+              std::vector<std::string>{quor::keyframesSummary(app->document.live, item("i1"), param) +
+                                       " on (the inspector's diamond at 00:00:00:15)"});
     ASSERT_EQ(saved().clip.keyframes[5].size(), 1u);
     EXPECT_EQ(saved().clip.keyframes[5][0].frame, 5);
     EXPECT_DOUBLE_EQ(saved().clip.keyframes[5][0].value, 0.7);
@@ -183,6 +195,9 @@ TEST_F(RowTest, TheDiamondAnimatesAddsAndRemovesKeysAtThePlayhead) {
     click(rect(".key"));
     EXPECT_TRUE(saved().clip.keyframes[5].empty());
     EXPECT_DOUBLE_EQ(saved().clip.opacity, 0.7);
+    EXPECT_EQ(automation.lines().back(), quor::keyframesSummary(app->document.live, item("i1"), param) +
+                                             " keyframe removed (the inspector's diamond at 00:00:00:15): the field "
+                                             "70.0 %");
     frame();
     EXPECT_TRUE(diamondIs('s', theme()[6]));  // not animated, hovered
 }

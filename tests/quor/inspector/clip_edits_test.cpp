@@ -117,6 +117,7 @@ TEST_F(AppTest, MediaFramesInTheOpenTimelinesRate) {
         if (path == "song.wav") return seconds = 2.5, true;
         if (path == "half.mov") return seconds = 0.0625, true;  // 2.5 frames at 40 fps
         if (path == "zero.mov") return seconds = 0, true;
+        if (path == "huge.mov") return seconds = 1e300, true;
         return false;
     };
     addClip("n", 0, 10).clip.timeline = "tl9";
@@ -126,13 +127,15 @@ TEST_F(AppTest, MediaFramesInTheOpenTimelinesRate) {
     addClip("h", 0, 10, "half.mov");
     addClip("z", 0, 10, "zero.mov");
     addClip("u", 0, 10, "unknown.mov");
+    addClip("big", 0, 10, "huge.mov");
     struct Case {
         const char* id;
         ds::Rate rate;
         std::int64_t frames;
     } cases[] = {{"n", {50, 1}, 500}, {"gone", {50, 1}, -1}, {"stopped", {50, 1}, -1}, {"s", {24, 1}, 60},
                  {"s", {24, 0}, 62},  // 25 fps when the rate has no denominator: 62.5 to even
-                 {"h", {40, 1}, 2},   {"z", {25, 1}, -1}, {"u", {25, 1}, -1}};
+                 {"h", {40, 1}, 2},   {"z", {25, 1}, -1}, {"u", {25, 1}, -1},
+                 {"big", {25, 1}, -1}};  // past what a frame count holds
     for (const Case& c : cases) {
         app->document.live.rate = c.rate;
         EXPECT_EQ(app->itemMediaFrames(item(c.id)), c.frames) << c.id << " at " << c.rate.num << "/" << c.rate.den;
