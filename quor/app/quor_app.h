@@ -496,6 +496,45 @@ public:
     // The running MCP call's answer to a question; installed by the MCP server.
     std::function<bool(const std::string& question, const std::string& button)> mcpAlertAnswer;
 
+    // What every inspector page shares (quor/inspector/).
+    // Control names with their rectangle in points and segment count, as the
+    // panels drew them this frame (scripted clicks and descriptions).
+    struct NamedRect {
+        Rect rect;
+        int segments = 1;
+    };
+    std::map<std::string, NamedRect> namedRects;
+    // The control whose change was committed last while a drag may go on.
+    std::string lastControl;
+    // One edit of every clip named, as one labelled undo step; with dragStep
+    // the change joins the step its drag made first. Nothing happens when the
+    // edit changes no clip.
+    void editClips(const std::vector<std::string>& ids, const std::string& label,
+                   const std::function<bool(dravkit::sequence::Item&)>& edit, bool dragStep);
+    // Whether name was the last control committed; it becomes the last.
+    bool sameControl(const std::string& name);
+    // Each inspector page first: no drag goes on once nothing is held.
+    void beginInspectorPage();
+    void hovered(const Rect& r, const std::string& text);
+    // The file a clip plays (found through its relative path when moved),
+    // and its media length in frames of the open timeline (-1 unknown).
+    std::string itemMediaPath(const dravkit::sequence::Item& item) const;
+    std::int64_t itemMediaFrames(const dravkit::sequence::Item& item);
+    // A keyframable row of the selected clips; takes its strip off area.
+    void drawAnimatedRow(Rect& area, const std::string& label, const std::string& name,
+                         dravkit::sequence::AnimParam param, const std::string& what,
+                         const std::vector<std::string>& ids, double step, double defaultShown);
+    // An inspector slider in shown units; true when the value changed.
+    bool inspectorSlider(const std::string& name, const Rect& r, double& value, double min, double max,
+                         double step, double defaultValue);
+    // The clips as shot: no grade, the input space and LUT automatic.
+    void resetClipColor(const std::vector<std::string>& ids, const std::string& origin);
+    // One "--clip-grade" value; false when refused (nothing changed then).
+    bool runClipGrade(const std::string& arg);
+    // The "--clip-grade" steps of the launch options in order; a refused one
+    // stops them and fails the run.
+    bool runClipGradeSteps();
+
     // Compound clips.
     std::string addCompoundClip(const char* source);
     std::string breakApartCompoundClip(const char* source);
