@@ -52,17 +52,6 @@ quor::QuorApp* appOf(DocWindow* w) {
     return host ? host->quorApp() : nullptr;
 }
 
-// A new window showing the project file at `path`.
-DocWindow* openInNewWindow(const std::string& path) {
-    DocWindow* w = openWindow(path, false);
-    if (quor::QuorApp* app = appOf(w)) {
-        std::string why;
-        if (!app->document.openFile(path, why)) dravkit::logMessage("app", "%s: %s", path.c_str(), why.c_str());
-        w->dirty = true;
-    }
-    return w;
-}
-
 // The panels take the name as typed; the fixed name may be another file,
 // which is replaced only when the user says so.
 bool fixedNameAccepted(const std::string& chosen, const std::string& fixed) {
@@ -83,6 +72,16 @@ std::map<int, WindowFiles>& windowFiles() {
 }
 
 }  // namespace
+
+DocWindow* openInNewWindow(const std::string& path) {
+    DocWindow* w = openWindow(path, false);
+    if (quor::QuorApp* app = appOf(w)) {
+        std::string why;
+        if (!app->document.openFile(path, why)) dravkit::logMessage("app", "%s: %s", path.c_str(), why.c_str());
+        w->dirty = true;
+    }
+    return w;
+}
 
 bool writeProjectFile(const std::string& path, const std::string& text) {
     std::string error;

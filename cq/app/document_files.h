@@ -19,6 +19,10 @@ bool writeProjectFile(const std::string& path, const std::string& text);
 // The path with ".cquor" appended unless its file name ends so exactly.
 std::string withProjectExtension(const std::string& path);
 
+// A new window showing the project file at `path` (null when none could be
+// made).
+DocWindow* openInNewWindow(const std::string& path);
+
 // File > Duplicate: a save panel, the copy written and opened in a window.
 void duplicateProject(quor::QuorApp& app);
 // File > Rename (moveTo false) and File > Move To (moveTo true).
