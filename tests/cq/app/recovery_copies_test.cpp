@@ -58,6 +58,7 @@ protected:
     }
     void TearDown() override {
         QuorWindows::TearDown();
+        fs::remove_all(folder);  // no copy is left for a later start in this home
         setRecoveryClock(nullptr);
         dravkit::ui::platform::setAlertPresenter(nullptr);
     }
