@@ -11,23 +11,16 @@
 #include "cq/app/document_files.h"
 #include "cq/app/settings_file.h"
 #include "dravkit/folders.h"
+#include "tests/cq/app/file_text.h"
 #include "tests/quor/app/app_test_support.h"
 
 namespace cq::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
+using testing::writeText;
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 TEST(DesktopFiles, TheExecLineIsQuotedByTheDesktopEntryRules) {
     const std::pair<const char*, const char*> cases[] = {
@@ -43,20 +36,20 @@ TEST(DesktopFiles, TheExecLineIsQuotedByTheDesktopEntryRules) {
 TEST(DesktopFiles, RegistersOnceKeepsAnotherProgramsDefaultAndRegistersAgainAfterAMove) {
     const fs::path data = dravkit::localAppDataFolder();
     const fs::path config = fs::path(std::getenv("HOME")) / ".config";
-    write(data / "applications" / "other-editor.desktop",
+    writeText(data / "applications" / "other-editor.desktop",
           "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=application/x-cquor;\n");
-    write(config / "mimeapps.list", "[Default Applications]\napplication/x-cquor=other-editor.desktop\n");
+    writeText(config / "mimeapps.list", "[Default Applications]\napplication/x-cquor=other-editor.desktop\n");
 
     const fs::path entry = data / "applications" / "cadrellquor.desktop";
     fs::remove(entry);  // from an earlier run
     apptest::LogTap tap("app");
     registerFileTypes();
-    const std::string text = read(entry);
+    const std::string text = readText(entry);
     EXPECT_NE(text.find("\nExec=" + desktopExecLine(executablePath()) + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MimeType=application/x-cquor;"), std::string::npos);
-    EXPECT_NE(read(data / "mime" / "packages" / "cadrellquor.xml").find("*.cquor"), std::string::npos);
-    EXPECT_NE(read(data / "mime" / "globs2").find("application/x-cquor:*.cquor"), std::string::npos);
-    EXPECT_NE(read(config / "mimeapps.list").find("application/x-cquor=other-editor.desktop"), std::string::npos);
+    EXPECT_NE(readText(data / "mime" / "packages" / "cadrellquor.xml").find("*.cquor"), std::string::npos);
+    EXPECT_NE(readText(data / "mime" / "globs2").find("application/x-cquor:*.cquor"), std::string::npos);
+    EXPECT_NE(readText(config / "mimeapps.list").find("application/x-cquor=other-editor.desktop"), std::string::npos);
     GAppInfo* current = g_app_info_get_default_for_type("application/x-cquor", FALSE);
     ASSERT_TRUE(current);
     EXPECT_STREQ(g_app_info_get_id(current), "other-editor.desktop");
@@ -71,10 +64,10 @@ TEST(DesktopFiles, RegistersOnceKeepsAnotherProgramsDefaultAndRegistersAgainAfte
     // The executable moved: the entry names another place.
     std::string moved = text;
     moved.replace(moved.find("\nExec=") + 6, desktopExecLine(executablePath()).size(), "\"/old/place/cq\" %f");
-    write(entry, moved);
+    writeText(entry, moved);
     registerFileTypes();
     EXPECT_EQ(tap.lines().back().rfind("file types: .cquor (default if free)", 0), 0u);
-    EXPECT_EQ(read(entry), text);
+    EXPECT_EQ(readText(entry), text);
 }
 
 TEST(DesktopFiles, TheRecentFilesLoseOnlyThisProgramsEntries) {

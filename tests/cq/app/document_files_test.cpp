@@ -14,6 +14,7 @@
 #include "dravkit/ui/platform/alert_presenter.h"
 #include "dravkit/ui/platform/folder_panel.h"
 #include "dravkit/ui/platform/save_dialogs.h"
+#include "tests/cq/app/file_text.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
 
@@ -21,6 +22,8 @@ namespace cq::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
+using testing::writeText;
 
 // What the panel and alert doubles were asked and will answer.
 struct Panels {
@@ -51,12 +54,6 @@ int alertDouble(const cq::platform::AlertRequest& request) {
     return panels->alertAnswer;
 }
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class DocumentFiles : public testing::QuorWindows {
 protected:
@@ -111,7 +108,7 @@ TEST_F(DocumentFiles, DuplicateOfAnUnsavedProjectOpensTheCopyInASecondWindow) {
 
 TEST_F(DocumentFiles, DuplicateRefusesTheProjectsOwnFile) {
     DocWindow* w = savedWindow(dir / "Own.cquor");
-    const std::string before = read(dir / "Own.cquor");
+    const std::string before = readText(dir / "Own.cquor");
     fs::create_directories(dir / "sub");
     state.answer = (dir / "sub" / ".." / "Own.cquor").string();
     apptest::LogTap tap("app");
@@ -121,7 +118,7 @@ TEST_F(DocumentFiles, DuplicateRefusesTheProjectsOwnFile) {
     EXPECT_EQ(tap.lines(), std::vector<std::string>{"Duplicate: the copy cannot be the project itself (" +
                                                     state.answer + ")"});
     EXPECT_EQ(documentWindows().size(), 1u);
-    EXPECT_EQ(read(dir / "Own.cquor"), before);
+    EXPECT_EQ(readText(dir / "Own.cquor"), before);
 }
 
 TEST_F(DocumentFiles, MoveToOntoATakenNameAlertsAndChangesNothing) {
@@ -133,7 +130,7 @@ TEST_F(DocumentFiles, MoveToOntoATakenNameAlertsAndChangesNothing) {
     EXPECT_EQ(state.title, "Move To");
     EXPECT_EQ(state.folder, dir.string());
     EXPECT_EQ(state.alertTitles, std::vector<std::string>{"\"Taken.cquor\" is already in that folder"});
-    EXPECT_EQ(read(dir / "other" / "Taken.cquor"), "someone else's");
+    EXPECT_EQ(readText(dir / "other" / "Taken.cquor"), "someone else's");
     EXPECT_TRUE(fs::exists(dir / "Taken.cquor"));
     EXPECT_EQ(appOf(w).document.filePath, (dir / "Taken.cquor").string());
 
@@ -178,7 +175,7 @@ TEST_F(DocumentFiles, RenameKeepsAnUpperCaseExtensionAndLeavesTheRecentList) {
 TEST_F(DocumentFiles, AFailedWriteChangesNeitherTargetOldFileNorDocument) {
     DocWindow* w = savedWindow(dir / "Kept.cquor");
     quor::QuorApp& app = appOf(w);
-    const std::string before = read(dir / "Kept.cquor");
+    const std::string before = readText(dir / "Kept.cquor");
     const std::string cloud = app.document.cloudId;
     apptest::LogTap tap("app");
     if (::geteuid() != 0) {  // root writes anywhere
@@ -196,7 +193,7 @@ TEST_F(DocumentFiles, AFailedWriteChangesNeitherTargetOldFileNorDocument) {
     EXPECT_EQ(relocateProject(w, app, missing, true), "the project could not be written to " + missing);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(tap.lines().back().rfind("cannot write " + missing + ".", 0), 0u);
-    EXPECT_EQ(read(dir / "Kept.cquor"), before);
+    EXPECT_EQ(readText(dir / "Kept.cquor"), before);
     EXPECT_EQ(app.document.filePath, (dir / "Kept.cquor").string());
     EXPECT_EQ(app.document.cloudId, cloud);
     EXPECT_EQ(relocateProject(w, app, (dir / "Kept.cquor").string(), false), "");

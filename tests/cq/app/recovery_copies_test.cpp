@@ -12,6 +12,7 @@
 #include "cq/platform/alert.h"
 #include "dravkit/sequence/json.h"
 #include "dravkit/ui/platform/alert_presenter.h"
+#include "tests/cq/app/file_text.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
 
@@ -19,6 +20,8 @@ namespace cq::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
+using testing::writeText;
 
 double fakeNow = 0;
 std::vector<cq::platform::AlertRequest> alertsShown;
@@ -28,16 +31,6 @@ int alertDouble(const cq::platform::AlertRequest& request) {
     return alertAnswer;
 }
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Recovery : public testing::QuorWindows {
 protected:
@@ -72,8 +65,8 @@ protected:
     // A copy left by a run that ended, as its files.
     void leaveCopy(const std::string& stem, const std::string& original, const std::string& name,
                    const std::string& place, long long pid = 0, long long time = 0) {
-        write(fs::path(folder) / (stem + ".cquor"), "{\"copy\":\"" + stem + "\"}");
-        write(fs::path(folder) / (stem + ".json"),
+        writeText(fs::path(folder) / (stem + ".cquor"), "{\"copy\":\"" + stem + "\"}");
+        writeText(fs::path(folder) / (stem + ".json"),
               "{\"original\": \"" + original + "\", \"name\": \"" + name + "\", \"place\": \"" + place +
                   "\", \"pid\": " + std::to_string(pid) + ", \"time\": " + std::to_string(time) + "}\n");
     }
@@ -102,7 +95,7 @@ TEST_F(Recovery, ACopyFollowsTwoSecondsAfterEditsRestAndAtLeastEveryTenSeconds) 
     EXPECT_EQ(made[0].rfind("u-" + std::to_string(::getpid()) + "-" + std::to_string(w->id) + "-", 0), 0u);
     dravkit::sequence::Json info;
     std::string error;
-    ASSERT_TRUE(dravkit::sequence::Json::parse(read(fs::path(folder) / made[1]), info, error)) << made[1];
+    ASSERT_TRUE(dravkit::sequence::Json::parse(readText(fs::path(folder) / made[1]), info, error)) << made[1];
     std::vector<std::string> keys;
     for (const auto& member : info.members) keys.push_back(member.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"original", "name", "place", "pid", "time"}));
@@ -149,7 +142,7 @@ TEST_F(Recovery, SavingDropsTheCopyAndClosingLeavesNone) {
 TEST_F(Recovery, ACopyOlderThanItsOriginalGoesUnasked) {
     const std::string original = (dir / "Newer.cquor").string();
     leaveCopy("f-old", original, "Newer", "");
-    write(original, "saved later");
+    writeText(original, "saved later");
     fs::last_write_time(original, fs::last_write_time(fs::path(folder) / "f-old.cquor") + std::chrono::seconds(5));
     apptest::LogTap tap("app");
     EXPECT_TRUE(reopenRecoveryCopies().empty());
@@ -160,9 +153,9 @@ TEST_F(Recovery, ACopyOlderThanItsOriginalGoesUnasked) {
 
 TEST_F(Recovery, RecoverTakesTheNextFreeNameAndDeletesTheCopy) {
     const std::string original = (dir / "Name.cquor").string();
-    write(original, "as saved");
+    writeText(original, "as saved");
     fs::last_write_time(original, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    write(dir / "Name (Recovered).cquor", "an earlier recovery");
+    writeText(dir / "Name (Recovered).cquor", "an earlier recovery");
     leaveCopy("f-name", original, "Name", (dir / "Name (Recovered).cquor").string());
     alertAnswer = 0;
     const std::vector<std::string> opened = reopenRecoveryCopies();
@@ -171,9 +164,9 @@ TEST_F(Recovery, RecoverTakesTheNextFreeNameAndDeletesTheCopy) {
     EXPECT_EQ(alertsShown[0].buttons, (std::vector<std::string>{"Recover", "Discard"}));
     EXPECT_EQ(alertsShown[0].destructiveButton, 1);
     EXPECT_EQ(opened, std::vector<std::string>{(dir / "Name (Recovered 2).cquor").string()});
-    EXPECT_EQ(read(dir / "Name (Recovered 2).cquor"), "{\"copy\":\"f-name\"}");
-    EXPECT_EQ(read(dir / "Name (Recovered).cquor"), "an earlier recovery");
-    EXPECT_EQ(read(original), "as saved");
+    EXPECT_EQ(readText(dir / "Name (Recovered 2).cquor"), "{\"copy\":\"f-name\"}");
+    EXPECT_EQ(readText(dir / "Name (Recovered).cquor"), "an earlier recovery");
+    EXPECT_EQ(readText(original), "as saved");
     EXPECT_TRUE(files().empty());
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension(), ".cquor") << e.path();
 }
@@ -181,8 +174,8 @@ TEST_F(Recovery, RecoverTakesTheNextFreeNameAndDeletesTheCopy) {
 TEST_F(Recovery, DismissingKeepsEveryCopyAndDiscardDeletesThem) {
     leaveCopy("u-1-1-1", "", "First", "");
     leaveCopy("u-1-2-1", "", "Second", "");
-    write(fs::path(folder) / "u-lone.json", "{\"original\": \"\", \"name\": \"Lone\"}");
-    write(fs::path(folder) / "u-nojson.cquor", "{}");
+    writeText(fs::path(folder) / "u-lone.json", "{\"original\": \"\", \"name\": \"Lone\"}");
+    writeText(fs::path(folder) / "u-nojson.cquor", "{}");
     apptest::LogTap tap("app");
     EXPECT_TRUE(reopenRecoveryCopies().empty());
     ASSERT_EQ(alertsShown.size(), 1u);

@@ -13,6 +13,7 @@
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/platform/alert_presenter.h"
 #include "dravkit/ui/platform/folder_panel.h"
+#include "tests/cq/app/file_text.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
 
@@ -20,6 +21,8 @@ namespace cq::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
+using testing::writeText;
 
 std::vector<std::string> alertTitles;
 std::vector<std::string> panelTitles;
@@ -32,16 +35,6 @@ bool cancelledPanel(const std::string&, const std::string& title, std::string&) 
     return false;
 }
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const char* kProject = "Rediviro RE Vivodi.cquor";
 
@@ -69,7 +62,7 @@ protected:
     void useVideos(const std::string& folder) {
         const fs::path dirs = home / ".config" / "user-dirs.dirs";
         if (folder.empty()) fs::remove(dirs);
-        else write(dirs, "XDG_VIDEOS_DIR=\"" + folder + "\"\n");
+        else writeText(dirs, "XDG_VIDEOS_DIR=\"" + folder + "\"\n");
         g_reload_user_special_dirs_cache();
     }
     // An installed sample in <dir>/app/resources/Sample, found from <dir>/app/bin.
@@ -79,7 +72,7 @@ protected:
         std::string why;
         fs::create_directories(sample);
         EXPECT_TRUE(document.write((sample / kProject).string(), why)) << why;
-        write(sample / "clip.mp4", "movie bytes");
+        writeText(sample / "clip.mp4", "movie bytes");
         fs::create_directories(dir / "app" / "bin");
         setSampleSearchFolder((dir / "app" / "bin").string());
         return sample;
@@ -113,18 +106,18 @@ TEST_F(SampleProject, TheCopyInVideosOpensAndKeepsItsEdits) {
     EXPECT_EQ(documentWindows().size(), 1u);  // the untouched window took it
 
     // The user's edit stays; a lost media file comes back.
-    const std::string edited = read(copy / kProject) + "\n";
-    write(copy / kProject, edited);
+    const std::string edited = readText(copy / kProject) + "\n";
+    writeText(copy / kProject, edited);
     fs::remove(copy / "clip.mp4");
     copySampleProject();
-    EXPECT_EQ(read(copy / kProject), edited);
-    EXPECT_EQ(read(copy / "clip.mp4"), "movie bytes");
+    EXPECT_EQ(readText(copy / kProject), edited);
+    EXPECT_EQ(readText(copy / "clip.mp4"), "movie bytes");
     EXPECT_TRUE(alertTitles.empty());
 }
 
 TEST_F(SampleProject, UnwritableVideosAndACancelledPanelOpenTheInstalledProject) {
     const fs::path sample = installSample();
-    write(dir / "a-file", "not a folder");
+    writeText(dir / "a-file", "not a folder");
     useVideos((dir / "a-file" / "Videos").string());
     ASSERT_TRUE(openWindow("", true));
     apptest::LogTap tap("app");
@@ -151,7 +144,7 @@ TEST_F(SampleProject, TheBuiltSampleFindsItsMediaBesideIt) {
     const fs::path copy = dir / "copy";
     fs::create_directories(copy);
     fs::copy_file(source, copy / kProject);
-    for (const char* media : {"bars.mp4", "smpte.mp4", "tone.m4a"}) write(copy / media, "made by the build");
+    for (const char* media : {"bars.mp4", "smpte.mp4", "tone.m4a"}) writeText(copy / media, "made by the build");
     quor::Document document;
     std::string why;
     ASSERT_TRUE(document.openFile((copy / kProject).string(), why)) << why;
