@@ -172,6 +172,23 @@ TEST_F(DocumentFiles, RenameKeepsAnUpperCaseExtensionAndLeavesTheRecentList) {
     EXPECT_EQ(settings().recent.front(), renamed);
 }
 
+TEST_F(DocumentFiles, ANameTypedWithoutItsExtensionAsksBeforeReplacingTheFileOfTheFixedName) {
+    DocWindow* w = savedWindow(dir / "Mine.cquor");
+    writeText(dir / "Other.cquor", "another project");
+    state.answer = (dir / "Other").string();
+    state.alertAnswer = 1;  // Cancel
+    runCommand(w, "app:rename");
+    EXPECT_EQ(state.alertTitles, std::vector<std::string>{"\"Other.cquor\" already exists"});
+    EXPECT_EQ(readText(dir / "Other.cquor"), "another project");
+    EXPECT_EQ(appOf(w).document.filePath, (dir / "Mine.cquor").string());
+
+    state.alertAnswer = 0;  // Replace
+    runCommand(w, "app:rename");
+    EXPECT_NE(readText(dir / "Other.cquor"), "another project");
+    EXPECT_FALSE(fs::exists(dir / "Mine.cquor"));
+    EXPECT_EQ(appOf(w).document.filePath, (dir / "Other.cquor").string());
+}
+
 TEST_F(DocumentFiles, AFailedWriteChangesNeitherTargetOldFileNorDocument) {
     DocWindow* w = savedWindow(dir / "Kept.cquor");
     quor::QuorApp& app = appOf(w);
