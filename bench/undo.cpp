@@ -14,37 +14,15 @@
 #include <vector>
 
 #include "dravkit/sequence/project_file.h"
+#include "bench/big_document.h"
 #include "quor/document/document.h"
 
 namespace {
 
 namespace ds = dravkit::sequence;
 
-constexpr int kTracks = 20;
 constexpr int kSteps = 1000;
 constexpr double kFrameMicros = 1e6 / 60.0;
-
-quor::Document documentWithItems(int items) {
-    quor::Document doc;
-    doc.live.tracks.clear();
-    for (int t = 0; t < kTracks; ++t) {
-        ds::Track track;
-        track.id = "t" + std::to_string(t + 1);
-        doc.live.tracks.push_back(std::move(track));
-    }
-    for (int i = 0; i < items; ++i) {
-        ds::Item item;
-        item.id = "i" + std::to_string(i + 1);
-        item.start = static_cast<int64_t>(i / kTracks) * 50;
-        item.duration = 50;
-        item.name = "Shot " + std::to_string(i + 1);
-        item.clip.source.path = "/media/shots/shot" + std::to_string(i % 300) + ".mov";
-        item.clip.in = i % 97;
-        item.clip.keyframes[static_cast<int>(ds::AnimParam::opacity)] = {{0, 1.0}, {25, 0.5}};
-        doc.live.tracks[static_cast<std::size_t>(i % kTracks)].items.push_back(std::move(item));
-    }
-    return doc;
-}
 
 double peakMegabytes() {
     std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -73,7 +51,7 @@ double medianMicros(std::vector<double>& v) {
 void BM_UndoSteps(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        quor::Document doc = documentWithItems(items);
+        quor::Document doc = benchdoc::documentWithItems(items);
         std::vector<double> commits, undos, commitsRun, undosRun;
         using clock = std::chrono::steady_clock;
         for (int s = 0; s < kSteps; ++s) {

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "cq/app/app_host.h"
 #include "cq/app/doc_window.h"
+#include "cq/app/document_files.h"
 #include "cq/app/duplicate_document.h"
 #include "cq/app/menu_rows.h"
 #include "cq/app/menu_states.h"
+#include "cq/app/sample_project.h"
 #include "cq/app/settings_file.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/platform/file_panels.h"
@@ -104,6 +107,7 @@ bool anyUnsaved() {
 
 void closeDocumentTask(DocWindow* w) {
     if (!listed(w)) return;
+    posterBeforeClose(*w);
     dravkit::logMessage("app", "close_document: %s closed (MCP)", w->graphics ? w->graphics->title.c_str() : "");
     closeWindow(w);
 }
@@ -111,13 +115,23 @@ void closeDocumentTask(DocWindow* w) {
 void closeAllTask() {
     dravkit::logMessage("app", "%s", "close_all: every document closed (MCP)");
     const std::vector<DocWindow*> all = documentWindows();
-    for (DocWindow* w : all) closeWindow(w);
+    for (DocWindow* w : all) {
+        if (listed(w)) posterBeforeClose(*w);
+        closeWindow(w);
+    }
 }
 
 }  // namespace
 
 HostWindows& hostWindows() {
-    static HostWindows windows;
+    static HostWindows windows = [] {
+        HostWindows made;
+        made.copySampleProject = [] {
+            copySampleProject();
+            return true;
+        };
+        return made;
+    }();
     return windows;
 }
 
@@ -139,6 +153,7 @@ void openDocument(const std::string& path) {
     if (path.empty()) return;
     DocWindow* w = currentWindow();
     if (!emptyWindow(w)) w = openWindow(path, false);
+    else addRecent(path);
     openInto(w, path);
     focus(w);
 }
@@ -158,7 +173,11 @@ void runCommand(DocWindow* w, const std::string& command) {
     if (command == "app:welcome" && windows.showWelcome) {
         windows.showWelcome("Window > Welcome to Cadrell Quor");
     } else if (command == "app:duplicate" && app && commandState(w, command).enabled) {
-        duplicateAndOpen();
+        duplicateProject(*app);
+    } else if ((command == "app:rename" || command == "app:moveTo") && app && commandState(w, command).enabled) {
+        renameOrMove(*w, *app, command == "app:moveTo");
+    } else if (startsWith(command, "app:newTemplate=")) {
+        newFromTemplate(command.substr(16));
     } else if (command == "app:new") {
         newProject();
     } else if (command == "app:open") {
@@ -169,14 +188,10 @@ void runCommand(DocWindow* w, const std::string& command) {
     } else if (startsWith(command, "app:openRecent=")) {
         openDocument(command.substr(15));
     } else if (command == "app:clearRecent") {
-        const std::size_t count = settings().recent.size();
-        settings().recent.clear();
-        writeSettings();
-        // The desktop's recent-files list is not kept by this build, so the line
-        // names only the menu's own list.
-        dravkit::logMessage("app", "Open Recent: Clear Menu (%zu project(s) forgotten)", count);
+        clearRecent();
     } else if (command == "app:close" && w) {
         if (host && !host->askToSave()) return;
+        posterBeforeClose(*w);
         w->close();
         return;
     } else if (command == "app:exit") {
@@ -293,8 +308,12 @@ bool hostCommand(const std::string& command) {
     if (startsWith(command, "move:")) {
         const std::size_t tab = command.find('\t');
         if (!app || app->document.filePath.empty() || tab == std::string::npos) return false;
-        // Moving a project file belongs to Rename and Move To.
-        postAnswer(command.substr(5, tab - 5), "error: moving a project is not available in this build");
+        const std::string target = command.substr(tab + 1);
+        namespace fs = std::filesystem;
+        const bool moveTo = fs::absolute(target).parent_path().lexically_normal() !=
+                            fs::absolute(app->document.filePath).parent_path().lexically_normal();
+        const std::string refusal = relocateProject(w, *app, target, moveTo);
+        postAnswer(command.substr(5, tab - 5), refusal.empty() ? target : "error: " + refusal);
         return true;
     }
     return false;

@@ -7,6 +7,7 @@
 
 #include "cq/app/app_host.h"
 #include "cq/app/doc_input.h"
+#include "cq/app/document_files.h"
 #include "cq/app/graphics.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
@@ -260,7 +261,8 @@ void DocWindow::render(bool update) {
         close();
         return;
     }
-    if (g->host->scriptedRunFinished()) closeAll();
+    documentAfterFrame(*this);
+    if (inList(this) && graphics && graphics->host && graphics->host->scriptedRunFinished()) closeAll();
 }
 
 void DocWindow::releaseSwapChain() {
@@ -274,6 +276,7 @@ void DocWindow::close() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end()) return;
     list.erase(it);
+    forgetWindowFiles(id);
     if (core().current == this) core().current = list.empty() ? nullptr : list.back();
     if (Shell* s = shell()) s->destroyWindow(*this);
     destroy();
@@ -331,7 +334,7 @@ int tick() {
 
 // --- windows -------------------------------------------------------------------
 
-DocWindow* openWindow(const std::string&, bool hidden) {
+DocWindow* openWindow(const std::string& path, bool hidden) {
     // The first window's app opens the command line's FILE; a later window's
     // caller opens its file itself once the window runs.
     CoreState& c = core();
@@ -349,6 +352,7 @@ DocWindow* openWindow(const std::string&, bool hidden) {
         w->destroy();
         return nullptr;
     }
+    addRecent(path);
     return w;
 }
 

@@ -17,6 +17,9 @@
 #include "cq/app/headless_shell.h"
 #include "cq/app/main_loop.h"
 #include "cq/app/app_commands.h"
+#include "cq/app/desktop_files.h"
+#include "cq/app/document_files.h"
+#include "cq/app/recovery_copies.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/menu_states.h"
 #include "cq/platform/file_services.h"
@@ -106,7 +109,25 @@ int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startC
 
 bool launch() {
     const quor::QuorOptions& options = launchOptions();
-    return openWindow(options.file, options.hideWindow) != nullptr;
+    std::vector<std::string> recovered;
+    if (!automationRun()) {
+        registerFileTypes();
+        recovered = reopenRecoveryCopies();
+    }
+    if (!openWindow(options.file, options.hideWindow)) return false;
+    // The first window opens FILE itself; recovered projects take windows of
+    // their own unless it has none.
+    const bool firstIsFree = options.file.empty() && options.templateName.empty();
+    for (std::size_t i = 0; i < recovered.size(); ++i) {
+        const std::string path = recovered[i];
+        queueLater([path, reuse = firstIsFree && i == 0] {
+            if (reuse)
+                openDocument(path);
+            else
+                openInNewWindow(path);
+        });
+    }
+    return true;
 }
 
 int runWithShell(Shell& s) {
