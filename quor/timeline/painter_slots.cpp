@@ -17,7 +17,6 @@ void Timeline::resetPictureMemo() {}
 void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
 // The beat grid's lines over the ruler and the tracks (quor::drawBeatGrid).
 void Timeline::drawBeatGridStep(TimelineFrame&, const Rect&, const Rect&) {}
-void Timeline::drawItems(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
 void Timeline::refreshRenderStatus(TimelineFrame&) {}
@@ -25,12 +24,5 @@ void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
 void Timeline::handleBadgeClicks(TimelineFrame&) {}
 void Timeline::handlePointer(TimelineFrame&, const Rect&) {}
 void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
-// Transition links and the queued outlines, clipped to the rows.
-void Timeline::drawOverlaysOverRows(TimelineFrame&, const Rect&) {}
-void Timeline::describeFills(TimelineFrame&) {}
-// The drop preview, the slip overlay, the cut hover and the edit point.
-void Timeline::drawOverlaysOverTime(TimelineFrame&, const Rect&) {}
-// The range selection, the drag rectangles and the playhead.
-void Timeline::drawOverlaysOverPanel(TimelineFrame&, const Rect&) {}
 
 }  // namespace quor
