@@ -31,6 +31,8 @@ NVGcolor offlineColour();
 std::string pathFileName(const std::string& path);
 // An item's one label text, shown in its band, cards and badges.
 std::string itemLabel(const dravkit::sequence::Item& item);
+// An Auto Cadrell item's title: its label under one "Auto Cadrell" prefix.
+std::string cadrellTitle(const std::string& label);
 // Whether an AI prompt clip's generated file is there.
 bool promptGenerated(const dravkit::sequence::Item& item);
 

@@ -14,6 +14,7 @@
 #include "quor/document/document.h"
 #include "quor/document/groups.h"
 #include "quor/library/media_kind.h"
+#include "quor/library/veiled_pictures.h"
 #include "quor/subtitles/plain_text.h"
 #include "quor/timeline/item_paint.h"
 #include "quor/timeline/paint.h"
@@ -107,6 +108,10 @@ void addCornerMasks(NVGcontext* vg, const Rect& b, float r) {
 }
 
 }  // namespace
+
+std::string cadrellTitle(const std::string& label) {
+    return label.rfind("Auto Cadrell", 0) == 0 ? label : "Auto Cadrell · " + label;
+}
 
 std::string pathFileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -305,7 +310,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
         if (item.kind == ds::ItemKind::cadrell) {
             fillRect(vg, in, nvgLerpRGBA(c, t[3], 0.15f), b.radius > 0 ? b.radius : 0);
             // The title pill; the item's cells come from its own painter.
-            std::string title = label.rfind("Auto Cadrell", 0) == 0 ? label : "Auto Cadrell · " + label;
+            const std::string title = cadrellTitle(label);
             if (raw.w > 30 && frame.ui) {
                 const float tx = std::max(clip.x, raw.x) + 6;
                 const float pw = std::min(raw.right() - tx, frame.ui->textWidth(title, 11) + 6);
@@ -348,6 +353,20 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
         } else {
             fillRect(vg, in, offline ? offlineColour() : nvgLerpRGBA(c, kNearBlack, 0.72f));
             const bool compound = !item.clip.timeline.empty();
+            if (offline && !compound && frame.cachedPreview) {
+                // The last pictures known of the missing file, under a red veil.
+                const double rate = shown.rate.den < 1 ? 25.0 : double(shown.rate.num) / double(shown.rate.den);
+                if (rate > 0) {
+                    const std::string& path = item.clip.source.path;
+                    const quor::FrameProvider picture = [&](double seconds, int& w, int& h) {
+                        return frame.cachedPreview(path, seconds, false, w, h);
+                    };
+                    bool notReady = false;
+                    drawVeiledFilmstrip(vg, area, x0, double(item.clip.in) / rate,
+                                        ds::signedSpeed(item.clip) * framesPerPoint / rate, picture, notReady);
+                    if (notReady) picturePending = true;
+                }
+            }
             const int kind = mediaKind(item.clip.source.path);
             // Badges at the band's right end, decided before the band.
             float reserve = 0;
@@ -361,7 +380,6 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
             const Rect fx = drawLabelBand(frame, bandRect, c, label, ds::iconKind(item, kind == kStillMedia), reserve,
                                           hasActivePlugins(item));
             (void)fx;  // the effect badge's clicks come with the badges' own handler
-            (void)compound;
             float bx = in.right() - 3;
             const float badgeH = std::max(lh - 4, 10.0f);
             if (muted) {

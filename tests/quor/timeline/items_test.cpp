@@ -81,6 +81,8 @@ TEST(ItemLabel, FirstRuleWithATextWins) {
     ds::Item cadrell;
     cadrell.kind = ds::ItemKind::cadrell;
     EXPECT_EQ(quor::itemLabel(cadrell), "cadrell");
+    EXPECT_EQ(quor::cadrellTitle("cadrell"), "Auto Cadrell · cadrell");
+    EXPECT_EQ(quor::cadrellTitle("Auto Cadrell party"), "Auto Cadrell party");
 }
 
 TEST(ItemColour, KindColoursAndTheGroupsOverThem) {
@@ -183,6 +185,7 @@ struct Drawn {
     int64_t playhead = -1000;
     std::set<std::string> offline;
     float pointerX = -1, pointerY = -1;
+    std::function<int(const std::string&, double, bool, int&, int&)> cachedPreview;
 
     Pixels draw(int w, int h, int frames = 1) {
         Pixels p;
@@ -193,6 +196,7 @@ struct Drawn {
                 paint.input.pointerX = pointerX;
                 paint.input.pointerY = pointerY;
                 paint.frame.offlineFiles = &offline;
+                paint.frame.cachedPreview = cachedPreview;
                 paint.frame.scripted = true;
                 timeline.draw(paint.frame, {0, 0, float(w), float(h)});
             }
@@ -241,6 +245,29 @@ TEST(ItemsDrawn, MutedTracksDimOnlyPicturelessItemsAndOfflineRedWinsOverGroups) 
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(sound[c], dimmed[c], 2);
     EXPECT_EQ(p.at(354, 80), (std::array<int, 3>{152, 40, 46}));
     EXPECT_EQ(p.at(354, 50), (std::array<int, 3>{92, 22, 27}));  // its body
+}
+
+TEST(ItemsDrawn, OfflineClipsAskForTheirLastKnownPictures) {
+    Drawn d;
+    d.document.live = edittest::parse("v@0+100/50 w@200+100");
+    d.document.live.tracks[0].items[0].clip.source.path = "/m/gone.mov";
+    d.document.live.tracks[0].items[1].clip.source.path = "/m/here.mov";
+    d.offline.insert("/m/gone.mov");
+    std::vector<std::pair<std::string, double>> asked;
+    d.cachedPreview = [&](const std::string& path, double seconds, bool, int&, int&) {
+        asked.emplace_back(path, seconds);
+        return 0;  // not ready yet
+    };
+    d.timeline.framesPerPoint = 1;
+    d.timeline.fitPending = false;
+    d.draw(500, 120);
+    // The picture area is 34 points high: tiles of 34 points, the first one's
+    // middle 17 frames after the in-point (2 s at 25 fps).
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().first, "/m/gone.mov");
+    EXPECT_NEAR(asked.front().second, 2 + 17 / 25.0, 1e-9);
+    for (const auto& a : asked) EXPECT_EQ(a.first, "/m/gone.mov");
+    EXPECT_TRUE(d.timeline.picturePendingBefore);
 }
 
 TEST(ItemsDrawn, HoverLightensTheBorderOnlyAtRest) {
