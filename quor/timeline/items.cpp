@@ -303,10 +303,17 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
         const float lh = labelBandHeight(in.h);
         const Rect area{in.x, in.y, in.w, in.h - lh};
         const Rect bandRect{std::max(clip.x, in.x), in.bottom() - lh, in.right() - std::max(clip.x, in.x), lh};
-        const std::string label = itemLabel(item);
+        // Only a band of 14 points or more shows its label; only a pill over 30.
+        const bool labelled = item.kind == ds::ItemKind::cadrell ? raw.w > 30 : bandRect.w >= 14;
+        const std::string label = labelled ? itemLabel(item) : std::string();
 
-        nvgSave(vg);
-        nvgIntersectScissor(vg, in.x, in.y, in.w, in.h);
+        // What a box under 14 points draws stays inside it, markers aside:
+        // such boxes, most of a zoomed-out view, need no clip of their own.
+        const bool clipped = in.w >= 14 || !item.markers.empty() || item.kind == ds::ItemKind::cadrell;
+        if (clipped) {
+            nvgSave(vg);
+            nvgIntersectScissor(vg, in.x, in.y, in.w, in.h);
+        }
         if (item.kind == ds::ItemKind::cadrell) {
             fillRect(vg, in, nvgLerpRGBA(c, t[3], 0.15f), b.radius > 0 ? b.radius : 0);
             // The title pill; the item's cells come from its own painter.
@@ -421,7 +428,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
                              {mx - 4, raw.y + 9}},
                         blue);
         }
-        nvgRestore(vg);
+        if (clipped) nvgRestore(vg);
 
         corners.push_back({in, b.radius});
         const bool hovered = hoverLights && px >= in.x && px < in.right() && py >= in.y && py < in.bottom();
