@@ -1,7 +1,6 @@
 // The steps of the panel's frame that other parts of the timeline bring:
-// peak meters, automation lanes, item drawing, track headers, the beat
-// grid, the render strip, the central pointer handler and the overlays. The
-// frame calls each in its order; each stays empty until its code arrives,
+// peak meters, automation lanes, track headers, the render strip and the
+// central pointer handler. The frame calls each in its order; each stays empty until its code arrives,
 // and then its body here gives way to the real one.
 
 #include "quor/timeline/timeline.h"
@@ -15,7 +14,6 @@ void Timeline::updateMeters(TimelineFrame&) {}
 void Timeline::logLanes(TimelineFrame&, bool) {}
 void Timeline::resetPictureMemo() {}
 void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
-void Timeline::drawItems(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
 void Timeline::refreshRenderStatus(TimelineFrame&) {}
@@ -23,12 +21,5 @@ void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
 void Timeline::handleBadgeClicks(TimelineFrame&) {}
 void Timeline::handlePointer(TimelineFrame&, const Rect&) {}
 void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
-// Transition links and the queued outlines, clipped to the rows.
-void Timeline::drawOverlaysOverRows(TimelineFrame&, const Rect&) {}
-void Timeline::describeFills(TimelineFrame&) {}
-// The drop preview, the slip overlay, the cut hover and the edit point.
-void Timeline::drawOverlaysOverTime(TimelineFrame&, const Rect&) {}
-// The range selection, the drag rectangles and the playhead.
-void Timeline::drawOverlaysOverPanel(TimelineFrame&, const Rect&) {}
 
 }  // namespace quor

@@ -176,6 +176,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     borderHint.clear();
     headerHint.clear();
     badgeHint.clear();
+    outlines.clear();
     resetPictureMemo();
 
     if (vg) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "dravkit/sequence/records.h"
+#include "compat/nanovg/nanovg.h"
 #include "dravkit/ui/rect.h"
 #include "quor/anim/channels.h"
+#include "quor/timeline/drag_state.h"
 #include "quor/timeline/snap/snapper.h"
 
 namespace quor {
@@ -81,6 +83,30 @@ public:
         float grab = 0;
         bool dragging = false;
         bool hot = false;
+    };
+
+    // The span chosen with the Range Selection tool.
+    struct RangeSelection {
+        std::vector<std::string> trackIds;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+    };
+
+    // A border queued by the item painter, stroked over all rows.
+    struct OutlineBox {
+        float x = 0, y = 0, width = 0, height = 0, radius = 0;
+        NVGcolor colour{};
+        float strokeWidth = 1;
+    };
+
+    // An item's group colour; `found` is false outside any known group.
+    struct GroupColour {
+        NVGcolor colour{};
+        bool found = false;
+    };
+
+    struct Point {
+        float x = 0, y = 0;
     };
 
     struct SavedView {
@@ -164,9 +190,27 @@ public:
     void dragScrollStrip(TimelineFrame& frame, const Rect& strip);
     void handleWheelAndPan(TimelineFrame& frame, const Rect& panel);
 
+    // --- items (items.cpp, label_band.cpp) and overlays (overlays.cpp) ---------
+    GroupColour groupColourOf(const TimelineFrame& frame, const Item& item) const;
+    // Paints an item's label band; the rect of its "fx" mark, all zero when none.
+    Rect drawLabelBand(TimelineFrame& frame, const Rect& band, NVGcolor fill, const std::string& label,
+                       std::int32_t iconKind, float reserve, bool hasActivePlugins);
+    // Logs on described frames which fill every grouped item gets, when it changed.
+    void describeGroupFills(TimelineFrame& frame, const Sequence& sequence);
+    // The selected items' borders, logged when they changed; empty when none.
+    std::string describeOutlines() const;
+
     // --- what the panel keeps between frames -----------------------------------
     std::optional<Gesture> gesture;
     std::optional<EditPoint> editPoint;
+    std::optional<RangeSelection> rangeSelection;
+    std::optional<DragState> drop;
+    std::string cutHoverItem;
+    std::int64_t cutHoverFrame = -1;
+    bool cutHoverForced = false;  // the cut line shows with any tool
+    std::vector<OutlineBox> outlines;  // per frame
+    std::string lastDrawText;
+    std::string groupsText;
     // A gesture's changed copy of the live sequence, shown while it exists.
     std::optional<Sequence> draft;
     const Sequence* shownSequence = nullptr;  // the sequence drawn this frame
@@ -206,6 +250,7 @@ public:
     // Cadrell anchor, 7 zoom drag, 10 Auto Cadrell cut, 12 automation key, 13
     // range selection, 14 zoom rectangle, 15 lane height.
     std::int32_t dragMode = 0;
+    Point dragFrom, dragTo;
     bool keepPairs = true;
     std::vector<Row> rows;  // the last frame's, for hit tests between frames
     float panelTop = 0, panelHeight = 0;
