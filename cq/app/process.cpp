@@ -18,6 +18,7 @@
 #include "cq/app/app_commands.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/menu_states.h"
+#include "cq/media/movie_sound.h"
 #include "dravkit/keynames.h"
 #include "dravkit/ui/menu.h"
 #include "dravkit/folders.h"
@@ -92,6 +93,7 @@ void installHost() {
                            std::vector<std::string>& commands) { return menuBarMenu(name, firstId, menu, commands); };
     hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
+    cq::media::installSongDescription();
     installMenuShortcuts();
     if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
 }
