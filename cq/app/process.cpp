@@ -93,7 +93,7 @@ void installHost() {
                            std::vector<std::string>& commands) { return menuBarMenu(name, firstId, menu, commands); };
     hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
-    cq::media::installSongDescription();
+    cq::media::installSoundServices();
     installMenuShortcuts();
     if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
 }

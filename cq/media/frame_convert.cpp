@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace cq::media {
 
@@ -57,48 +58,89 @@ inline float sampleAt(const std::uint8_t* p) {
     }
 }
 
-// One plane (`channels` interleaved samples a pixel) scaled to outW x outH
-// floats in 8-bit units: horizontally over the rows the vertical taps
-// touch, then vertically.
+// One plane (`channels` interleaved samples a pixel) scaled to the target
+// size in floats of 8-bit units, one output row at a time: each source row
+// is filtered horizontally once, into a ring that holds the rows the
+// vertical taps of one output row touch, so nothing of the size of the
+// picture is allocated.
 template <class T>
-void resample(const std::uint8_t* source, std::int64_t stride, int height, int channels, const ResampleFilter& across,
-              const ResampleFilter& down, int outW, int outH, std::vector<float>& rows, std::vector<float>& out) {
-    int top = height - 1, bottom = 0;
-    for (int k = 0; k < outH; ++k) {
-        top = std::min(top, down.first[std::size_t(k)]);
-        bottom = std::max(bottom, down.first[std::size_t(k)] + down.count[std::size_t(k)] - 1);
+class PlaneScaler {
+public:
+    PlaneScaler(const std::uint8_t* source, std::int64_t stride, int channels, const ResampleFilter& across,
+                const ResampleFilter& down, int outW)
+        : source_(source), stride_(stride), channels_(channels), across_(across), down_(down),
+          rowFloats_(std::size_t(outW) * std::size_t(channels)) {
+        for (int c : down.count) slots_ = std::max(slots_, c);
+        ring_.resize(std::size_t(slots_) * rowFloats_);
+        slotRow_.assign(std::size_t(slots_), -1);
+        row_.resize(rowFloats_);
     }
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height - 1);
-    const std::size_t rowFloats = std::size_t(outW) * std::size_t(channels);
-    rows.assign(std::size_t(bottom - top + 1) * rowFloats, 0.0f);
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* row = source + std::int64_t(y) * stride;
-        float* dst = rows.data() + std::size_t(y - top) * rowFloats;
-        for (int k = 0; k < outW; ++k) {
-            const int first = across.first[std::size_t(k)];
-            const int count = across.count[std::size_t(k)];
-            const float* w = across.weights.data() + across.offset[std::size_t(k)];
-            for (int c = 0; c < channels; ++c) {
+
+    // Output row k: `outW` pixels of `channels` floats.
+    const float* row(int k) {
+        const int first = down_.first[std::size_t(k)];
+        const int count = down_.count[std::size_t(k)];
+        const float* w = down_.weights.data() + down_.offset[std::size_t(k)];
+        if (count == 1 && w[0] == 1.0f) return across(first);
+        std::fill(row_.begin(), row_.end(), 0.0f);
+        for (int t = 0; t < count; ++t) {
+            const float weight = w[t];
+            const float* src = across(first + t);
+            for (std::size_t i = 0; i < rowFloats_; ++i) row_[i] += weight * src[i];
+        }
+        return row_.data();
+    }
+
+private:
+    // Source row y filtered horizontally.
+    const float* across(int y) {
+        const std::size_t slot = std::size_t(y % slots_);
+        float* dst = ring_.data() + slot * rowFloats_;
+        if (slotRow_[slot] == y) return dst;
+        slotRow_[slot] = y;
+        const std::uint8_t* src = source_ + std::int64_t(y) * stride_;
+        const std::size_t outW = rowFloats_ / std::size_t(channels_);
+        for (std::size_t k = 0; k < outW; ++k) {
+            const int first = across_.first[k];
+            const int count = across_.count[k];
+            const float* w = across_.weights.data() + across_.offset[k];
+            for (int c = 0; c < channels_; ++c) {
                 float sum = 0;
                 for (int t = 0; t < count; ++t)
-                    sum += w[t] * sampleAt<T>(row + (std::size_t(first + t) * std::size_t(channels) + std::size_t(c)) * sizeof(T));
-                dst[std::size_t(k) * std::size_t(channels) + std::size_t(c)] = sum;
+                    sum += w[t] * sampleAt<T>(src + (std::size_t(first + t) * std::size_t(channels_) + std::size_t(c)) * sizeof(T));
+                dst[k * std::size_t(channels_) + std::size_t(c)] = sum;
             }
         }
+        return dst;
     }
-    out.assign(std::size_t(outH) * rowFloats, 0.0f);
-    for (int k = 0; k < outH; ++k) {
-        float* dst = out.data() + std::size_t(k) * rowFloats;
-        const int first = down.first[std::size_t(k)];
-        const float* w = down.weights.data() + down.offset[std::size_t(k)];
-        for (int t = 0; t < down.count[std::size_t(k)]; ++t) {
-            const float weight = w[t];
-            const float* src = rows.data() + std::size_t(first + t - top) * rowFloats;
-            for (std::size_t i = 0; i < rowFloats; ++i) dst[i] += weight * src[i];
-        }
+
+    const std::uint8_t* source_;
+    std::int64_t stride_;
+    int channels_;
+    const ResampleFilter& across_;
+    const ResampleFilter& down_;
+    std::size_t rowFloats_;
+    int slots_ = 1;
+    std::vector<float> ring_;
+    std::vector<int> slotRow_;
+    std::vector<float> row_;
+};
+
+// Either sample width behind one call.
+class Plane {
+public:
+    Plane() = default;
+    Plane(bool deep, const std::uint8_t* source, std::int64_t stride, int channels, const ResampleFilter& across,
+          const ResampleFilter& down, int outW) {
+        if (deep) wide_ = std::make_unique<PlaneScaler<std::uint16_t>>(source, stride, channels, across, down, outW);
+        else narrow_ = std::make_unique<PlaneScaler<std::uint8_t>>(source, stride, channels, across, down, outW);
     }
-}
+    const float* row(int k) { return wide_ ? wide_->row(k) : narrow_ ? narrow_->row(k) : nullptr; }
+
+private:
+    std::unique_ptr<PlaneScaler<std::uint8_t>> narrow_;
+    std::unique_ptr<PlaneScaler<std::uint16_t>> wide_;
+};
 
 inline std::uint8_t byteOf(float v) { return std::uint8_t(int(v * 255.0f + 0.5f)); }
 inline std::uint32_t tenBitsOf(float v) { return std::uint32_t(int(v * 1023.0f + 0.5f)); }
@@ -245,29 +287,22 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
     const double rx = double(w) / tw, ry = double(h) / th;
     const std::uint8_t* base = frame.pixels.data();
     const ResampleFilter across = makeResampleFilter(w, tw, rx, 1), down = makeResampleFilter(h, th, ry, 1);
-    std::vector<float> rows, luma, chromaA, chromaB, alpha;
-    bool hasAlpha = false;
+    ResampleFilter cAcross, cDown;
+    Plane luma, chromaA, chromaB, alpha;
+    const bool hasAlpha = form == 3 && frame.alpha;
     if (form == 0 || form == 1) {
-        const ResampleFilter cAcross = makeResampleFilter(cw, tw, rx, 0.5), cDown = makeResampleFilter(ch, th, ry, 0.5);
-        if (form == 0) {
-            resample<std::uint8_t>(base, frame.rowBytes, h, 1, across, down, tw, th, rows, luma);
-            resample<std::uint8_t>(base + frame.chromaOffset, frame.rowBytes, ch, 2, cAcross, cDown, tw, th, rows, chromaA);
-        } else {
-            resample<std::uint16_t>(base, frame.rowBytes, h, 1, across, down, tw, th, rows, luma);
-            resample<std::uint16_t>(base + frame.chromaOffset, frame.rowBytes, ch, 2, cAcross, cDown, tw, th, rows, chromaA);
-        }
+        cAcross = makeResampleFilter(cw, tw, rx, 0.5);
+        cDown = makeResampleFilter(ch, th, ry, 0.5);
+        luma = Plane(form == 1, base, frame.rowBytes, 1, across, down, tw);
+        chromaA = Plane(form == 1, base + frame.chromaOffset, frame.rowBytes, 2, cAcross, cDown, tw);
     } else if (form == 2) {
-        resample<std::uint8_t>(base, frame.rowBytes, h, 4, across, down, tw, th, rows, luma);
+        luma = Plane(false, base, frame.rowBytes, 4, across, down, tw);
     } else {
-        const ResampleFilter cAcross =
-            makeResampleFilter(frame.chroma444 ? w : cw, tw, rx, frame.chroma444 ? 1.0 : 0.5);
-        resample<std::uint16_t>(base, frame.rowBytes, h, 1, across, down, tw, th, rows, luma);
-        resample<std::uint16_t>(base + frame.cbOffset, frame.chromaRowBytes, h, 1, cAcross, down, tw, th, rows, chromaA);
-        resample<std::uint16_t>(base + frame.crOffset, frame.chromaRowBytes, h, 1, cAcross, down, tw, th, rows, chromaB);
-        if (frame.alpha) {
-            resample<std::uint16_t>(base + frame.alphaOffset, frame.rowBytes, h, 1, across, down, tw, th, rows, alpha);
-            hasAlpha = true;
-        }
+        cAcross = makeResampleFilter(frame.chroma444 ? w : cw, tw, rx, frame.chroma444 ? 1.0 : 0.5);
+        luma = Plane(true, base, frame.rowBytes, 1, across, down, tw);
+        chromaA = Plane(true, base + frame.cbOffset, frame.chromaRowBytes, 1, cAcross, down, tw);
+        chromaB = Plane(true, base + frame.crOffset, frame.chromaRowBytes, 1, cAcross, down, tw);
+        if (hasAlpha) alpha = Plane(true, base + frame.alphaOffset, frame.rowBytes, 1, across, down, tw);
     }
 
     double kr = 0.2126, kb = 0.0722;
@@ -283,6 +318,8 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
     const ColourConverter converter = makeColourConverter(colour, target.toRec709);
     const int turns = target.quarterTurns & 3;
     const std::int64_t step = 4;
+    const bool identity = colour.matrix == 0;
+    std::vector<float> pixelRow(std::size_t(tw) * 4);
 
     for (int y = 0; y < th; ++y) {
         // Where column 0 of this row lands and how far one column moves.
@@ -293,33 +330,54 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
         case 2: at = std::int64_t(th - 1 - y) * outStride + std::int64_t(tw - 1) * step, move = -step; break;
         default: at = std::int64_t(tw - 1) * outStride + std::int64_t(y) * step, move = -outStride; break;
         }
-        const std::size_t row = std::size_t(y) * std::size_t(tw);
-        for (int x = 0; x < tw; ++x, at += move) {
-            const std::size_t i = row + std::size_t(x);
-            float r, g, b, a = 1;
-            if (form == 2) {
-                const float* p = luma.data() + i * 4;
-                b = p[0] / 255, g = p[1] / 255, r = p[2] / 255, a = p[3] / 255;
-            } else {
-                float cb, cr;
-                if (form == 3) cb = chromaA[i], cr = chromaB[i];
-                else cb = chromaA[i * 2], cr = chromaA[i * 2 + 1];
-                const float yy = (luma[i] - yBase) * yScale;
-                cb = (cb - 128) * cScale;
-                cr = (cr - 128) * cScale;
-                if (colour.matrix == 0) {
-                    r = cr + 0.5f, g = yy, b = cb + 0.5f;
-                } else {
-                    r = yy + crToR * cr;
-                    b = yy + cbToB * cb;
-                    g = gY * yy - gKr * r - gKb * b;
-                }
-                if (hasAlpha) a = alpha[i] / 255.99609375f;
+        const float* yRow = luma.row(y);
+        const float* aRow = form == 2 ? nullptr : chromaA.row(y);
+        const float* bRow = form == 3 ? chromaB.row(y) : nullptr;
+        const float* alphaRow = hasAlpha ? alpha.row(y) : nullptr;
+        // The row's R, G, B, A in 0..1, then its colour step, then its
+        // pixels: each loop without branches inside, so that it vectorizes.
+        float* R = pixelRow.data();
+        float* G = R + tw;
+        float* B = G + tw;
+        float* A = B + tw;
+        if (form == 2) {
+            for (int x = 0; x < tw; ++x) {
+                const float* p = yRow + std::size_t(x) * 4;
+                B[x] = p[0] / 255, G[x] = p[1] / 255, R[x] = p[2] / 255, A[x] = p[3] / 255;
             }
-            r = std::clamp(r, 0.0f, 1.0f), g = std::clamp(g, 0.0f, 1.0f), b = std::clamp(b, 0.0f, 1.0f);
-            a = std::clamp(a, 0.0f, 1.0f);
-            if (form != 2) converter.apply(r, g, b);
-            storePixel(out + at, r, g, b, a, target.format);
+        } else {
+            const std::size_t cbStep = form == 3 ? 1 : 2;
+            const float* cbRow = aRow;
+            const float* crRow = form == 3 ? bRow : aRow + 1;
+            for (int x = 0; x < tw; ++x) {
+                const float yy = (yRow[x] - yBase) * yScale;
+                const float cb = (cbRow[std::size_t(x) * cbStep] - 128) * cScale;
+                const float cr = (crRow[std::size_t(x) * cbStep] - 128) * cScale;
+                if (identity) {
+                    R[x] = cr + 0.5f, G[x] = yy, B[x] = cb + 0.5f;
+                } else {
+                    const float r = yy + crToR * cr, b = yy + cbToB * cb;
+                    R[x] = r, B[x] = b, G[x] = gY * yy - gKr * r - gKb * b;
+                }
+                A[x] = alphaRow ? alphaRow[x] / 255.99609375f : 1.0f;
+            }
+        }
+        for (int x = 0; x < tw; ++x) {
+            R[x] = std::clamp(R[x], 0.0f, 1.0f), G[x] = std::clamp(G[x], 0.0f, 1.0f);
+            B[x] = std::clamp(B[x], 0.0f, 1.0f), A[x] = std::clamp(A[x], 0.0f, 1.0f);
+        }
+        if (form != 2 && converter.enabled)
+            for (int x = 0; x < tw; ++x) converter.apply(R[x], G[x], B[x]);
+        if (turns == 0 && target.format == kBgra) {
+            std::uint8_t* o = out + at;
+            for (int x = 0; x < tw; ++x)
+                o[4 * x] = byteOf(B[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(R[x]), o[4 * x + 3] = byteOf(A[x]);
+        } else if (turns == 0 && target.format == kRgba) {
+            std::uint8_t* o = out + at;
+            for (int x = 0; x < tw; ++x)
+                o[4 * x] = byteOf(R[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(B[x]), o[4 * x + 3] = byteOf(A[x]);
+        } else {
+            for (int x = 0; x < tw; ++x, at += move) storePixel(out + at, R[x], G[x], B[x], A[x], target.format);
         }
     }
     return true;

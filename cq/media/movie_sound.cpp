@@ -8,6 +8,8 @@
 #include "cq/media/environment.h"
 #include "cq/media/media_open.h"
 #include "dravkit/memory_room.h"
+#include "dravkit/ui/media_info.h"
+#include "quor/audio/audio_cache.h"
 #include "quor/document/document.h"
 
 namespace cq::media {
@@ -15,9 +17,11 @@ namespace cq::media {
 namespace {
 
 constexpr std::int64_t kBlock = 16384;
-// Most frames reserved ahead for a compressed coding, whatever the file
-// claims: about six minutes at 48 kHz; longer sounds grow as they come.
-constexpr std::int64_t kCompressedReserve = std::int64_t(1) << 24;
+// Most samples reserved ahead for a compressed coding: 2^25 (about six
+// minutes of 48 kHz stereo), or 32 a byte of its file (no common coding
+// packs more); longer sounds grow as they come.
+constexpr std::int64_t kCompressedReserve = std::int64_t(1) << 25;
+constexpr std::int64_t kSamplesPerCompressedByte = 32;
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -30,10 +34,12 @@ std::int64_t fileBytes(const std::string& path) {
 // than its file can hold (uncompressed) or a fixed cap (compressed).
 std::int64_t reserveFrames(const std::string& path, const AudioInfo& info) {
     if (info.frames <= 0 || info.channels < 1) return 0;
-    std::int64_t cap = kCompressedReserve;
+    std::int64_t cap = 0;
     if (!info.compressed) {
         const std::int64_t bytesPerFrame = std::int64_t(info.channels) * std::max(1, info.bitsPerSample / 8);
         cap = fileBytes(path) / bytesPerFrame;
+    } else {
+        cap = std::max(kCompressedReserve, fileBytes(path) * kSamplesPerCompressedByte) / info.channels;
     }
     return std::min(info.frames, cap);
 }
@@ -266,45 +272,79 @@ bool decodeMovieSound(const std::string& path, dravkit::AudioBuffer& audio, Audi
     SoundTrackSet set;
     if (!set.open(path, error)) return false;
     const int n = set.channels;
-    std::vector<float> samples;
+    const SoundTrackSet::Track& first = set.tracks[0];
     AudioInfo sized;
-    sized.compressed = set.tracks[0].decoder->info().compressed;
+    sized.compressed = first.decoder->info().compressed;
     sized.frames = set.frames;
-    sized.channels = set.tracks[0].sourceChannels;
-    sized.bitsPerSample = set.tracks[0].decoder->info().bitsPerSample;
+    sized.channels = first.sourceChannels;
+    sized.bitsPerSample = first.decoder->info().bitsPerSample;
     const std::int64_t reserve = reserveFrames(path, sized);
+    // Straight into one list per channel: the whole sound is held once.
+    dravkit::AudioBuffer decoded(set.sampleRate, n, 0);
     const char* noRoom = "not enough memory for its sound";
-    if (!makeRoom(samples, std::size_t(reserve) * std::size_t(n))) {
-        error = noRoom;
-        return false;
-    }
+    for (auto& channel : decoded.samples)
+        if (!makeRoom(channel, std::size_t(reserve))) {
+            error = noRoom;
+            return false;
+        }
     std::vector<float> block(std::size_t(kBlock) * std::size_t(n));
     for (;;) {
         const std::int64_t got = set.read(block.data(), kBlock, error);
         if (got < 0) return false;
         if (got == 0) break;
-        const std::size_t count = std::size_t(got) * std::size_t(n);
-        if (!makeRoom(samples, count)) {
-            error = noRoom;
-            return false;
+        for (int c = 0; c < n; ++c) {
+            std::vector<float>& channel = decoded.samples[std::size_t(c)];
+            if (!makeRoom(channel, std::size_t(got))) {
+                error = noRoom;
+                return false;
+            }
+            const std::size_t at = channel.size();
+            channel.resize(at + std::size_t(got));
+            for (std::int64_t j = 0; j < got; ++j) channel[at + std::size_t(j)] = block[std::size_t(j * n + c)];
         }
-        samples.insert(samples.end(), block.begin(), block.begin() + std::ptrdiff_t(count));
     }
-    if (samples.empty()) {
+    if (decoded.frames() == 0) {
         error = "no audio decoded";
         return false;
     }
-    const std::int64_t frames = std::int64_t(samples.size()) / n;
-    audio = dravkit::AudioBuffer::fromInterleaved(samples.data(), frames, n, set.sampleRate);
     info = movieSoundInfo(set);
-    info.frames = frames;
+    info.frames = decoded.frames();
+    audio = std::move(decoded);
     return true;
 }
 
-void installSongDescription() {
+void installSoundServices() {
     quor::openServices().describeSong = [](const std::string& path) {
         const AudioInfo info = describeMovie(path);
         return quor::SongFacts{info.sampleRate, info.frames, audioInfoText(info)};
+    };
+    quor::SoundDecoders& decoders = quor::soundDecoders();
+    decoders.readAudioFile = [](const std::string& path, dravkit::AudioBuffer& audio,
+                                std::shared_ptr<const quor::sound::MediaInfo>& info, std::string& error) {
+        try {
+            audio = decodeSoundFile(path);
+        } catch (const dravkit::AudioFileError& e) {
+            error = e.what();
+            return false;
+        }
+        auto facts = std::make_shared<quor::sound::MediaInfo>();
+        facts->sampleRate = std::int32_t(audio.sampleRate);
+        facts->soundStreams = 1;
+        facts->firstStreamChannels = facts->soundChannels = audio.channels;
+        facts->durationValue = audio.frames();
+        facts->durationScale = std::int32_t(audio.sampleRate);
+        facts->durationSeconds = audio.seconds();
+        info = std::move(facts);
+        return true;
+    };
+    // A movie without sound gives an empty sound; any other failure throws.
+    decoders.decodeMovieSound = [](const std::string& path) {
+        dravkit::AudioBuffer audio;
+        AudioInfo info;
+        std::string error;
+        if (!decodeMovieSound(path, audio, info, error) && error != "no audio track")
+            throw dravkit::AudioFileError(error);
+        return audio;
     };
 }
 

@@ -98,7 +98,8 @@ private:
 
 bool decodeMovieSound(const std::string& path, dravkit::AudioBuffer& audio, AudioInfo& info, std::string& error);
 
-// Fills the document's song description with these.
-void installSongDescription();
+// Gives the document's song description and the sound store's whole-sound
+// loaders these readers.
+void installSoundServices();
 
 }  // namespace cq::media

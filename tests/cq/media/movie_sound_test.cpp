@@ -5,6 +5,9 @@
 
 #include "cq/media/media_open.h"
 #include "cq/media/movie_sound.h"
+#include "dravkit/ui/media_info.h"
+#include "quor/audio/audio_cache.h"
+#include "quor/document/document.h"
 #include "tests/cq/media/video_files.h"
 
 using namespace cq::media;
@@ -177,4 +180,33 @@ TEST(SoundFile, DecodesWholeAndACutShortFileThrows) {
         EXPECT_FALSE(decodeMovieSound(cut, none, info, error)) << cut;
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(SoundServices, SongsAndTheSoundStoreReadThroughTheseReaders) {
+    const quor::OpenServices savedOpen = quor::openServices();
+    const quor::SoundDecoders savedDecoders = quor::soundDecoders();
+    installSoundServices();
+    const std::string wav = TestMovies::get().make("song.wav", "-f lavfi -i sine=duration=0.5 -c:a pcm_s16le");
+    const quor::SongFacts facts = quor::openServices().describeSong(wav);
+    EXPECT_EQ(facts.sampleRate, 44100);
+    EXPECT_EQ(facts.frames, 22050);
+    EXPECT_EQ(facts.description, "WAVE lpcm 16-bit integer little-endian");
+
+    dravkit::AudioBuffer audio;
+    std::shared_ptr<const quor::sound::MediaInfo> info;
+    std::string error;
+    ASSERT_TRUE(quor::soundDecoders().readAudioFile(wav, audio, info, error)) << error;
+    EXPECT_EQ(audio.frames(), 22050);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->sampleRate, 44100);
+    EXPECT_FALSE(quor::soundDecoders().readAudioFile(TestMovies::get().file("gone.wav"), audio, info, error));
+    EXPECT_EQ(error.rfind("file not found: ", 0), 0u);
+
+    const std::string silent = TestMovies::get().make(
+        "silent.mp4", "-f lavfi -i testsrc2=size=64x64:rate=25:duration=0.2 -c:v libx264");
+    EXPECT_EQ(quor::soundDecoders().decodeMovieSound(silent).frames(), 0);
+    EXPECT_THROW(quor::soundDecoders().decodeMovieSound(written("junk.mp4", std::string(100, 'j'))),
+                 dravkit::AudioFileError);
+    quor::openServices() = savedOpen;
+    quor::soundDecoders() = savedDecoders;
 }
