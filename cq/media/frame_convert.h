@@ -49,6 +49,7 @@ struct ColourConverter {
 };
 ColourConverter makeColourConverter(const FrameColour& colour, bool toRec709);
 
+// Frames of FrameForm::rgba8 with CPU pixels are read as B, G, R, A bytes.
 // Writes the picture into `out` (rows `outStride` bytes apart): target
 // width x height, or height x width for an odd number of quarter turns.
 // False, with `out` untouched, for an empty frame or target, no buffer, or

@@ -5,9 +5,11 @@
 
 #include "cq/media/media_open.h"
 #include "cq/media/movie_sound.h"
+#include "dravkit/memory_room.h"
 #include "dravkit/ui/media_info.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/document/document.h"
+#include "tests/cq/media/sound_files.h"
 #include "tests/cq/media/video_files.h"
 
 using namespace cq::media;
@@ -209,4 +211,25 @@ TEST(SoundServices, SongsAndTheSoundStoreReadThroughTheseReaders) {
                  dravkit::AudioFileError);
     quor::openServices() = savedOpen;
     quor::soundDecoders() = savedDecoders;
+}
+
+TEST(SoundFile, ReservesWhatTheFileCanHoldNotWhatItsHeaderClaims) {
+    // One second of 16-bit stereo whose data chunk claims almost 2 GiB.
+    std::string data(44100 * 4, '\0');
+    for (std::size_t i = 0; i < data.size(); i += 2) data[i + 1] = char(i % 64);
+    const std::string claim = std::string("data") + le32(0x7FFFFFF0u) + data;
+    const std::string path = written("claims.wav", wavFile(fmtChunk(1, 2, 44100, 16) + claim));
+    dravkit::setMemoryRoomHook([] { return std::int64_t(64) << 20; });
+    dravkit::AudioBuffer audio;
+    EXPECT_NO_THROW(audio = decodeSoundFile(path));
+    EXPECT_EQ(audio.frames(), 44100);
+    // No room even for that: the reader's error, not an allocation failure.
+    dravkit::setMemoryRoomHook([] { return std::int64_t(1000); });
+    try {
+        decodeSoundFile(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const dravkit::AudioFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "not enough memory for the sound of \"" + path + "\"");
+    }
+    dravkit::setMemoryRoomHook({});
 }
