@@ -22,6 +22,7 @@
 #include "cq/app/recovery_copies.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/menu_states.h"
+#include "cq/media/movie_sound.h"
 #include "cq/platform/file_services.h"
 #include "dravkit/keynames.h"
 #include "dravkit/ui/menu.h"
@@ -98,6 +99,7 @@ void installHost() {
                            std::vector<std::string>& commands) { return menuBarMenu(name, firstId, menu, commands); };
     hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
+    cq::media::installSoundServices();
     installMenuShortcuts();
     cq::platform::installFileServices();
     if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
