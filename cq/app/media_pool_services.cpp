@@ -2,14 +2,29 @@
 
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/vg_context.h"
+#include "cq/image/still_reader.h"
 #include "quor/app/memory_watchdog.h"
 
 namespace cq::app {
 
 cadrell::MediaPool::Services mediaPoolServices(NVGcontext* vg) {
     cadrell::MediaPool::Services s;
-    // Empty decoder slots: the pool answers "no decoder yet". No gyro summary
-    // is read: it stays zero.
+    // Stills through the still reader. Videos wait for the media probe (their
+    // slots stay empty: "no decoder yet"); no gyro summary is read, so it stays
+    // zero.
+    s.decodeStill = [](const std::string& path, int32_t size, cadrell::DecodedPicture& picture,
+                       cadrell::DecodedPicture* thumb, int32_t thumbSize, quor::StillInfo& facts, std::string& error) {
+        dravkit::ui::Picture full, small;
+        if (!dravkit::ui::readStill(path, size, full, thumb ? &small : nullptr, thumbSize, &facts, error)) return false;
+        auto take = [](dravkit::ui::Picture& from, cadrell::DecodedPicture& to) {
+            to.width = from.width;
+            to.height = from.height;
+            to.pixels = std::move(from.pixels);
+        };
+        take(full, picture);
+        if (thumb) take(small, *thumb);
+        return true;
+    };
     s.makeImage = [vg](int32_t width, int32_t height, const uint8_t* pixels, bool mipmaps) {
         const int flags = NVG_IMAGE_PREMULTIPLIED | (mipmaps ? NVG_IMAGE_GENERATE_MIPMAPS : 0);
         return int32_t(cq::gpu::createImage(vg, width, height, pixels, false, flags, false));

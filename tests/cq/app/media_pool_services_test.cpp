@@ -1,6 +1,8 @@
 // The functions a window's media pools work with: real images in a vector
-// context on the headless GPU, the memory hold, and the decoders still to come.
+// context on the headless GPU, the memory hold, and the still reader.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "cq/app/media_pool_services.h"
 #include "cq/gpu/gpu.h"
@@ -29,18 +31,38 @@ std::vector<int32_t> imagesOf(const cadrell::MediaPool& pool) {
     return out;
 }
 
-TEST(MediaPoolServices, UntilTheDecodersLandOpeningsFailAndTheGyroStaysZero) {
+TEST(MediaPoolServices, StillsOpenThroughTheStillReaderAndVideosWaitForTheProbe) {
     pooltest::Folder folder({"a.jpg", "b.mov"});
-    cadrell::MediaPool pool(mediaPoolServices(nullptr), pooltest::config(), nullptr);
+    const std::string still = folder.path("c.png");
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=red:size=64x48 -frames:v 1 '" + still + "'").c_str()),
+              0);
+    cadrell::MediaPool::Config cfg = pooltest::config();
+    cfg.fullSize = 32;
+    cfg.thumbSize = 16;
+    cadrell::MediaPool pool(mediaPoolServices(nullptr), cfg, nullptr);
     cadrell::MediaPool::ScanCounts counts;
     std::string error;
     ASSERT_TRUE(pool.scanFolder(folder.path(), counts, error));
     ASSERT_TRUE(pooltest::settle(pool, 1));
-    for (int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(pool.source(i)->status, 2);
-        EXPECT_EQ(pool.source(i)->error, "no decoder yet");
-        EXPECT_EQ(pool.source(i)->gyro.state, 0);
-    }
+    ASSERT_EQ(pool.sourceCount(), 3);
+    auto named = [&](const std::string& name) -> const cadrell::MediaSource* {
+        for (int32_t i = 0; i < pool.sourceCount(); ++i)
+            if (pool.source(i)->name == name) return pool.source(i);
+        return nullptr;
+    };
+    const cadrell::MediaSource* jpg = named("a.jpg");
+    const cadrell::MediaSource* mov = named("b.mov");
+    const cadrell::MediaSource* png = named("c.png");
+    ASSERT_TRUE(jpg && mov && png);
+    EXPECT_EQ(jpg->status, 2);  // one byte is no JPEG: the reader's own reason
+    EXPECT_NE(jpg->error, "no decoder yet");
+    EXPECT_FALSE(jpg->error.empty());
+    EXPECT_EQ(mov->status, 2);
+    EXPECT_EQ(mov->error, "no decoder yet");
+    EXPECT_EQ(png->status, 1) << png->error;
+    EXPECT_EQ(png->still.width, 64);
+    EXPECT_EQ(png->still.height, 48);
+    for (const cadrell::MediaSource* s : {jpg, mov, png}) EXPECT_EQ(s->gyro.state, 0);
     EXPECT_EQ(pool.stillsFailed + pool.videosFailed, 2);
     EXPECT_GT(pool.allOpenedSec, 0);
 
