@@ -25,7 +25,11 @@ enum Mode { kModeGradient = 0, kModeImage = 1, kModeStencil = 2, kModeTriangles 
 // A gradient whose two colours are the same: the shader skips the paint
 // transform and the box distance, and takes its colour from the vertices.
 constexpr int kSolid = 5;
-constexpr int kVariants = 6;
+// Plain colour whose every vertex has a stroke mask of exactly 1 (the middle
+// of a stroke's width, a fill's inside, or geometry not anti-aliased): the
+// shader only writes the vertex colour.
+constexpr int kFlat = 6;
+constexpr int kVariants = 7;
 
 struct Texture {
   int id = 0;
@@ -238,6 +242,8 @@ void main() {
   fragColor = texel(v_texcoord0) * scissor * v_color;
 #elif MODE == 5
   fragColor = v_color * (strokeMask(v_strokeMult) * scissor);
+#elif MODE == 6
+  fragColor = v_color * scissor;
 #else
   float alpha = strokeMask(u_params.y) * scissor;
   vec2 q = (u_paintMat * vec3(v_position, 1.0)).xy;
@@ -936,6 +942,16 @@ void writeVertices(const Backend* b, GpuVertex* out) {
   }
 }
 
+// Whether the stroke mask is exactly 1 on every vertex the indices reach, and
+// so everywhere between them: u on the middle of the width, v at least 1, and
+// a stroke factor of at least 1.
+bool flatMask(const Backend* b, const std::vector<uint16_t>& indices) {
+  const auto* v = reinterpret_cast<const GpuVertex*>(b->tvb.data);
+  for (uint16_t i : indices)
+    if (v[i].u != 0.5f || !(v[i].v >= 1.0f) || !(v[i].strokeMult >= 1.0f)) return false;
+  return true;
+}
+
 void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
   if (indices.empty()) return;
   uint32_t n = uint32_t(indices.size());
@@ -945,6 +961,7 @@ void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indic
   }
   setUniforms(b, first.uniformOffset, first.image);
   b->drawNearest = first.texelExact;
+  if (b->drawMode == kSolid && flatMask(b, indices)) b->drawMode = kFlat;
   // The draw sees only the vertices its indices reach: a software driver
   // otherwise handles the whole flush's vertices for every draw.
   auto [lo, hi] = std::minmax_element(indices.begin(), indices.end());

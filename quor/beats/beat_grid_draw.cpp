@@ -41,9 +41,42 @@ float placeX(int64_t frame, double origin, float left, double framesPerPoint, fl
     return float(std::round(points * scale) / scale + 0.5 / scale);
 }
 
+bool onPixelCentre(double deviceCoordinate) {
+    return std::abs(deviceCoordinate - std::floor(deviceCoordinate) - 0.5) < 1e-6;
+}
+
 void strokeLines(NVGcontext* vg, const std::vector<float>& xs, float top, float bottom, NVGcolor colour,
-                 float width) {
+                 float width, float deviceScale = 0) {
     if (xs.empty()) return;
+    // Lines one device pixel wide on pixel centres, not anti-aliased, whose
+    // ends fall between pixel centres: each is filled as one thin triangle
+    // (its base the pixel's width at the top, its tip at the bottom on the
+    // pixel's centre line), which covers exactly the pixel centres of the
+    // stroke's rectangle. A software rasterizer shades in 4x4 blocks, and the
+    // rectangle's two triangles would each visit every block down the lane.
+    float t[6];
+    nvgCurrentTransform(vg, t);
+    const bool whole = t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1 &&
+                       double(t[4]) * deviceScale == std::round(double(t[4]) * deviceScale) &&
+                       double(t[5]) * deviceScale == std::round(double(t[5]) * deviceScale);
+    if (deviceScale > 0 && whole && width * deviceScale == 1 && !onPixelCentre(double(top + t[5]) * deviceScale) &&
+        !onPixelCentre(double(bottom + t[5]) * deviceScale) && bottom > top) {
+        const float half = 0.5f / deviceScale;
+        nvgFillColor(vg, colour);
+        for (float x : xs) {
+            if (!onPixelCentre(double(x + t[4]) * deviceScale)) {
+                strokeLines(vg, {x}, top, bottom, colour, width);
+                continue;
+            }
+            nvgBeginPath(vg);
+            nvgMoveTo(vg, x - half, top);
+            nvgLineTo(vg, x, bottom);
+            nvgLineTo(vg, x + half, top);
+            nvgClosePath(vg);
+            nvgFill(vg);
+        }
+        return;
+    }
     nvgBeginPath(vg);
     for (float x : xs) {
         nvgMoveTo(vg, x, top);
@@ -158,7 +191,8 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
         const float fade = span->layer > 0 ? 0.5f : 1.0f;
         const float alphas[3] = {kBetweenAlpha, kBeatAlpha, kDownbeatAlpha};
         for (int kind : {kBetween, kBeat, kDownbeat}) {
-            strokeLines(vg, xs[kind], lanes.y, lanes.bottom(), textColour(alphas[kind] * fade), 1);
+            strokeLines(vg, xs[kind], lanes.y, lanes.bottom(), textColour(alphas[kind] * fade), 1,
+                        std::max(deviceScale, 1.0f));
             counts[kind] += int(xs[kind].size());
             if (span->layer > 0) fainter += int(xs[kind].size());
         }
