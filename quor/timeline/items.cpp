@@ -270,7 +270,13 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
     std::vector<Border> borders;
     float strip = -1e9f;
 
-    for (const ds::Item& item : track.items) {
+    // Items are kept in start order (reading and every edit sort them), so
+    // those starting right of the span form the tail and are never read.
+    const auto end = std::partition_point(track.items.begin(), track.items.end(), [&](const ds::Item& item) {
+        return !(xOfFrame(double(item.start)) > spanRight);
+    });
+    for (auto it = track.items.begin(); it != end; ++it) {
+        const ds::Item& item = *it;
         const float x0 = xOfFrame(double(item.start));
         const float x1 = xOfFrame(double(item.start + item.duration));
         if (x1 < spanLeft || x0 > spanRight) continue;
