@@ -96,18 +96,25 @@ bool isPlainSound(const ds::Item& item) {
     return item.kind == ds::ItemKind::clip && !item.clip.picture && mediaKind(item.clip.source.path) == kAudioMedia;
 }
 
+namespace {
+
+// Keeps the earlier-numbered of the best music clip so far and an item; the
+// file's kind, the dearest test, is asked only of an item that would win.
+void takeMusicClip(const ds::Item& item, const ds::Item*& best, uint64_t& bestNumber) {
+    if (item.duration <= 0 || item.kind != ds::ItemKind::clip || item.clip.picture) return;
+    const uint64_t n = itemNumber(item.id);
+    if (!(!best || n < bestNumber || (n == bestNumber && item.start < best->start)) || !isPlainSound(item)) return;
+    best = &item;
+    bestNumber = n;
+}
+
+}  // namespace
+
 const ds::Item* firstMusicClip(const ds::Sequence& sequence) {
     const ds::Item* best = nullptr;
     uint64_t bestNumber = 0;
     for (const ds::Track& track : sequence.tracks)
-        for (const ds::Item& item : track.items) {
-            if (item.duration <= 0 || !isPlainSound(item)) continue;
-            const uint64_t n = itemNumber(item.id);
-            if (!best || n < bestNumber || (n == bestNumber && item.start < best->start)) {
-                best = &item;
-                bestNumber = n;
-            }
-        }
+        for (const ds::Item& item : track.items) takeMusicClip(item, best, bestNumber);
     return best;
 }
 
@@ -170,8 +177,12 @@ std::vector<BeatSpan> BeatGrid::beatSpansOf(const ds::Sequence& sequence, const 
     auto isExcluded = [&](const ds::Item& item) { return excluded && excluded->count(item.id) > 0; };
     std::vector<Candidate> candidates;
     bool found = false;
+    // The first music clip is found in the same pass, for when no grid is.
+    const ds::Item* music = nullptr;
+    uint64_t musicNumber = 0;
     for (const ds::Track& track : sequence.tracks)
         for (const ds::Item& item : track.items) {
+            if (!found) takeMusicClip(item, music, musicNumber);
             if (!usedAsGrid(item)) continue;
             BeatGrid grid = gridOf(sequence, item, items);
             if (!grid.hasBeats()) continue;
@@ -179,7 +190,7 @@ std::vector<BeatSpan> BeatGrid::beatSpansOf(const ds::Sequence& sequence, const 
             if (!isExcluded(item)) candidates.push_back({&item, &track, grid});
         }
     if (!found && autoGridOn(sequence)) {
-        if (const ds::Item* music = firstMusicClip(sequence)) {
+        if (music) {
             for (const ds::Track& track : sequence.tracks)
                 for (const ds::Item& item : track.items) {
                     if (item.kind != ds::ItemKind::clip || !item.clip.sound || item.duration <= 0 ||

@@ -270,10 +270,17 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
     std::vector<Border> borders;
     float strip = -1e9f;
 
-    for (const ds::Item& item : track.items) {
+    // Items are kept in start order (reading and every edit sort them), so
+    // those starting right of the span form the tail and are never read.
+    const auto end = std::partition_point(track.items.begin(), track.items.end(), [&](const ds::Item& item) {
+        return !(xOfFrame(double(item.start)) > spanRight);
+    });
+    for (auto it = track.items.begin(); it != end; ++it) {
+        const ds::Item& item = *it;
         const float x0 = xOfFrame(double(item.start));
         const float x1 = xOfFrame(double(item.start + item.duration));
         if (x1 < spanLeft || x0 > spanRight) continue;
+        if (x1 - x0 < 1 && strip > x0) continue;  // this point has its strip already
 
         const bool noPicture = (item.kind == ds::ItemKind::clip && !item.clip.picture) ||
                                item.kind == ds::ItemKind::subtitle || item.kind == ds::ItemKind::fxregion;
@@ -284,7 +291,6 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
         if (dimmed) c = nvgLerpRGBA(c, t[3], 0.6f);
 
         if (x1 - x0 < 1) {
-            if (strip > x0) continue;  // this point has its strip already
             const float sx = std::floor(x0);
             fillRect(vg, {sx, row.y + 1, 1, row.height - 2}, selected ? accent : c);
             strip = sx + 1;

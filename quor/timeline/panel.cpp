@@ -11,6 +11,7 @@
 #include "quor/app/stroke_line.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/document/document.h"
+#include "quor/edit/common.h"
 #include "quor/timeline/header_layout.h"
 #include "quor/timeline/paint.h"
 #include "quor/timeline/timeline.h"
@@ -134,8 +135,14 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     updateMeters(frame);
     picturePending = animating = false;
     checkCadrellClipSelection(frame, *shownSequence);
-    viewLength = viewLengthOf(live);
-    maxViewLength = maxViewLengthOf(live);
+    {
+        // One pass over the items for both lengths: a frame reads each item's
+        // place only where it is drawn, so this pass is most of a large project's cost.
+        liveEndFrame = live.endFrame();
+        const double fps = edit::fpsOf(live);
+        viewLength = viewLengthFor(liveEndFrame, fps);
+        maxViewLength = maxViewLengthFor(liveEndFrame, fps);
+    }
     if (frame.tools) keepPairs = frame.tools->keepPairs;
 
     if (vg) {

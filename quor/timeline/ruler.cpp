@@ -161,7 +161,7 @@ void Timeline::drawScrollStrip(TimelineFrame& frame, const Rect& strip) {
     const auto& t = theme();
     const double visible = double(lanesWidth) * framesPerPoint;
     const double span = stripDrag.dragging ? stripDrag.span
-                                           : std::max(viewStart + visible, double(liveSequence(frame).endFrame()));
+                                           : std::max(viewStart + visible, double(liveEndFrame));
     fillRect(vg, {strip.x, strip.y + 2, strip.w, strip.h - 4}, t[4], 2);
     const StripThumb thumb = stripThumb(strip, span, viewStart, visible);
     fillRect(vg, {thumb.x, strip.y + 1, thumb.w, strip.h - 2}, withAlpha(t[6], stripDrag.hot ? 0.45f : 0.25f), 3);

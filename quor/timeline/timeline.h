@@ -140,6 +140,9 @@ public:
     // --- view arithmetic and hit tests (view_zoom.cpp) ------------------------
     static std::int64_t viewLengthOf(const Sequence& sequence);
     static std::int64_t maxViewLengthOf(const Sequence& sequence);
+    // The same from a sequence's end frame and rate, for callers that have it.
+    static std::int64_t viewLengthFor(std::int64_t length, double fps);
+    static std::int64_t maxViewLengthFor(std::int64_t length, double fps);
     void applyPendingFit();
     void clampView(std::int64_t longest);
     void zoomToFit();
@@ -228,6 +231,8 @@ public:
     double framesPerPoint = 0;  // 0 until the first frame fits
     std::int64_t viewLength = 0;
     std::int64_t maxViewLength = 0;
+    // The live sequence's end frame, read once at the start of each frame.
+    std::int64_t liveEndFrame = 0;
     bool fitPending = true;
     double viewStart = 0;
     float scrollY = 0;

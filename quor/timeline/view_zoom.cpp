@@ -21,15 +21,22 @@ constexpr double kClosestFramesPerPoint = 1.0 / 24.0;  // 24 points a frame
 
 }  // namespace
 
-std::int64_t Timeline::viewLengthOf(const ds::Sequence& sequence) {
-    const std::int64_t length = sequence.endFrame();
+std::int64_t Timeline::viewLengthFor(std::int64_t length, double fps) {
     const std::int64_t quarter = length / 4;
-    const std::int64_t tenSeconds = std::llround(edit::fpsOf(sequence) * 10);
+    const std::int64_t tenSeconds = std::llround(fps * 10);
     return std::max(length + (quarter < 2 ? 1 : quarter), tenSeconds);
 }
 
+std::int64_t Timeline::maxViewLengthFor(std::int64_t length, double fps) {
+    return std::max(viewLengthFor(length, fps), std::int64_t(std::llround(fps * 14400)));
+}
+
+std::int64_t Timeline::viewLengthOf(const ds::Sequence& sequence) {
+    return viewLengthFor(sequence.endFrame(), edit::fpsOf(sequence));
+}
+
 std::int64_t Timeline::maxViewLengthOf(const ds::Sequence& sequence) {
-    return std::max(viewLengthOf(sequence), std::int64_t(std::llround(edit::fpsOf(sequence) * 14400)));
+    return maxViewLengthFor(sequence.endFrame(), edit::fpsOf(sequence));
 }
 
 void Timeline::applyPendingFit() {
