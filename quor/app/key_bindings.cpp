@@ -437,6 +437,8 @@ const std::vector<CommandBinding>& commandBindings() {
         {'N', kShift, 0, "retime.normal", "Shift+N"},
         {'H', kShift, 0, "retime.hold", "Shift+H"},
         {'B', kShift, 0, "retime.blade", "Shift+B"},
+        {'B', kOpt | kCmd, 0, "beats.cut.downbeats", "Option+Cmd+B"},
+        {'B', kOpt | kShift | kCmd, 0, "beats.cut.beats", "Option+Shift+Cmd+B"},
         {'S', kCtrl | kShift, 0, "clip.detachAudio", "Control+Shift+S"},
         {'L', kCmd | kShift, kOpt | kCtrl, "pairs", "Cmd+Shift+L"},
         {'G', 0, 0, "tag", "G"},

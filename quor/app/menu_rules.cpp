@@ -2,6 +2,7 @@
 #include "quor/app/menu_state.h"
 #include "quor/app/panel_commands.h"
 #include "quor/app/quor_app.h"
+#include "quor/beats/beat_edits.h"
 
 namespace quor {
 
@@ -30,6 +31,7 @@ std::optional<bool> panelsChecked(const QuorApp& app, const std::string& name) {
 std::vector<MenuStateRule> listedRules() {
     return {
         {"panels and tag colour", nullptr, &panelsChecked},
+        {"beat edits", &beatEditEnabled, nullptr},
     };
 }
 

@@ -359,6 +359,11 @@ public:
     std::string removeSelected(bool ripple);
     std::string closeGaps(const std::string& via, const std::string& trackId);
     std::string splitAtMarks(const std::string& via);
+    // Beat edits (quor/beats/beat_edits.cpp): each one undo step, or a
+    // refusal that changes nothing; they answer the reason or the report.
+    std::string conformToBeats(int beats, const char* origin);
+    bool canConformToBeats() const;
+    std::string cutAtBeats(bool downbeats, const char* origin);
 
     SoundTargets soundTargets() const;
     std::string toggleClipMute(const std::string& via);

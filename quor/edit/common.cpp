@@ -51,8 +51,17 @@ bool startsBefore(const Item& a, const Item& b) { return a.start < b.start; }
 
 void sortItems(Track& track) {
     // Items are large; most edits leave a track in order, so look before moving any.
-    if (std::is_sorted(track.items.begin(), track.items.end(), startsBefore)) return;
-    std::stable_sort(track.items.begin(), track.items.end(), startsBefore);
+    auto& items = track.items;
+    const auto unsorted = std::is_sorted_until(items.begin(), items.end(), startsBefore);
+    if (unsorted == items.end()) return;
+    // A piece appended to an ordered track (a cut) moves only the items after
+    // its place, as the stable sort would place it: after equal starts.
+    if (unsorted + 1 == items.end()) {
+        const auto place = std::upper_bound(items.begin(), items.end() - 1, items.back(), startsBefore);
+        std::rotate(place, items.end() - 1, items.end());
+        return;
+    }
+    std::stable_sort(items.begin(), items.end(), startsBefore);
 }
 
 void appendSorted(Track& track, Item&& item) {
