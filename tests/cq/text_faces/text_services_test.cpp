@@ -79,6 +79,15 @@ TEST(TextServices, VerticalMetricsInEms) {
     EXPECT_NEAR(m.ascent, 1901.0 / 2048, 1e-9);  // its hhea table
     EXPECT_NEAR(m.descent, 483.0 / 2048, 1e-9);
     EXPECT_EQ(m.lineGap, 0.0);
+    FaceHolder bold(systemFaceByPostScriptName("QuorTestSans-Bold"));
+    ASSERT_TRUE(bold);
+    EXPECT_NEAR(verticalMetrics(bold.face).ascent, 0.8, 1e-9);  // hhea over OS/2
+    // Without hhea values, OS/2's Windows metrics stay.
+    FaceHolder italic(systemFaceByPostScriptName("QuorTestSans-Italic"));
+    ASSERT_TRUE(italic);
+    const VerticalMetrics os2 = verticalMetrics(italic.face);
+    EXPECT_NEAR(os2.ascent, 0.9, 1e-9);
+    EXPECT_NEAR(os2.descent, 0.3, 1e-9);
 }
 
 TEST(TextServices, FamilyNamesListEachFamilyOnce) {

@@ -8,7 +8,8 @@ axes whose "l" widens with the weight; named instances Regular and Bold.
 QTS-1-Italic, QTS-2-Condensed, QTS-3-Regular, QTS-4-Bold: one family,
 "Quor Test Sans", whose faces differ only in style, width and weight (the
 file names give fontconfig's listing order, the italic and condensed faces
-first).
+first). The italic face's hhea ascender and descender are 0, so its
+metrics come from OS/2 (900 and 300 units).
 """
 import os
 import sys
@@ -41,14 +42,14 @@ def glyphs():
     return out
 
 
-def build(path, family, style, weight, width_class=5, italic=False, variable=False, typo_family=None):
+def build(path, family, style, weight, width_class=5, italic=False, variable=False, typo_family=None, hhea=(800, -200)):
     fb = FontBuilder(UPEM, isTTF=True)
     order = [".notdef", "space", "l"]
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap({0x20: "space", 0x6C: "l"})
     fb.setupGlyf(glyphs())
     fb.setupHorizontalMetrics({".notdef": (500, 50), "space": (250, 0), "l": (300, 100)})
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupHorizontalHeader(ascent=hhea[0], descent=hhea[1])
     ps = (family + "-" + style).replace(" ", "")
     names = {"familyName": family, "styleName": style, "psName": ps, "fullName": family + " " + style}
     if typo_family:
@@ -57,7 +58,7 @@ def build(path, family, style, weight, width_class=5, italic=False, variable=Fal
     fb.setupNameTable(names)
     fs_selection = 0x01 if italic else 0x40
     fb.setupOS2(usWeightClass=weight, usWidthClass=width_class, fsSelection=fs_selection,
-                sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+                sTypoAscender=800, sTypoDescender=-200, usWinAscent=900, usWinDescent=300)
     fb.setupPost()
     fb.font["head"].macStyle = (2 if italic else 0) | (1 if weight >= 700 else 0)
     if variable:
@@ -76,7 +77,7 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     build(os.path.join(folder, "QuorTestVariable.ttf"), "Quor Test Variable", "Regular", 400, variable=True)
-    build(os.path.join(folder, "QTS-1-Italic.ttf"), "Quor Test Sans", "Italic", 400, italic=True)
+    build(os.path.join(folder, "QTS-1-Italic.ttf"), "Quor Test Sans", "Italic", 400, italic=True, hhea=(0, 0))
     build(os.path.join(folder, "QTS-2-Condensed.ttf"), "Quor Test Sans Condensed", "Condensed", 400,
           width_class=3, typo_family="Quor Test Sans")
     build(os.path.join(folder, "QTS-3-Regular.ttf"), "Quor Test Sans", "Regular", 400)
