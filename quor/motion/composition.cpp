@@ -60,7 +60,17 @@ bool readComposition(const Json& root, const std::string& baseFolder, Compositio
     c.baseFolder = baseFolder;
     for (const Json& e : layers->elements)
         if (e.kind == Json::Object) c.layers.push_back(readLayer(e));
+    if (const Json* fonts = root.find("fonts"); fonts && fonts->kind == Json::Object)
+        if (const Json* list = fonts->find("list"); list && list->kind == Json::Array)
+            for (const Json& e : list->elements)
+                if (e.kind == Json::Object) c.fonts.push_back({textOf(e, "fName"), textOf(e, "fFamily"), textOf(e, "fStyle")});
     return true;
+}
+
+const Font* Composition::fontByName(const std::string& fontName) const {
+    for (const Font& f : fonts)
+        if (f.name == fontName) return &f;
+    return nullptr;
 }
 
 }  // namespace quor::motion
