@@ -8,102 +8,16 @@
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "dravkit/sys/shims.h"
+#include "cq/media/box_file.h"
 #include "dravkit/ui/mxf.h"
 
 namespace dravkit::ui {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace cq::media::boxfile;
 
 constexpr std::uint64_t kXmlLimit = 1048576;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-std::uint64_t be64(const std::uint8_t* p) { return std::uint64_t(be32(p)) << 32 | be32(p + 4); }
-unsigned be16(const std::uint8_t* p) { return unsigned(p[0]) << 8 | p[1]; }
-
-// A file read by positioned reads only; closed when it goes.
-class File {
-public:
-    explicit File(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        dravkit::FileStatus st;
-        if (fd_ >= 0 && dravkit::fileStatusOf(fd_, &st) == 0) size_ = st.size;
-    }
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    bool open() const { return fd_ >= 0; }
-    std::int64_t size() const { return size_; }
-
-    // Exactly `count` bytes at `offset`, or none.
-    Bytes read(std::int64_t offset, std::uint64_t count) const {
-        if (count == 0 || offset < 0 || offset > size_ || count > std::uint64_t(size_ - offset)) return {};
-        Bytes out(count);
-        if (dravkit::readAt(fd_, out.data(), count, offset) != std::int64_t(count)) return {};
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-    std::int64_t size_ = 0;
-};
-
-struct Box {
-    std::string type;
-    std::int64_t start = 0, payload = 0, end = 0;
-};
-
-bool readBox(const File& file, std::int64_t from, std::int64_t to, Box& box) {
-    if (from < 0 || to - from < 8) return false;
-    const Bytes head = file.read(from, 8);
-    if (head.empty()) return false;
-    std::uint64_t size = be32(head.data());
-    std::int64_t header = 8;
-    if (size == 1) {
-        const Bytes wide = file.read(from + 8, 8);
-        if (wide.empty()) return false;
-        size = be64(wide.data());
-        header = 16;
-    } else if (size == 0) {
-        size = std::uint64_t(to - from);
-    }
-    if (size < std::uint64_t(header) || size > std::uint64_t(to - from)) return false;
-    box.type.assign(reinterpret_cast<const char*>(head.data()) + 4, 4);
-    box.start = from;
-    box.payload = from + header;
-    box.end = from + std::int64_t(size);
-    return true;
-}
-
-template <typename Visit>
-void forEachBox(const File& file, std::int64_t from, std::int64_t to, Visit visit) {
-    Box box;
-    while (readBox(file, from, to, box)) {
-        if (!visit(box)) return;
-        from = box.end;
-    }
-}
-
-bool child(const File& file, std::int64_t from, std::int64_t to, const char* type, Box& out) {
-    bool found = false;
-    forEachBox(file, from, to, [&](const Box& b) {
-        if (b.type != type) return true;
-        out = b;
-        found = true;
-        return false;
-    });
-    return found;
-}
 
 struct TrackInfo {
     std::string handler;
@@ -280,8 +194,7 @@ int hexDigit(char c) {
 
 // The "<LtcChangeTable" XML of a "meta" box's "xml " child.
 std::string metaXml(const File& file, const Box& meta) {
-    std::int64_t from = meta.payload;
-    if (const Bytes word = file.read(meta.payload, 4); !word.empty() && be32(word.data()) == 0) from += 4;
+    const std::int64_t from = metaChildren(file, meta);
     Box xml;
     if (!child(file, from, meta.end, "xml ", xml) || xml.end - xml.payload < 5) return {};
     const Bytes text = file.read(xml.payload + 4, std::min<std::uint64_t>(std::uint64_t(xml.end - xml.payload - 4), kXmlLimit));
