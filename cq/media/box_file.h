@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dravkit/sys/shims.h"
@@ -24,10 +25,16 @@ inline unsigned be16(const std::uint8_t* p) { return unsigned(p[0]) << 8 | p[1];
 // A file opened read-only; closed when it goes.
 class File {
 public:
+    // Only a regular file opens: a FIFO or device named like a movie would
+    // block its reader for good.
     explicit File(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         dravkit::FileStatus st;
-        if (fd_ >= 0 && dravkit::fileStatusOf(fd_, &st) == 0) size_ = st.size;
+        if (fd_ >= 0 && (dravkit::fileStatusOf(fd_, &st) != 0 || !S_ISREG(st.mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ >= 0) size_ = st.size;
     }
     ~File() {
         if (fd_ >= 0) ::close(fd_);

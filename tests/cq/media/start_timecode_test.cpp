@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "cq/media/start_timecode.h"
 #include "tests/cq/media/media_files.h"
 
@@ -234,6 +236,14 @@ TEST(StartTimecode, SonyXmlInsideAndBeside) {
     // A file of size 0 looks for nothing beside it.
     write(path, "");
     EXPECT_FALSE(readMediaTimecode(path).valid);
+
+    // A FIFO named like a movie, or beside one, is not opened (it would block).
+    const std::string fifo = dir.file("C0003.MP4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readMediaTimecode(fifo).valid);
+    write(fifo.substr(0, fifo.size() - 4) + ".MOV", movie({video(25, 1)}));
+    ASSERT_EQ(::mkfifo(dir.file("C0003M01.XML").c_str(), 0600), 0);
+    EXPECT_FALSE(readMediaTimecode(dir.file("C0003.MOV")).valid);
 }
 
 TEST(StartTimecode, SonyXmlCounting) {
