@@ -9,8 +9,8 @@ struct NVGcontext;
 
 namespace cq::app {
 
-// Until the decoders are part of this build, every opening and frame fails
-// with "no decoder yet"; the gyro summary stays zero.
+// Stills through the still reader, movies through the media probe and the
+// frame at a time; the gyro summary stays zero.
 cadrell::MediaPool::Services mediaPoolServices(NVGcontext* vg);
 
 }  // namespace cq::app

@@ -15,6 +15,7 @@
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/beats/grid_sounds.h"
+#include "quor/library/media_kind.h"
 
 namespace quor {
 
@@ -90,6 +91,14 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     document.onStep = [](const std::string& label) { dravkit::noteUndoStep(label); };
     document.scrubKey = [this] { return mergeKey(); };
     docServices.fillFollowerHost = [this](edit::FollowerHost& host) { fillBeatFollowers(host, &cadrellItems); };
+    editServices.mediaKind = [](const std::string& path) {
+        switch (mediaKind(path)) {
+        case kVideoMedia: return MediaKind::video;
+        case kStillMedia: return MediaKind::image;
+        case kAudioMedia: return MediaKind::audio;
+        default: return MediaKind::unknown;
+        }
+    };
     watchCompound();
     connectTimeline();
 

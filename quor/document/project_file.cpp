@@ -1,5 +1,6 @@
 #include "quor/document/project_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,9 @@ bool readFileText(const std::string& path, std::string& text) {
 
 std::string lowerExtension(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name == "." || name == "..") return {};
+    // "song.wav:meta" names a stream of song.wav.
+    name.resize(std::min(name.size(), name.find(':')));
+    if (name.size() <= 1 || name == "..") return {};
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
     std::string ext = name.substr(dot);

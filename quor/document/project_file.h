@@ -11,8 +11,9 @@ std::string absolutePathOf(const std::string& path);
 // The whole file, byte for byte; false when it cannot be opened or read.
 bool readFileText(const std::string& path, std::string& text);
 
-// The extension of the file name, dot included, lower-cased (ASCII); empty for
-// "." and ".." and for a name whose only dot is its first character.
+// The extension of the file name (which ends at its first ':'), dot included,
+// lower-cased (ASCII); empty for a name of one character, for "..", and for a
+// name whose only dot is its first character. "b." gives ".".
 std::string lowerExtension(const std::string& path);
 
 // An engine project by its extension (".cadrell", ".tumbreo").
