@@ -12,6 +12,14 @@ std::string temporaryStem(const std::string& path) {
     return path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
+std::FILE* createExclusive(const std::string& path, const char* mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
+}
+
 void syncFolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
