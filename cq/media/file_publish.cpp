@@ -1,6 +1,7 @@
 #include "cq/media/file_publish.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,9 +31,17 @@ void syncFolderOf(const std::string& path) {
 }
 
 bool closeDurably(std::FILE* f) {
-    bool ok = std::fflush(f) == 0;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
+    // errno is the first failure's: later steps would overwrite the cause.
+    int first = 0;
+    auto step = [&](bool ok) {
+        if (!ok && first == 0) first = errno;
+        return ok;
+    };
+    bool ok = step(std::fflush(f) == 0);
+    ok = step(::fsync(::fileno(f)) == 0) && ok;
+    ok = step(std::fclose(f) == 0) && ok;
+    if (!ok) errno = first;
+    return ok;
 }
 
 bool syncFileAt(const std::string& path) {

@@ -211,7 +211,7 @@ MovieWriter* openSoundWriter(const char* path, SoundFileKind kind, double sample
 }
 
 std::uint32_t lendFrame(MovieWriter* w, void** pixels, std::int64_t* rowBytes) {
-    if (!w) return 0;
+    if (!w || w->soundKind >= 0) return 0;  // a sound file takes no pictures
     std::lock_guard<std::mutex> lock(w->lending);
     const auto lent = std::count_if(w->frames.begin(), w->frames.end(), [](const auto& f) { return f->lent; });
     if (lent >= w->maxLent) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -150,6 +151,10 @@ bool WavWriter::finish(bool cancel, std::string& error) {
         error = "ending the WAV file failed";
         discard();
         return false;
+    }
+    if (failClose_) {
+        const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (readOnly >= 0) ::dup2(readOnly, ::fileno(file_)), ::close(readOnly);
     }
     std::FILE* f = file_;
     file_ = nullptr;

@@ -44,6 +44,9 @@ public:
     // Test seam: counts frames as written without writing them, to reach
     // the size cap without writing 4 GiB (the file then lacks those bytes).
     void skipForTests(std::int64_t frames) { frames_ += frames, skipped_ += frames; }
+    // Test seam: the file refuses every write once the final header is
+    // buffered, so that the close fails as on a disk that fills at the end.
+    void failCloseForTests() { failClose_ = true; }
 
 private:
     bool putHeader();
@@ -57,6 +60,7 @@ private:
     std::uint32_t rate_ = 48000;
     std::int64_t frames_ = 0;
     std::int64_t skipped_ = 0;
+    bool failClose_ = false;
 };
 
 }  // namespace cq::media

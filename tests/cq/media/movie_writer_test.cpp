@@ -205,6 +205,16 @@ TEST(WavWriter, EmptyFileCancelAndTheFourGigabyteCap) {
     }
     EXPECT_EQ(readFile(path), earlier);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"sound.wav"});
+    {
+        // A close that fails says why, and drops the file.
+        WavWriter w;
+        ASSERT_TRUE(w.open(path, 2, 3, 48000, error)) << error;
+        w.failCloseForTests();
+        EXPECT_FALSE(w.finish(false, error));
+        EXPECT_EQ(error, "closing the WAV file failed (Bad file descriptor)");
+    }
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"sound.wav"});
 
     // The cap: 4294967259 data bytes hold 715827876 whole 6-byte frames
     // (4294967256 bytes). The block that would pass it fails whole.
@@ -466,12 +476,14 @@ TEST(MovieWriterHandle, H264AndHevcThroughTheHandle) {
     ScratchFolder dir("handle-sink");
     const MovieCase cases[] = {
         {"h264.MP4", kH264, 1, 0,
-         "codec_name=h264\nprofile=High\ncolor_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709\n"},
+         "codec_name=h264\nprofile=High\nwidth=64\nheight=48\ncolor_space=bt709\ncolor_transfer=bt709\n"
+         "color_primaries=bt709\nr_frame_rate=25/1\nnb_frames=25\n"},
         {"pq.mp4", kHevc, 1, 4,
-         "codec_name=hevc\nprofile=Main 10\ncolor_space=bt2020nc\ncolor_transfer=smpte2084\ncolor_primaries=bt2020\n"},
+         "codec_name=hevc\nprofile=Main 10\nwidth=64\nheight=48\ncolor_space=bt2020nc\ncolor_transfer=smpte2084\n"
+         "color_primaries=bt2020\nr_frame_rate=25/1\nnb_frames=25\n"},
         {"hlg.mov", kHevc, 2, 5,
-         "codec_name=hevc\nprofile=Main 10\ncolor_space=bt2020nc\ncolor_transfer=arib-std-b67\n"
-         "color_primaries=bt2020\n"},
+         "codec_name=hevc\nprofile=Main 10\nwidth=64\nheight=48\ncolor_space=bt2020nc\n"
+         "color_transfer=arib-std-b67\ncolor_primaries=bt2020\nr_frame_rate=25/1\nnb_frames=25\n"},
     };
     for (const MovieCase& c : cases) {
         const std::string path = dir.path(c.name);
@@ -484,8 +496,8 @@ TEST(MovieWriterHandle, H264AndHevcThroughTheHandle) {
         EXPECT_EQ(takesDeepFrames(w), c.colour >= 4 ? 1 : 0) << c.name;
         ASSERT_TRUE(writeThroughHandle(w, 64, 48, 25, 1.0)) << c.name;
         ASSERT_EQ(finishText(w), "") << c.name;
-        EXPECT_EQ(probe("-select_streams v -show_entries stream=codec_name,profile,color_space,color_transfer,"
-                        "color_primaries",
+        EXPECT_EQ(probe("-select_streams v -show_entries stream=codec_name,profile,width,height,color_space,"
+                        "color_transfer,color_primaries,r_frame_rate,nb_frames",
                         path),
                   c.expected)
             << c.name;
@@ -565,6 +577,9 @@ TEST(MovieWriterHandle, WavSoundStartsWithSilenceAndCutsOverlaps) {
     ASSERT_EQ(writerStatus(w, &wantsFrame, &wantsSound, error, sizeof error), 0);
     EXPECT_FALSE(wantsFrame);
     EXPECT_TRUE(wantsSound);
+    void* pixels = nullptr;
+    std::int64_t rowBytes = 0;
+    EXPECT_EQ(lendFrame(w, &pixels, &rowBytes), 0u);
     const auto a = tone(96000, 480);
     ASSERT_EQ(writeMovieSound(w, a.data(), 480, 96000, error, sizeof error), 0) << error;
     const auto b = tone(96240, 480);
