@@ -1,6 +1,7 @@
 #include "cq/media/file_publish.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,14 @@ namespace cq::media {
 std::string temporaryStem(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     return path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+std::FILE* createExclusive(const std::string& path, const char* mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 void syncFolderOf(const std::string& path) {
@@ -22,9 +31,17 @@ void syncFolderOf(const std::string& path) {
 }
 
 bool closeDurably(std::FILE* f) {
-    bool ok = std::fflush(f) == 0;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
+    // errno is the first failure's: later steps would overwrite the cause.
+    int first = 0;
+    auto step = [&](bool ok) {
+        if (!ok && first == 0) first = errno;
+        return ok;
+    };
+    bool ok = step(std::fflush(f) == 0);
+    ok = step(::fsync(::fileno(f)) == 0) && ok;
+    ok = step(std::fclose(f) == 0) && ok;
+    if (!ok) errno = first;
+    return ok;
 }
 
 bool syncFileAt(const std::string& path) {

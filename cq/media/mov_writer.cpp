@@ -321,19 +321,6 @@ void MovWriter::discard() {
     fastStart_.clear();
 }
 
-namespace {
-
-// A file of this write's own: never one planted in advance, never through a link.
-std::FILE* createExclusive(const std::string& path, const char* mode) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, mode);
-    if (!f) ::close(fd);
-    return f;
-}
-
-}  // namespace
-
 bool MovWriter::open(const std::string& path, const MovVideoDescription& video,
                      const MovSoundDescription* sound, std::string& error) {
     discard();

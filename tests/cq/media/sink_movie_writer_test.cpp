@@ -18,34 +18,11 @@
 
 using namespace cq::media;
 using movie_test::ScratchFolder;
+using movie_test::detailedFrame;
+using movie_test::expectCleanDecode;
+using movie_test::probe;
 
 namespace {
-
-// A picture with detail everywhere that moves from frame to frame: a
-// texture of random values slid by a few pixels, over gradients.
-std::vector<std::uint8_t> detailedFrame(int w, int h, int index, bool deep) {
-    static std::vector<std::uint32_t> texture = [] {
-        std::vector<std::uint32_t> t(512 * 512);
-        std::uint32_t s = 12345;
-        for (auto& v : t) v = (s = s * 1664525u + 1013904223u) >> 8;
-        return t;
-    }();
-    std::vector<std::uint8_t> out(std::size_t(w) * h * (deep ? 8 : 4));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t t = texture[std::size_t((y + index) & 511) * 512 + ((x + 3 * index) & 511)];
-            const int r = int((t & 0x7F) + x * 128 / w), g = int(((t >> 8) & 0x7F) + y * 128 / h),
-                      b = int(((t >> 16) & 0x7F) + (index * 4 & 127));
-            if (deep) {
-                auto* p = reinterpret_cast<std::uint16_t*>(out.data()) + (std::size_t(y) * w + x) * 4;
-                p[0] = std::uint16_t(r * 257), p[1] = std::uint16_t(g * 257), p[2] = std::uint16_t(b * 257), p[3] = 65535;
-            } else {
-                std::uint8_t* p = out.data() + (std::size_t(y) * w + x) * 4;
-                p[0] = std::uint8_t(b), p[1] = std::uint8_t(g), p[2] = std::uint8_t(r), p[3] = 255;
-            }
-        }
-    return out;
-}
 
 SinkWriterOptions movieOptions(const std::string& path, int w, int h, bool hevc, int colour = 0) {
     SinkWriterOptions o;
@@ -75,15 +52,6 @@ bool writeMovie(SinkMovieWriter& w, const SinkWriterOptions& o, int frames, std:
         }
     }
     return w.finish(false, error);
-}
-
-std::string probe(const std::string& what, const std::string& path) {
-    return movie_test::run("ffprobe -v error " + what + " -of default=nw=1 '" + path + "' 2>&1");
-}
-
-// ffmpeg decodes the whole file and has nothing to say.
-void expectCleanDecode(const std::string& path) {
-    EXPECT_EQ(movie_test::run("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null - 2>&1"), "") << path;
 }
 
 std::vector<std::string> exportLinesSince(std::uint64_t since) { return log_test::linesSince(since, "export"); }
