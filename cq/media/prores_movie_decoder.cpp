@@ -252,12 +252,29 @@ private:
         frame.crOffset = frame.cbOffset + std::int64_t(2 * chroma);
         frame.alphaOffset = frame.cbOffset + std::int64_t(4 * chroma);
         frame.pixels.resize(2 * luma + 4 * chroma + (alpha ? 2 * luma : 0));
+        // The planes in pieces of equal size, copied on the decoder's idle
+        // workers: one thread alone would spend a fair part of a frame's time
+        // moving a 1080p frame's 8 to 16 MB.
         const int shift = 16 - p.bitDepth;
         std::uint8_t* out = frame.pixels.data();
-        shiftedCopy(p.y.data(), luma, shift, out);
-        shiftedCopy(p.cb.data(), chroma, shift, out + frame.cbOffset);
-        shiftedCopy(p.cr.data(), chroma, shift, out + frame.crOffset);
-        if (alpha) shiftedCopy(p.alpha.data(), luma, shift, out + frame.alphaOffset);
+        const struct {
+            const std::uint16_t* from;
+            std::size_t count;
+            std::uint8_t* to;
+        } planes[4] = {{p.y.data(), luma, out},
+                       {p.cb.data(), chroma, out + frame.cbOffset},
+                       {p.cr.data(), chroma, out + frame.crOffset},
+                       {p.alpha.data(), alpha ? luma : 0, out + frame.alphaOffset}};
+        const std::size_t piece = std::max<std::size_t>(luma / 16, 4096);
+        int starts[5] = {0};
+        for (int k = 0; k < 4; ++k) starts[k + 1] = starts[k] + int((planes[k].count + piece - 1) / piece);
+        prores_->parallelFor(starts[4], [&](int job) {
+            int k = 0;
+            while (job >= starts[k + 1]) ++k;
+            const std::size_t first = std::size_t(job - starts[k]) * piece;
+            const std::size_t count = std::min(piece, planes[k].count - first);
+            shiftedCopy(planes[k].from + first, count, shift, planes[k].to + 2 * first);
+        });
     }
 
     std::string name_;

@@ -1,0 +1,100 @@
+// Ten seconds of 1080p ProRes movies (422 HQ, and 4444 with alpha) decoded
+// through our ProRes movie decoder into 16-bit planar frames, opening and
+// the copy into the frame included, against the ffmpeg command line decoding
+// the same files to nothing (-f null) with as many threads as ours uses.
+// Both are timed on the wall clock: the slices run on worker threads.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "made_media.h"
+#include "median_reporter.h"
+#include "cq/media/media_open.h"
+
+namespace {
+
+enum Kind { kHq, k4444 };
+
+struct Made {
+    const char* name;
+    const char* label;
+    const char* arguments;
+};
+// Grain over the test pattern keeps the slices as busy as camera pictures.
+const Made kMade[] = {
+    {"cq-bench-prores-10s-hq.mov", "422 HQ",
+     "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 -vf noise=alls=12:allf=t "
+     "-c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le"},
+    {"cq-bench-prores-10s-4444.mov", "4444 + alpha",
+     "-filter_complex \"testsrc2=s=1920x1080:r=25:d=10,noise=alls=12:allf=t,format=yuv444p10le[c];"
+     "testsrc=s=1920x1080:r=25:d=10,format=gray[a];[c][a]alphamerge,format=yuva444p10le\" "
+     "-c:v prores_ks -profile:v 4"},
+};
+
+const std::string& file(Kind kind) {
+    static std::string paths[2];
+    std::string& path = paths[kind];
+    if (path.empty()) path = madeMedia(kMade[kind].name, kMade[kind].arguments);
+    return path;
+}
+
+// The decoder's own choice: half the machine's threads, 1 to 4.
+int threads() { return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4); }
+
+void BM_Ours(benchmark::State& state) {
+    const Kind kind = Kind(state.range(0));
+    if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
+    std::int64_t frames = 0;
+    cq::media::VideoFrame frame;
+    for (auto _ : state) {
+        // Opening is part of the work, as it is for the command line.
+        std::string error;
+        auto decoder = cq::media::openProResMovieDecoder(file(kind), error);
+        if (!decoder) return state.SkipWithError(error.c_str());
+        int r;
+        while ((r = decoder->next(frame, error, cq::media::kSkipNothing)) == 1) ++frames;
+        if (r < 0) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_FfmpegCommandLine(benchmark::State& state) {
+    const Kind kind = Kind(state.range(0));
+    if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
+    const std::string command =
+        "ffmpeg -nostdin -v error -threads " + std::to_string(threads()) + " -i " + file(kind) + " -f null -";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    state.counters["fps"] = benchmark::Counter(250.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void kinds(benchmark::internal::Benchmark* b) {
+    b->ArgName("hq_4444");
+    for (int k : {kHq, k4444}) b->Arg(k);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Ours)->Apply(kinds);
+BENCHMARK(BM_FfmpegCommandLine)->Apply(kinds);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int k : {kHq, k4444}) {
+        const std::string args = "hq_4444:" + std::to_string(k);
+        const double ours = reporter.medians["BM_Ours/" + args];
+        const double peer = reporter.medians["BM_FfmpegCommandLine/" + args];
+        if (ours > 0 && peer > 0)
+            std::printf("10 s of 1080p %s, %d threads: ours %.0f ms, ffmpeg %.0f ms: %.2fx its speed\n",
+                        kMade[k].label, threads(), ours, peer, peer / ours);
+    }
+    return 0;
+}
