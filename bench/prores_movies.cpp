@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "made_media.h"
 #include "median_reporter.h"
+#include "whole_movie.h"
 #include "cq/media/media_open.h"
 
 namespace {
@@ -48,29 +48,13 @@ int threads() { return std::clamp(int(std::thread::hardware_concurrency()) / 2, 
 void BM_Ours(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
-    std::int64_t frames = 0;
-    cq::media::VideoFrame frame;
-    for (auto _ : state) {
-        // Opening is part of the work, as it is for the command line.
-        std::string error;
-        auto decoder = cq::media::openProResMovieDecoder(file(kind), error);
-        if (!decoder) return state.SkipWithError(error.c_str());
-        int r;
-        while ((r = decoder->next(frame, error, cq::media::kSkipNothing)) == 1) ++frames;
-        if (r < 0) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(frame.pixels.data());
-    }
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    readWholeMovie(state, [&](std::string& error) { return cq::media::openProResMovieDecoder(file(kind), error); });
 }
 
 void BM_FfmpegCommandLine(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
-    const std::string command =
-        "ffmpeg -nostdin -v error -threads " + std::to_string(threads()) + " -i " + file(kind) + " -f null -";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-    state.counters["fps"] = benchmark::Counter(250.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    commandLineDecode(state, file(kind), threads(), 250);
 }
 
 void kinds(benchmark::internal::Benchmark* b) {
