@@ -67,16 +67,11 @@ public:
 
     const VideoInfo& info() const override { return info_; }
 
+    // Past the end this is the last picture, as for the other decoders: the
+    // caller's skip point then passes over it and `next` ends.
     bool seek(double seconds, std::string&) override {
-        const double from = std::max(seconds, 0.0);
-        const std::uint64_t first = track_.times.front();
-        const double ticks = std::floor(double(track_.timeScale) * (from + 0.000001));
-        // Past the stream's end there is no picture to show: `next` ends.
-        if (ticks >= double(info_.durationTicks)) {
-            nextIndex_ = track_.times.size();
-            return true;
-        }
-        const std::uint64_t target = std::uint64_t(ticks) + first;
+        const double ticks = std::floor(double(track_.timeScale) * ((seconds > 0 ? seconds : 0.0) + 0.000001));
+        const std::uint64_t target = std::uint64_t(std::min(ticks, 1.0e18)) + track_.times.front();
         const auto after = std::upper_bound(track_.times.begin(), track_.times.end(), target);
         nextIndex_ = after == track_.times.begin() ? 0 : std::size_t(after - track_.times.begin()) - 1;
         return true;

@@ -218,23 +218,23 @@ TEST(ProResMovieDecoder, SeeksAndSkips) {
     const double frame = 1001.0 / 30000;
     struct Case {
         double seconds;
-        int first;  // the picture `next` gives, -1 for none
-    } cases[] = {{-3, 0}, {0, 0}, {frame, 1}, {2.5 * frame, 2}, {4 * frame, 4}, {4.99 * frame, 4},
-                 {5 * frame, -1}, {1e6, -1}};
+        int first;  // the picture `next` gives
+    } cases[] = {{-3, 0}, {0, 0}, {frame, 1}, {2.5 * frame, 2}, {4 * frame, 4}, {4.99 * frame, 4}, {1e6, 4}, {std::nan(""), 0}};
     VideoFrame f;
     std::string error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         ASSERT_TRUE(d->seek(c.seconds, error));
-        const int r = d->next(f, error, kSkipNothing);
-        if (c.first < 0) {
-            EXPECT_EQ(r, 0);
-            continue;
-        }
-        ASSERT_EQ(r, 1) << error;
+        ASSERT_EQ(d->next(f, error, kSkipNothing), 1) << error;
         EXPECT_NEAR(f.time, c.first * frame, 1e-9);
         EXPECT_FALSE(f.pixels.empty());
     }
+    // Past the end the last picture is passed over at the seek point.
+    ASSERT_TRUE(d->seek(7 * frame, error));
+    ASSERT_EQ(d->next(f, error, 7 * frame), 1);
+    EXPECT_TRUE(f.pixels.empty());
+    EXPECT_EQ(d->next(f, error, 7 * frame), 0);
+
     // Pictures that end before the skip point come back without pixels.
     ASSERT_TRUE(d->seek(0, error));
     for (int i = 0; i < 5; ++i) {
@@ -251,6 +251,8 @@ TEST(ProResMovieDecoder, SeeksAndSkips) {
     EXPECT_EQ(factory->info().engine, "ProRes (ours)");
     ASSERT_EQ(decodeFrameAt(*factory, 3.2 * frame, f, error), 1) << error;
     EXPECT_NEAR(f.time, 3 * frame, 1e-9);
+    EXPECT_EQ(decodeFrameAt(*factory, 6 * frame, f, error), 0);
+    EXPECT_EQ(error, "no frame at that time");
 }
 
 // The movie's colour box wins over the frame header, except where it says
