@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "made_media.h"
 #include "median_reporter.h"
@@ -69,7 +70,13 @@ BENCHMARK(BM_FfmpegCommandLine)->Apply(kinds);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Ours and the peer's repetitions take turns, so that a change in the
+    // machine's load falls on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int k : {kHq, k4444}) {
