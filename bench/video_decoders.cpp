@@ -42,7 +42,8 @@ int threads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4
 void BM_Ours(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
-    readWholeMovie(state, [&](std::string& error) { return cq::media::MfVideoDecoder::create(file(kind), error, false); });
+    readWholeMovie(state,
+                   [&](std::string& error) { return cq::media::MfVideoDecoder::create(file(kind), error, false); });
 }
 
 void BM_FfmpegCommandLine(benchmark::State& state) {

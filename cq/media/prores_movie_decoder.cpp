@@ -60,7 +60,9 @@ public:
     ~ProResVideoDecoder() override {
         if (file_ >= 0) ::close(file_);
         if (framesDecoded_ > 0)
-            dravkit::logMessage("media", "closed %s: %lld ProRes frame(s) decoded by the CPU (ours, %d thread(s)), %.1f ms per frame",
+            dravkit::logMessage("media",
+                                "closed %s: %lld ProRes frame(s) decoded by the CPU (ours, %d thread(s)), "
+                                "%.1f ms per frame",
                                 name_.c_str(), static_cast<long long>(framesDecoded_),
                                 prores_ ? prores_->threadCount() : 1, decodeMs_ / double(framesDecoded_));
     }
@@ -155,7 +157,9 @@ private:
         readColour(path, header);
         readSound(path);
 
-        dravkit::logMessage("media", "opened %s: %s %dx%d %.3f fps, %d bit 4:%s%s, %s, decoder ProRes (ours, CPU, %d thread(s)), %.0f ms",
+        dravkit::logMessage("media",
+                            "opened %s: %s %dx%d %.3f fps, %d bit 4:%s%s, %s, "
+                            "decoder ProRes (ours, CPU, %d thread(s)), %.0f ms",
                             name_.c_str(), info_.codecName.c_str(), info_.width, info_.height, info_.fps, info_.bits,
                             full ? "4:4" : "2:2", info_.alpha ? " + alpha" : "",
                             header.interlaceMode == 1 || header.interlaceMode == 2 ? "interlaced" : "progressive",

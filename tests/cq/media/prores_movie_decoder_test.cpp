@@ -219,7 +219,8 @@ TEST(ProResMovieDecoder, SeeksAndSkips) {
     struct Case {
         double seconds;
         int first;  // the picture `next` gives
-    } cases[] = {{-3, 0}, {0, 0}, {frame, 1}, {2.5 * frame, 2}, {4 * frame, 4}, {4.99 * frame, 4}, {1e6, 4}, {std::nan(""), 0}};
+    } cases[] = {{-3, 0},        {0, 0},           {frame, 1}, {2.5 * frame, 2},
+                 {4 * frame, 4}, {4.99 * frame, 4}, {1e6, 4},   {std::nan(""), 0}};
     VideoFrame f;
     std::string error;
     for (const Case& c : cases) {
