@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "made_media.h"
+#include "whole_movie.h"
 #include "cq/media/mf_video_decoder.h"
 
 namespace {
@@ -42,30 +42,14 @@ int threads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4
 void BM_Ours(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
-    std::int64_t frames = 0;
-    cq::media::VideoFrame frame;
-    for (auto _ : state) {
-        // Opening is part of the work, as it is for the command line.
-        std::string error;
-        auto decoder = cq::media::MfVideoDecoder::create(file(kind), error, false);
-        if (!decoder) return state.SkipWithError(error.c_str());
-        int r;
-        while ((r = decoder->next(frame, error, cq::media::kSkipNothing)) == 1) ++frames;
-        if (r < 0) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(frame.pixels.data());
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    readWholeMovie(state,
+                   [&](std::string& error) { return cq::media::MfVideoDecoder::create(file(kind), error, false); });
 }
 
 void BM_FfmpegCommandLine(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     if (file(kind).empty()) return state.SkipWithError("the test file could not be made");
-    const std::string command = "ffmpeg -nostdin -v error -threads " + std::to_string(threads()) + " -i " + file(kind) +
-                                " -f null -";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-    state.counters["fps"] = benchmark::Counter(500.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    commandLineDecode(state, file(kind), threads(), 500);
 }
 
 void kinds(benchmark::internal::Benchmark* b) {

@@ -1,6 +1,6 @@
 // Where opening reaches decoders of its own: an MXF plays through its
-// rewrapped movie (tests may answer in its place), and ProRes movies are
-// read by FFmpeg until the editor's own ProRes movie decoder is built.
+// rewrapped movie (tests may answer in its place). ProRes movies have their
+// own decoder in prores_movie_decoder.cpp.
 
 #include "cq/media/media_open.h"
 #include "cq/media/mxf_rewrap.h"
@@ -16,11 +16,6 @@ std::string playableMxfPath(const std::string& path, std::string& why) {
     why.clear();
     if (const auto& hook = playableMxfHook()) return hook(path, why);
     return playableVideoPath(path, &why);
-}
-
-std::unique_ptr<VideoDecoder> openProResMovieDecoder(const std::string&, std::string& why) {
-    why.clear();
-    return nullptr;
 }
 
 }  // namespace cq::media

@@ -51,8 +51,7 @@ int decodeFrameAt(VideoDecoder& decoder, double seconds, VideoFrame& frame, std:
 // place through `playableMxfHook`.
 std::string playableMxfPath(const std::string& path, std::string& why);
 std::function<std::string(const std::string& path, std::string& why)>& playableMxfHook();
-// The editor's own ProRes movie decoder; none with an empty `why` when it is
-// not part of this build (FFmpeg then reads the movie).
+// The editor's own ProRes movie decoder; none with the refusal in `why`.
 std::unique_ptr<VideoDecoder> openProResMovieDecoder(const std::string& path, std::string& why);
 
 // A four-character code of ProRes: "apc…", "ap4h" or "ap4x".

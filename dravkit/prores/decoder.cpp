@@ -414,6 +414,8 @@ ProResDecoder::~ProResDecoder() = default;
 
 int ProResDecoder::threadCount() const { return workers_->workerCount() + 1; }
 
+void ProResDecoder::parallelFor(int count, const std::function<void(int)>& job) const { workers_->run(count, job); }
+
 bool ProResDecoder::probeFrame(const uint8_t* data, size_t size, FrameInfo& info, std::string* error,
                                std::string_view code) const {
     FrameHeader h;

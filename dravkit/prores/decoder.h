@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ public:
     ~ProResDecoder();
 
     int threadCount() const;
+
+    // Calls job(i) for every i in 0..count-1 on the decoder's workers and the
+    // calling thread, for work on a decoded frame (copies out of its planes).
+    // Takes turns with decodeFrame; a job must not call back into the decoder.
+    void parallelFor(int count, const std::function<void(int)>& job) const;
 
     // Decodes one frame; `code` is the track's four-character code, used only
     // for out.profile. False with the reason in *error; out may then be partly
