@@ -1,13 +1,17 @@
 #include "cq/media/frame_reader.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "cq/media/environment.h"
 #include "cq/media/media_open.h"
@@ -62,7 +66,11 @@ FrameShape frameShapeFor(const VideoInfo& info, int longestSide, bool ownColour,
 }
 
 int decoderThreadsFor(int decodersAtOnce) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (a container or taskset may allow
+    // fewer than the machine has).
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
     return std::clamp(cores / std::max(decodersAtOnce, 1), 1, 4);
 }
 
@@ -125,10 +133,24 @@ struct FrameReader::State {
     std::atomic<bool> stopping{false};
     std::string error;
 
+    // Conversions under way: booked in the budget and counted with the
+    // queue, not in it yet. They join the queue in the order read.
+    int pending = 0;
+    std::uint64_t nextToQueue = 0;
+    std::condition_variable turn;
+    bool convertFailed = false;
+    int conversionsAtOnce = 1;
+    // Pictures' storage the consumer gave back, written over by the next
+    // conversions (at most one a conversion under way): fresh page mappings
+    // cost a page fault per page, as much as the conversion itself.
+    std::vector<std::vector<std::uint8_t, dravkit::ui::PageAllocator<std::uint8_t>>> spares;
+
     void run();
     // Waits until the budget has room for one more frame, and books it;
     // false when the reader is being stopped.
     bool bookFrame();
+    // Converts frame number `order` and queues it after the frames before it.
+    void convert(std::uint64_t order, const VideoFrame& frame, const FrameColour& colour);
     void finish(bool failed, const std::string& why);
     double frameSeconds() const { return 1.0 / (info.fps > 0 ? info.fps : 30.0); }
     // The decoders end a file cut short where it is cut, as if it ended
@@ -157,21 +179,66 @@ bool FrameReader::State::bookFrame() {
     std::unique_lock<std::mutex> lock(b.mutex);
     for (;;) {
         if (stopping.load()) return false;
-        bool room;
         {
             std::lock_guard<std::mutex> mine(mutex);
             // A reader with nothing queued always gets a frame: its consumer
             // would otherwise wait on the others' for ever.
-            room = queue.empty() ||
-                   (queue.size() < std::size_t(kReaderQueuedFrames) &&
-                    queuedBytes + frame <= std::max(frame, kReaderQueuedBytes) && b.now + frame <= kAllReadersBytes);
+            const std::size_t held = queue.size() + std::size_t(pending);
+            if (held == 0 || (held < std::size_t(kReaderQueuedFrames) &&
+                              queuedBytes + frame <= std::max(frame, kReaderQueuedBytes) &&
+                              b.now + frame <= kAllReadersBytes)) {
+                ++pending;
+                queuedBytes += frame;
+                break;
+            }
         }
-        if (room) break;
         b.wake.wait(lock);
     }
     b.now += frame;
     b.most = std::max(b.most, b.now);
     return true;
+}
+
+void FrameReader::State::convert(std::uint64_t order, const VideoFrame& frame, const FrameColour& colour) {
+    dravkit::ui::DecodedFrame picture;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!spares.empty()) {
+            picture.pixels.swap(spares.back());
+            spares.pop_back();
+        }
+    }
+    bool converted = false;
+    try {
+        // Every pixel is written: storage given back needs no clearing.
+        if (picture.pixels.size() != std::size_t(shape.bytes)) picture.pixels.assign(std::size_t(shape.bytes), 0);
+        picture.tenBit = shape.tenBit;
+        picture.width = shape.width;
+        picture.height = shape.height;
+        picture.time = frame.time;
+        converted =
+            convertFrame(frame, colour, shape.target, picture.pixels.data(), std::int64_t(shape.width) * 4);
+    } catch (const std::bad_alloc&) {
+        converted = false;
+    }
+    bool dropped = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        turn.wait(lock, [&] { return nextToQueue == order; });
+        --pending;
+        // After a failed conversion no later frame is queued either.
+        if (!converted) convertFailed = true;
+        if (converted && !convertFailed) {
+            queue.push_back(std::move(picture));
+        } else {
+            queuedBytes -= std::min(std::uint64_t(shape.bytes), queuedBytes);
+            dropped = true;
+        }
+        ++nextToQueue;
+    }
+    turn.notify_all();
+    ready.notify_all();
+    if (dropped) releaseDecodeAhead(std::uint64_t(shape.bytes));
 }
 
 void FrameReader::State::finish(bool failed, const std::string& why) {
@@ -189,6 +256,10 @@ void FrameReader::State::run() {
     const FrameColour colour = frameColourOf(info);
     std::string why;
     bool failed = false;
+    // Conversions of frames already read run beside the decoding, each on a
+    // thread of its own, at most `conversionsAtOnce`; with one, on this thread.
+    std::deque<std::future<void>> converting;
+    std::uint64_t read = 0;
     if (!decoder->seek(startTime, why)) {
         failed = true;
     } else {
@@ -196,6 +267,10 @@ void FrameReader::State::run() {
         double lastEnd = startTime;
         VideoFrame frame;
         while (!stopping.load()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (convertFailed) break;
+            }
             const int got = decoder->next(frame, why, startTime);
             if (got < 0) {
                 failed = true;
@@ -209,38 +284,39 @@ void FrameReader::State::run() {
             if (frame.pixels.empty()) continue;  // ends before the start
             if (queuedOne && frame.time >= endTime - kTimeSlack) break;
             if (!bookFrame()) break;
-
-            dravkit::ui::DecodedFrame picture;
-            bool converted = false;
-            try {
-                picture.pixels.assign(std::size_t(shape.bytes), 0);
-                picture.tenBit = shape.tenBit;
-                picture.width = shape.width;
-                picture.height = shape.height;
-                picture.time = frame.time;
-                converted = convertFrame(frame, colour, shape.target, picture.pixels.data(),
-                                         std::int64_t(shape.width) * 4);
-            } catch (const std::bad_alloc&) {
-                converted = false;
-            }
-            if (!converted) {
-                releaseDecodeAhead(std::uint64_t(shape.bytes));
-                failed = true;
-                why = "cannot convert a decoded frame";
-                break;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                queue.push_back(std::move(picture));
-                queuedBytes += std::uint64_t(shape.bytes);
-            }
-            ready.notify_all();
             queuedOne = true;
             lastEnd = frame.time + (frame.duration > 0 ? frame.duration : frameSeconds());
-            if (frame.time >= endTime - kTimeSlack) break;
+            const bool last = frame.time >= endTime - kTimeSlack;
+            if (conversionsAtOnce <= 1) {
+                convert(read++, frame, colour);
+            } else {
+                while (int(converting.size()) >= conversionsAtOnce) {
+                    converting.front().wait();
+                    converting.pop_front();
+                }
+                auto taken = std::make_shared<VideoFrame>(std::move(frame));
+                frame = VideoFrame();
+                try {
+                    converting.push_back(std::async(std::launch::async, [this, order = read, taken, &colour] {
+                        convert(order, *taken, colour);
+                    }));
+                } catch (const std::system_error&) {
+                    convert(read, *taken, colour);  // no thread to be had: here
+                }
+                ++read;
+            }
+            if (last) break;
         }
     }
+    for (std::future<void>& f : converting) f.wait();
     decoder->setOutputSize(0, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (convertFailed && !failed) {
+            failed = true;
+            why = "cannot convert a decoded frame";
+        }
+    }
     finish(failed, why);
 }
 
@@ -278,6 +354,7 @@ bool FrameReader::start(const std::string& path, double startSeconds, double dur
     s.sizeAtStart = std::filesystem::file_size(path, ec);
     if (ec) s.sizeAtStart = 0;
     s.shape = frameShapeFor(s.info, longestSide, ownColour, kBgra);
+    s.conversionsAtOnce = decoderThreadsFor(kDecodersAtOnce);
     s.startTime = std::max(startSeconds, 0.0);
     s.endTime = s.startTime + std::max(durationSeconds, 0.001);
     dravkit::logMessage("decode", "reading %s: %s %s, %s", path.c_str(), s.info.engine.c_str(),
@@ -301,6 +378,9 @@ bool FrameReader::next(dravkit::ui::DecodedFrame& frame) {
         std::unique_lock<std::mutex> lock(s.mutex);
         s.ready.wait(lock, [&s] { return !s.queue.empty() || s.done || !s.thread.joinable(); });
         if (s.queue.empty()) return false;
+        frame.owner.reset();
+        if (int(s.spares.size()) < s.conversionsAtOnce && frame.pixels.size() == std::size_t(s.shape.bytes))
+            s.spares.push_back(std::move(frame.pixels));
         frame = std::move(s.queue.front());
         frame.owner.reset();
         s.queue.pop_front();

@@ -89,6 +89,31 @@ TEST(FrameReader, ReadsTheFramesFromStartToEndInOrder) {
     EXPECT_EQ(decodeAheadBytes().now, 0u);
 }
 
+// A consumer that reads into one picture gives its storage back for the
+// next conversion: the pictures must still be the ones read afresh.
+TEST(FrameReader, StorageGivenBackIsWrittenOverWhole) {
+    const std::string movie = smallMovie();
+    ASSERT_FALSE(movie.empty());
+    FrameReader fresh;
+    std::string error;
+    ASSERT_TRUE(fresh.start(movie, 0, 0.5, 0, error)) << error;
+    const Read expected = readAll(fresh);
+    fresh.stop();
+    ASSERT_EQ(expected.frames.size(), 13u);
+
+    FrameReader reused;
+    ASSERT_TRUE(reused.start(movie, 0, 0.5, 0, error)) << error;
+    DecodedFrame f;
+    std::size_t i = 0;
+    for (; reused.next(f); ++i) {
+        ASSERT_LT(i, expected.frames.size());
+        EXPECT_EQ(f.time, expected.frames[i].time);
+        EXPECT_TRUE(f.pixels == expected.frames[i].pixels) << "frame " << i;
+    }
+    EXPECT_EQ(i, expected.frames.size());
+    reused.stop();
+}
+
 TEST(FrameReader, FailuresEndTheFramesWithTheirReason) {
     struct Case {
         const char* name;
