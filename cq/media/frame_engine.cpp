@@ -26,6 +26,9 @@ constexpr int kWorkers = 3;
 constexpr int kDecodersAtOnce = kWorkers + 1;
 constexpr double kTimeSlack = 0.000001;
 constexpr double kMiB = 1048576.0;
+// Storage of dropped pictures kept for the next conversions: a fresh page
+// mapping costs a page fault per page, as much as the conversion itself.
+constexpr std::size_t kIdleBuffers = 2 * kWorkers;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -35,7 +38,7 @@ using Pixels = std::vector<std::uint8_t, dravkit::ui::PageAllocator<std::uint8_t
 
 struct EngineFrame {
     double time = 0;
-    std::shared_ptr<const Pixels> pixels;
+    std::shared_ptr<Pixels> pixels;
     std::int64_t bytes = 0;
 };
 
@@ -73,6 +76,7 @@ struct FrameEngine::Impl {
     std::uint64_t budget = 0;
     std::uint64_t queued = 0, most = 0;
     std::vector<std::weak_ptr<EngineClip>> clips;
+    std::vector<std::shared_ptr<Pixels>> idle;
     bool stop = false;
     std::thread workers[kWorkers];
 
@@ -92,7 +96,12 @@ struct FrameEngine::Impl {
 };
 
 void FrameEngine::Impl::dropFront(EngineClip& clip) {
-    const std::int64_t bytes = clip.queue.front().bytes;
+    EngineFrame& front = clip.queue.front();
+    const std::int64_t bytes = front.bytes;
+    // Copies are only made under the lock: held by the queue alone, it is
+    // nobody else's.
+    if (front.pixels && front.pixels.use_count() == 1 && idle.size() < kIdleBuffers)
+        idle.push_back(std::move(front.pixels));
     clip.queue.pop_front();
     clip.queuedBytes = std::max<std::int64_t>(clip.queuedBytes - bytes, 0);
     queued -= std::min(std::uint64_t(bytes), queued);
@@ -206,8 +215,17 @@ void FrameEngine::Impl::decode(EngineClip& clip) {
             out.time = frame.time;
             out.bytes = shape.bytes;
             bool converted = false;
+            std::shared_ptr<Pixels> pixels;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                while (!idle.empty() && !pixels) {
+                    if (idle.back()->size() == std::size_t(shape.bytes)) pixels = std::move(idle.back());
+                    idle.pop_back();
+                }
+            }
             try {
-                auto pixels = std::make_shared<Pixels>(std::size_t(shape.bytes));
+                // Every pixel is written: storage used before needs no clearing.
+                if (!pixels) pixels = std::make_shared<Pixels>(std::size_t(shape.bytes));
                 converted = convertFrame(frame, colour, shape.target, pixels->data(), std::int64_t(shape.width) * 4);
                 out.pixels = std::move(pixels);
             } catch (const std::bad_alloc&) {
