@@ -121,6 +121,7 @@ void weave16(const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out, 
 }
 
 int decoderThreads() {
+    if (const int asked = decoderThreadsOnThisThread(); asked > 0) return asked;
     const unsigned n = std::thread::hardware_concurrency();
     return int(std::clamp(n, 1u, 4u));
 }
@@ -267,6 +268,10 @@ bool MfVideoDecoder::open(const std::string& path, std::string& error, bool useH
     } else if (par.bits_per_raw_sample > 8) {
         info_.bits = par.bits_per_raw_sample;
     }
+    // ProRes 4444 and the like: converted pictures then stay 8-bit, which
+    // keeps room for the alpha.
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(par.format)))
+        info_.alpha = (d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
     info_.codecName = videoCodecName(info_.codecCode);
 
     // The container's duration is the movie's as presented (after its edit

@@ -18,7 +18,12 @@ void say(std::string* reason, const char* text) {
 // the two BT.601 forms.
 bool processorKnows(int code) { return code == 1 || code == 2 || code == 5 || code == 6; }
 
+thread_local int threadsOnThisThread = 0;
+
 }  // namespace
+
+void setDecoderThreadsOnThisThread(int threads) { threadsOnThisThread = std::max(threads, 0); }
+int decoderThreadsOnThisThread() { return threadsOnThisThread; }
 
 bool ColourDescription::zeroCopyEligible(int bits, bool alpha, const ZeroCopyTarget& target, std::string* reason) const {
     if (alpha) return say(reason, "an alpha channel"), false;

@@ -145,6 +145,12 @@ bool endsBefore(double time, double duration, double fps, double skipBefore);
 // size, the picture's time and duration.
 void markSkipped(VideoFrame& frame, const VideoInfo& info, double time, double duration);
 
+// FFmpeg decoder threads of the decoders opened on the calling thread from
+// now on; 0 (the start) is their default, the cores up to 4. Callers that
+// run several decoders at once bound it so as not to oversubscribe the cores.
+void setDecoderThreadsOnThisThread(int threads);
+int decoderThreadsOnThisThread();
+
 // One frame's duration as ticks over a timescale: the usual rates exactly
 // (29.97 is 1001/30000), any other over `timescale` (600 when below 1),
 // at least one tick.

@@ -10,6 +10,7 @@
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
+#include "tests/cq/media/vg_fixture.h"
 #include "cq/media/picture_texture.h"
 #include "cq/media/video_decoder.h"
 #include "dravkit/log.h"
@@ -19,19 +20,7 @@ using cq::media::PictureTexture;
 
 namespace {
 
-class PictureTextureTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (cq::gpu::ensureRunning()) vg = cq::gpu::createVgContext();
-    }
-    static void TearDownTestSuite() {
-        cq::gpu::deleteVgContext(vg);
-        vg = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(vg, nullptr) << cq::gpu::lastError(); }
-    static NVGcontext* vg;
-};
-NVGcontext* PictureTextureTest::vg = nullptr;
+using PictureTextureTest = cq::media::testing::VgTest;
 
 // w × h RGBA pixels that differ from picture to picture and pixel to pixel.
 std::vector<std::uint8_t> picture(int w, int h, int seed) {
