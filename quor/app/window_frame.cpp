@@ -9,6 +9,7 @@
 #include "dravkit/log.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
+#include "quor/inspector/feedback_bubble.h"
 
 namespace quor {
 
@@ -44,6 +45,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     StatusBarSources sources;
     sources.hoverHint = frame.hoverHint;
     drawStatusBar(regions.bottom, sources);
+    drawFeedbackBubble(vg, frame.feedbackBubble);
     chooseCursor({});
     logLayout(regions, readyLastFrame);
     updateTitle();

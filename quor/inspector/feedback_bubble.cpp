@@ -1,9 +1,29 @@
 // The feedback bubble at the right end of the status bar: its place, its
 // round hit test and the presses scripted runs make on it.
+#include "quor/inspector/feedback_bubble.h"
+
+#include "compat/nanovg/nanovg.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/theme.h"
 #include "quor/app/quor_app.h"
 
 namespace quor {
+
+void drawFeedbackBubble(NVGcontext* vg, const Rect& b) {
+    if (!vg || !(b.w > 0)) return;
+    const float cx = b.x + b.w / 2, cy = b.y + b.h / 2, radius = b.w / 2;
+    nvgBeginPath(vg);
+    nvgCircle(vg, cx, cy, radius);
+    nvgFillColor(vg, dravkit::ui::theme()[9]);
+    nvgFill(vg);
+    // Three dots, as a chat's speech mark.
+    nvgFillColor(vg, dravkit::ui::theme()[1]);
+    for (int i = -1; i <= 1; ++i) {
+        nvgBeginPath(vg);
+        nvgCircle(vg, cx + float(i) * radius * 0.42f, cy, radius * 0.14f);
+        nvgFill(vg);
+    }
+}
 
 void QuorApp::placeFeedbackBubble(const Rect& bar) {
     const Rect before = frame.feedbackBubble;
