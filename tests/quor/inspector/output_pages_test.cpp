@@ -216,3 +216,69 @@ TEST_F(PanelTest, TheBlendMenuChangesTheOutputWhoseMenuItWas) {
 
 }  // namespace
 }  // namespace inspectortest
+
+namespace inspectortest {
+namespace {
+
+TEST_F(PanelTest, TheSoundPartShowsMuteVolumeAndPan) {
+    const auto draw = [&] {
+        h.frame([&] {
+            float y = 40;
+            app->drawOutputPages(panel, 14, 112, y, "master", "the master", app->masterOutputFields(),
+                                 [&](const std::string& label, const quor::OutputEdit& edit, bool merge) {
+                                     app->editMaster(label, edit, merge);
+                                 },
+                                 quor::FxOwner{quor::FxOwner::master, ""}, quor::OutputPart::sound);
+        });
+    };
+    app->namedRects.clear();
+    draw();
+    std::vector<std::string> names;
+    for (const auto& [name, r] : app->namedRects) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"master.mute", "master.pan", "master.pan.field", "master.pan.key",
+                                               "master.volume", "master.volume.field", "master.volume.key"}));
+    apptest::LogTap log("inspector");
+    const Rect mute = rect("master.mute");
+    h.press(mute.x + 5, mute.y + 5);
+    draw();
+    h.release();
+    draw();
+    EXPECT_EQ(lastLabel(), "Mute the master");
+    EXPECT_TRUE(saved().master.mute);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"the master: Mute on (an undo step)"}));
+}
+
+TEST_F(PanelTest, TheGroupPageRenamesThroughTheLibrary) {
+    for (const char* name : {"Drums", "Keys"}) {
+        ds::SourceGroup g;
+        g.id = std::string("sg") + (name[0] == 'D' ? "1" : "2");
+        g.name = name;
+        app->document.live.sourceGroups.push_back(g);
+    }
+    quor::inspectorPrefs().block = "group:sg1";
+    frame();
+    const std::uint32_t id = quor::inspectorId("librarygroup.name");
+    auto rename = [&](const std::string& text) {
+        h.ui.beginEdit(id, text);
+        frame();
+        h.key(dravkit::ui::kKeyEnter);
+        frame();
+    };
+    const std::size_t before = steps();
+    rename("Keys");
+    EXPECT_EQ(app->status.text, "a group Keys is there already");
+    EXPECT_EQ(app->status.kind, 1);
+    EXPECT_EQ(steps(), before);
+    rename("Beats");
+    EXPECT_EQ(app->status.text, "group Drums renamed Beats");
+    EXPECT_EQ(app->status.kind, 0);
+    EXPECT_EQ(lastLabel(), "Rename Group Drums to Beats");
+    EXPECT_EQ(saved().sourceGroups[0].name, "Beats");
+    // A group gone from the library draws nothing and leaves y as it was.
+    float y = 50;
+    h.frame([&] { app->drawGroupSettings(panel, 14, 112, y, "sg7"); });
+    EXPECT_EQ(y, 50);
+}
+
+}  // namespace
+}  // namespace inspectortest

@@ -109,19 +109,51 @@ TEST_F(PanelTest, TheFeedbackBubbleSitsAtTheStatusBarsRightEnd) {
 
     std::vector<std::string> opened;
     app->feedbackHandler = [&](const std::string& how) { opened.push_back(how); };
+    app->options.hideWindow = true;
+    apptest::LogTap log("feedback");
     app->placeFeedbackBubble(bar);
+    app->placeFeedbackBubble(bar);  // told once, while it stays
     const Rect b = app->frame.feedbackBubble;
     EXPECT_EQ((std::vector<float>{b.x, b.y, b.w, b.h}), (std::vector<float>{1174, 703, 18, 18}));
-    apptest::LogTap log("feedback");
     app->pressFeedbackBubble(1174.5f, 703.5f, false, "--drag");  // its corner: outside the circle
     app->pressFeedbackBubble(1183, 712, true, "--drag");         // held
     EXPECT_TRUE(opened.empty());
     app->pressFeedbackBubble(1183, 712, false, "--drag");
     EXPECT_EQ(opened, (std::vector<std::string>{"--drag"}));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "the feedback bubble at x 1174 y 703, 18 x 18 pt from the window's top left: in the "
+                               "status bar (y 700-724) at its right end, 8 pt from the window's right edge, over no "
+                               "control",
                                "pressed on the feedback bubble, let go off it (--drag): nothing, as its button",
                                "pressed on the feedback bubble, held (--drag): nothing, as its button",
                                "the feedback bubble clicked (--drag): the feedback chat"}));
+}
+
+}  // namespace
+}  // namespace inspectortest
+
+namespace inspectortest {
+namespace {
+
+TEST_F(PanelTest, OtherSubsystemsSetTheViewsAndKeepTheirSections) {
+    apptest::LogTap log("inspector");
+    std::vector<std::string> blocks, sections;
+    quor::inspectorPrefs().onBlock = [&](const std::string& b) { blocks.push_back(b); };
+    quor::inspectorPrefs().onSections = [&](const std::string& s) { sections.push_back(s); };
+    app->setInspectorViews("track", "", "the FX badge");
+    app->setInspectorViews("track", "sound", "a snapshot");  // the block unchanged: only the view
+    EXPECT_EQ(blocks, (std::vector<std::string>{"track"}));
+    EXPECT_EQ(quor::inspectorPrefs().clipView, "sound");
+    app->keepSection("clip.color", true, "COLOR", true);
+    EXPECT_TRUE(app->sectionKept("clip.color"));
+    app->keepSection("clip.color", false, "COLOR", false);
+    EXPECT_FALSE(app->sectionKept("clip.color"));
+    EXPECT_EQ(sections, (std::vector<std::string>{"clip.color", ""}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "nothing selected: the track block shown (the FX badge; kept in the preferences)",
+                               "a clip selected: its sound shown (a snapshot)",
+                               "COLOR expanded (for the app: Settings, kept: clip.color)",
+                               "COLOR collapsed (for the app: Settings, kept: none)"}));
 }
 
 }  // namespace
