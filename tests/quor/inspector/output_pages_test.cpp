@@ -106,13 +106,7 @@ TEST_F(PanelTest, TheDiamondAnimatesKeysAndStops) {
 TEST_F(PanelTest, RenamingATrackTrimsAndStoresTheDefaultAsNone) {
     showTrack();
     const std::string label = trackLabel();
-    const std::uint32_t id = quor::inspectorId("track.name");
-    auto rename = [&](const std::string& text) {
-        h.ui.beginEdit(id, text);
-        frame();
-        h.key(dravkit::ui::kKeyEnter);
-        frame();
-    };
+    auto rename = [&](const std::string& text) { retype("track.name", text); };
     apptest::LogTap log("tracks");
     rename("  Drums \t");
     EXPECT_EQ(lastLabel(), "Rename Track " + label + " \"Drums\"");
@@ -257,13 +251,7 @@ TEST_F(PanelTest, TheGroupPageRenamesThroughTheLibrary) {
     }
     quor::inspectorPrefs().block = "group:sg1";
     frame();
-    const std::uint32_t id = quor::inspectorId("librarygroup.name");
-    auto rename = [&](const std::string& text) {
-        h.ui.beginEdit(id, text);
-        frame();
-        h.key(dravkit::ui::kKeyEnter);
-        frame();
-    };
+    auto rename = [&](const std::string& text) { retype("librarygroup.name", text); };
     const std::size_t before = steps();
     rename("Keys");
     EXPECT_EQ(app->status.text, "a group Keys is there already");

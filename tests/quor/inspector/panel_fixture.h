@@ -76,6 +76,13 @@ struct PanelTest : AppTest {
         h.key(dravkit::ui::kKeyEnter);
         frame();
     }
+    // A text field of the given control id edited to hold `text`, then Return.
+    void retype(const std::string& controlId, const std::string& text) {
+        h.ui.beginEdit(quor::inspectorId(controlId), text);
+        frame();
+        h.key(dravkit::ui::kKeyEnter);
+        frame();
+    }
     // The sequence as the saved project holds it.
     ds::Sequence saved() { return savedAt(path); }
 };
