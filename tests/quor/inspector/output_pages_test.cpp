@@ -2,6 +2,7 @@
 // diamonds and the Blend popup, driven through the toolkit and read back
 // from the saved project.
 #include "dravkit/ui/menu.h"
+#include "dravkit/ui/theme.h"
 #include "quor/document/groups.h"
 #include "quor/inspector/grade_json.h"
 #include "tests/quor/inspector/panel_fixture.h"
@@ -266,6 +267,34 @@ TEST_F(PanelTest, TheGroupPageRenamesThroughTheLibrary) {
     float y = 50;
     h.frame([&] { app->drawGroupSettings(panel, 14, 112, y, "sg7"); });
     EXPECT_EQ(y, 50);
+}
+
+}  // namespace
+}  // namespace inspectortest
+
+namespace inspectortest {
+namespace {
+
+// Whether glyphs of the colour lie on the row's label, left of the controls.
+bool labelDrawnIn(const uitest::Harness& h, const Rect& row, NVGcolor colour) {
+    for (const uitest::Drawn& d : h.rec.drawn)
+        if (d.kind == 't' && uitest::sameColor(d.color, colour) && d.bounds[0] >= 12 && d.bounds[2] < 112 &&
+            d.bounds[1] >= row.y - 2 && d.bounds[3] <= row.bottom() + 2)
+            return true;
+    return false;
+}
+
+TEST_F(PanelTest, LabelsAtTheirDefaultAreDimmed) {
+    const NVGcolor dim = nvgRGB(146, 151, 160), lit = dravkit::ui::theme()[6];
+    ds::Track& t = showTrack();
+    EXPECT_TRUE(labelDrawnIn(h, rect("track.opacity"), dim));
+    EXPECT_TRUE(labelDrawnIn(h, rect("track.blend"), dim));
+    t.opacity = 0.99;  // one step away
+    t.blend = "screen";
+    frame();
+    EXPECT_TRUE(labelDrawnIn(h, rect("track.opacity"), lit));
+    EXPECT_TRUE(labelDrawnIn(h, rect("track.blend"), lit));
+    EXPECT_FALSE(labelDrawnIn(h, rect("track.blend"), dim));
 }
 
 }  // namespace
