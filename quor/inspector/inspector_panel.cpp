@@ -240,12 +240,23 @@ void QuorApp::drawInspector(const Rect& r) {
 
 void QuorApp::drawInspectorScrollBar(const Rect& room) {
     const float range = inspector.contentHeight - room.h + 24;
-    if (!ui || !ui->vg || range <= 0 || room.h <= 0) return;
-    const float total = room.h + range;
-    const float thumbH = std::max(room.h * room.h / total, 20.f);
-    const float thumbY = room.y + (room.h - thumbH) * (inspector.scroll / range);
-    dravkit::ui::fillRoundedRect(ui->vg, room.right() - 6, thumbY, 4, thumbH, 2,
-                                 dravkit::ui::withAlpha(theme()[7], 0.5f));
+    if (!ui || range <= 0 || room.h <= 0) return;
+    const float thumbH = std::min(std::max(room.h * room.h / (room.h + range), 20.f), room.h);
+    const float travel = room.h - thumbH;
+    Rect thumb{room.right() - 8, room.y + travel * (inspector.scroll / range), 8, thumbH};
+    namedRects["inspector.scrollbar"] = {thumb, 1};
+    // The thumb follows the pointer from where it was taken.
+    const auto it = ui->interact(dravkit::ui::widgetId("inspector.scrollbar"), thumb, true);
+    if (it.pressed && ui->input) inspector.scrollGrabY = ui->input->pointerY - thumb.y;
+    inspector.scrollDragging = it.active;
+    if (it.active && ui->input && ui->input->leftDown && travel > 0) {
+        const float top = std::clamp(ui->input->pointerY - inspector.scrollGrabY - room.y, 0.f, travel);
+        inspector.scroll = top / travel * range;
+        thumb.y = room.y + top;
+    }
+    if (ui->vg)
+        dravkit::ui::fillRoundedRect(ui->vg, thumb.x + 2, thumb.y, 4, thumb.h, 2,
+                                     dravkit::ui::withAlpha(theme()[it.active || it.hovered ? 6 : 7], 0.5f));
 }
 
 void QuorApp::drawInspectorBlock(const Rect& r, float labelX, float valueX, float& y) {
@@ -260,7 +271,8 @@ void QuorApp::drawInspectorBlock(const Rect& r, float labelX, float valueX, floa
         if (sel.size() == 1)
             if (const ds::Item* item = seq.findItem(*sel.begin())) {
                 const ds::Item copy = *item;  // the pages may change the sequence
-                noteInspectorBlock(dravkit::formatString("an item selected: the %s block", ds::itemKindName(copy.kind)));
+                noteInspectorBlock(dravkit::formatString("an item selected: the %s block%s", ds::itemKindName(copy.kind),
+                                                         inspectorPages.itemBlock ? "" : "; its pages are not in this build"));
                 return drawItemBlock(r, labelX, valueX, y, copy);
             }
         // Several items of mixed kinds, or an id that names nothing.
@@ -362,7 +374,8 @@ void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, flo
         noteInspectorBlock("nothing selected: the group block of " + prefs.block.substr(6));
         drawGroupSettings(r, labelX, valueX, y, prefs.block.substr(6));
     } else {
-        noteInspectorBlock("nothing selected: the timeline block");
+        noteInspectorBlock(std::string("nothing selected: the timeline block") +
+                           (inspectorPages.timeline ? "" : "; the timeline page is not in this build"));
         if (inspectorSection(r, labelX, y, "sequence", "TIMELINE", true)) drawTimelineSettings(r, labelX, valueX, y);
     }
     if (inspectorSection(r, labelX, y, "master", "MASTER", false)) drawMasterSettings(r, labelX, valueX, y);

@@ -16,10 +16,10 @@ TEST_F(PanelTest, ChoosesTheBlockFromTheSelection) {
     } cases[] = {
         {{"c1"}, "a clip selected: the clip block, Clip view (1 video, 1 sound); the clip pages are not in this build"},
         {{"c1", "c2"}, "a clip selected: the clip block, Clip view (2 video, 2 sound); the clip pages are not in this build"},
-        {{"t1"}, "an item selected: the title block"},
+        {{"t1"}, "an item selected: the title block; its pages are not in this build"},
         {{"c1", "t1"}, "2 items selected: the selection block"},
         {{"gone"}, "1 items selected: the selection block"},
-        {{}, "nothing selected: the timeline block"},
+        {{}, "nothing selected: the timeline block; the timeline page is not in this build"},
     };
     for (const Case& c : cases) {
         app->timeline.selection = c.selection;
@@ -99,6 +99,15 @@ TEST_F(PanelTest, TheWheelScrollsWithinTheContent) {
     h.in.wheelY = 100;
     frame();
     EXPECT_EQ(app->inspector.scroll, 0);
+    // The scroll bar's thumb dragged to the bottom scrolls to the end.
+    const Rect thumb = rect("inspector.scrollbar");
+    h.press(thumb.x + 4, thumb.y + 2);
+    frame();
+    h.move(thumb.x + 4, panel.bottom() + 50);
+    frame();
+    h.release();
+    frame();
+    EXPECT_FLOAT_EQ(app->inspector.scroll, most);
 }
 
 TEST_F(PanelTest, TheFeedbackBubbleSitsAtTheStatusBarsRightEnd) {
