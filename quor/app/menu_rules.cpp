@@ -21,6 +21,7 @@ std::optional<bool> panelsChecked(const QuorApp& app, const std::string& name) {
     if (name == "library") return m.libraryShown && m.librarySegment == 0;
     if (const int segment = browserSegment(name); segment > 0) return m.libraryShown && m.librarySegment == segment;
     if (name == "view.inspector") return m.inspectorShown;
+    if (name == "view.inspector-tall") return inspectorPrefs().tall;
     if (startsWith(name, "tag.color=")) return name.substr(10) == app.controls.tagColour;
     if (startsWith(name, "beatgrid.division=")) return std::nullopt;
     if (startsWith(name, "beatgrid.")) return name.substr(9) == beatGridMode(app);

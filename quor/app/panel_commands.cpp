@@ -71,6 +71,7 @@ std::optional<std::string> panelCommand(QuorApp& app, const CommandCall& call) {
         m.layoutLogged = false;
         return std::string(m.inspectorShown ? "the inspector shown" : "the inspector hidden");
     }
+    if (name == "view.inspector-tall") return app.toggleInspectorTall(call.via);
     if (name == "settings")
         return std::string(dravkit::callHook("settings") ? "Settings opened"
                                                          : "Settings: no window from a scripted or hidden run");

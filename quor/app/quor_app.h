@@ -27,6 +27,7 @@
 #include "quor/app/level_meter.h"
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/inspector/inspector_state.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 #include "quor/app/window_controls.h"
@@ -540,6 +541,61 @@ public:
     // stops them and fails the run.
     bool runClipGradeSteps();
 
+    // The inspector panel (quor/inspector/): its state, the pages other
+    // subsystems plug in, and the output pages of tracks, groups and the master.
+    using OutputFields = quor::OutputFields;
+    using BlendPopup = quor::BlendPopup;
+    using OutputPart = quor::OutputPart;
+    InspectorPanel inspector;
+    BlendPopup blendPopup;
+    // Pages of other subsystems; a missing one leaves its rows out.
+    struct InspectorPages {
+        // The clip pages of a clip block: region, sound list, ids, Clip view;
+        // answers the height used.
+        std::function<float(const Rect&, bool, const std::vector<std::string>&, bool)> clipNode;
+        std::function<void(const Rect&, float, float, float&, const dravkit::sequence::Item&)> itemBlock;
+        std::function<void(const Rect&, float, float, float&)> timeline;
+        std::function<void(const Rect&, float, float, float&, const std::vector<std::string>&)> groupRow;
+        // The VIDEO EFFECTS block of an output: panel, labelX, y, owner, kind text.
+        std::function<void(const Rect&, float, float&, const FxOwner&, const std::string&)> videoFx;
+        // The AUDIO EFFECTS editor at (x, top) with a width; answers its height.
+        std::function<float(const FxOwner&, const std::string&, float, float, float)> audioFx;
+        std::function<void(const std::string&)> showScope;
+    };
+    InspectorPages inspectorPages;
+    void drawInspector(const Rect& r);
+    void setInspectorViews(const std::string& block, const std::string& clipView, const std::string& how);
+    bool sectionKept(const std::string& key) const;
+    void keepSection(const std::string& key, bool kept, const std::string& title, bool expanded);
+    std::string toggleInspectorTall(const std::string& how);
+    // A collapsible section's header at y; answers whether it is open.
+    bool inspectorSection(const Rect& r, float labelX, float& y, const std::string& key, const std::string& title,
+                          bool openByDefault);
+    void drawItemBlock(const Rect& r, float labelX, float valueX, float& y, const dravkit::sequence::Item& item);
+    void drawNothingSelected(const Rect& r, float labelX, float valueX, float& y);
+    void drawTimelineSettings(const Rect& r, float labelX, float valueX, float& y);
+    void drawTrackSettings(const Rect& panel, float labelX, float valueX, float& y, const dravkit::sequence::Track& track);
+    void drawGroupSettings(const Rect& panel, float labelX, float valueX, float& y, const std::string& groupId);
+    void drawMasterSettings(const Rect& panel, float labelX, float valueX, float& y);
+    void drawOutputPages(const Rect& panel, float labelX, float controlX, float& y, const std::string& kind,
+                         const std::string& ownerLabel, const OutputFields& fields, const OutputApply& apply,
+                         const FxOwner& owner, OutputPart part);
+    // One labelled undo step, or with merge the drag's change joining the newest.
+    void editTrack(const std::string& trackId, const std::string& label,
+                   const std::function<bool(dravkit::sequence::Track&)>& edit, bool merge);
+    void editGroup(const std::string& groupId, const std::string& label,
+                   const std::function<bool(dravkit::sequence::SourceGroup&)>& edit, bool merge);
+    void editMaster(const std::string& label, const OutputEdit& edit, bool merge);
+    OutputFields masterOutputFields() const;
+    void openBlendMenu(float x, float y);
+    bool blendMenuChosen(int id);
+    // The feedback bubble: placed each frame in the status bar when the
+    // window has a feedback chat, whose open operation takes how it opened.
+    std::function<void(const std::string& how)> feedbackHandler;
+    void placeFeedbackBubble(const Rect& statusBar);
+    bool onFeedbackBubble(float x, float y) const;
+    void pressFeedbackBubble(float x, float y, bool held, const std::string& how);
+
     // Compound clips.
     std::string addCompoundClip(const char* source);
     std::string breakApartCompoundClip(const char* source);
@@ -547,6 +603,18 @@ public:
 
 private:
     void applyAutomation();
+    void noteInspectorBlock(const std::string& line);
+    void drawInspectorScrollBar(const Rect& room);
+    void drawInspectorBlock(const Rect& r, float labelX, float valueX, float& y);
+    void drawInfoRow(float labelX, float valueX, float& y, const Rect& r, const std::string& label,
+                     const std::string& value);
+    void drawClipBlock(const Rect& r, float labelX, float valueX, float& y);
+    void drawGroupRowOf(const Rect& r, float labelX, float valueX, float& y, const std::vector<std::string>& ids);
+    void drawBlendRow(const Rect& panel, float labelX, float controlX, float& y, const std::string& kind,
+                      const std::string& owner, const OutputFields& fields, const OutputApply& apply);
+    void applyScriptedBlend();
+    void commitOrJoin(const std::string& label, const Document::Edit& edit, bool merge);
+    void drawAudioFxEditor(const FxOwner& owner, const std::string& label, float labelX, float& y, float width);
     void logIdentity();
     void holdRenders();
 };

@@ -9,11 +9,11 @@
 #include "dravkit/log.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
+#include "quor/inspector/feedback_bubble.h"
 
 namespace quor {
 
 bool libraryWholeHeight = false;
-bool inspectorWholeHeight = false;
 
 namespace {
 constexpr double kPlainMessageShownSeconds = 4.0;
@@ -39,13 +39,20 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     frame.hoverHint.clear();
     toolbarFrame();
     drawTimelinePanel();
+    if (regions.inspector.w > 0) drawInspector(regions.inspector);
     drawSplits();
+    placeFeedbackBubble(regions.bottom);
     StatusBarSources sources;
     sources.hoverHint = frame.hoverHint;
     drawStatusBar(regions.bottom, sources);
+    drawFeedbackBubble(vg, frame.feedbackBubble);
     chooseCursor({});
     logLayout(regions, readyLastFrame);
     updateTitle();
+    // What the panels queued while drawing runs once the frame is drawn.
+    std::vector<std::function<void()>> actions;
+    actions.swap(deferredActions);
+    for (auto& action : actions) action();
     runFrameKeys();
     drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
     updateSettled();
@@ -72,7 +79,7 @@ WindowRegions QuorApp::layoutWindow(float width, float height, float topBarAsked
     layout.widthDividers(rest, libraryInput, inspectorInput);
     const LayoutWidths widths = layout.layoutWidths(rest.w);
 
-    const bool inspectorWhole = st.inspectorShown && inspectorWholeHeight;
+    const bool inspectorWhole = st.inspectorShown && inspectorPrefs().tall;
     const bool libraryWhole = st.libraryShown && libraryWholeHeight;
     if (inspectorWhole) r.inspector = rest.takeRight(widths.inspector);
     if (libraryWhole) r.library = rest.takeLeft(widths.library);
@@ -186,7 +193,7 @@ void QuorApp::logLayout(const WindowRegions& r, bool ready) {
         std::string inspector = "inspector hidden";
         if (st.inspectorShown) {
             const std::string whole =
-                inspectorWholeHeight ? dravkit::formatString(" (the window's whole height: the timeline x %.0f-%.0f)",
+                inspectorPrefs().tall ? dravkit::formatString(" (the window's whole height: the timeline x %.0f-%.0f)",
                                                              r.timeline.x, r.timeline.right())
                                      : std::string();
             inspector = dravkit::formatString("inspector x %.0f-%.0f y %.0f-%.0f%s", r.inspector.x, r.inspector.right(),

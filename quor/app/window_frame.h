@@ -12,10 +12,9 @@ namespace quor {
 
 using dravkit::ui::Rect;
 
-// The library's and the inspector's headers switch these: the column then
-// runs from the top bar to the bottom strip.
+// The library's header switches this (the inspector's is its `tall`
+// preference): the column then runs from the top bar to the bottom strip.
 extern bool libraryWholeHeight;
-extern bool inspectorWholeHeight;
 
 constexpr float kTopBarAtLeast = 34;
 constexpr float kBottomStrip = 22;

@@ -167,6 +167,27 @@ std::string PoolPanel::newGroup(PoolFrame& frame, const std::string& wanted, con
     return id;
 }
 
+std::string PoolPanel::renameGroup(PoolFrame& frame, const std::string& groupId, const std::string& wanted,
+                                   const char* reason) {
+    Document& document = *frame.document;
+    const SourceGroup* group = document.live.findGroup(groupId);
+    if (!group) return "no group " + groupId;
+    const char* blanks = " \t\r\n";
+    const std::size_t first = wanted.find_first_not_of(blanks);
+    const std::string name = first == std::string::npos ? "" : wanted.substr(first, wanted.find_last_not_of(blanks) - first + 1);
+    const std::string old = group->name;
+    if (name.empty()) return "a group needs a name";
+    if (name == old) return "nothing changes";
+    for (const SourceGroup& g : document.live.sourceGroups)
+        if (g.name == name) return "a group " + name + " is there already";
+    document.commitStep("Rename Group " + old + " to " + name, [&](ds::Sequence& seq) {
+        for (SourceGroup& g : seq.sourceGroups)
+            if (g.id == groupId) g.name = name;
+    });
+    dravkit::logMessage("library", "group %s renamed %s (%s)", old.c_str(), name.c_str(), reason);
+    return "group " + old + " renamed " + name;
+}
+
 PoolFrame QuorApp::poolFrame() {
     PoolFrame frame;
     frame.document = &document;

@@ -89,6 +89,10 @@ class PoolPanel {
 public:
     // The new group's id, or empty when none was made (a name that is taken).
     std::string newGroup(PoolFrame& frame, const std::string& name, const char* reason);
+    // Renames a group as one undo step; answers "group OLD renamed NEW" when
+    // done, else why not (the name taken, empty or the same).
+    std::string renameGroup(PoolFrame& frame, const std::string& groupId, const std::string& name,
+                            const char* reason);
 };
 
 // What a window keeps for its groups between frames.

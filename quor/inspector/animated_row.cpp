@@ -31,25 +31,6 @@ double roundToDecimals(double v, int decimals) {
     return std::round(v * f) / f;
 }
 
-void drawDiamond(NVGcontext* vg, const Rect& box, float radius, NVGcolor color, bool filled) {
-    if (!vg) return;
-    const float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
-    nvgBeginPath(vg);
-    nvgMoveTo(vg, cx, cy - radius);
-    nvgLineTo(vg, cx + radius, cy);
-    nvgLineTo(vg, cx, cy + radius);
-    nvgLineTo(vg, cx - radius, cy);
-    nvgClosePath(vg);
-    if (filled) {
-        nvgFillColor(vg, color);
-        nvgFill(vg);
-    } else {
-        nvgStrokeColor(vg, color);
-        nvgStrokeWidth(vg, 1.3f);
-        nvgStroke(vg);
-    }
-}
-
 }  // namespace
 
 bool QuorApp::inspectorSlider(const std::string& name, const Rect& r, double& value, double min, double max,
@@ -139,7 +120,8 @@ void QuorApp::drawAnimatedRow(Rect& area, const std::string& label, const std::s
     const dravkit::ui::Ui::Interaction it =
         ui->interactRect(dravkit::ui::widgetId("inspector." + name + ".key"), diamondBox, enabled);
     const NVGcolor colour = animated ? theme()[9] : !enabled ? theme()[8] : it.hovered ? theme()[6] : theme()[7];
-    drawDiamond(ui->vg, diamondBox, it.hovered ? 5.5f : 5.f, colour, keyHere);
+    drawKeyDiamond(ui->vg, diamondBox.x + diamondBox.w / 2, diamondBox.y + diamondBox.h / 2, it.hovered ? 5.5f : 5.f, colour,
+                   keyHere);
     if (animated) {
         const char* click = keyHere ? "this keyframe removed (the last one: animation off)"
                             : over  ? "a keyframe here"

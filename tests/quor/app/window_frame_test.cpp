@@ -14,10 +14,10 @@ protected:
     void SetUp() override {
         quor::libraryWidthPref = quor::inspectorWidthPref = 300;
         quor::rememberedTileSize = {};
-        quor::libraryWholeHeight = quor::inspectorWholeHeight = false;
+        quor::libraryWholeHeight = quor::inspectorPrefs().tall = false;
         app = apptest::makeApp(clock);
     }
-    void TearDown() override { quor::libraryWholeHeight = quor::inspectorWholeHeight = false; }
+    void TearDown() override { quor::libraryWholeHeight = quor::inspectorPrefs().tall = false; }
     WindowRegions lay() { return app->layoutWindow(1000, 700, 20, {}, {}, {}); }
 
     apptest::FakeClock clock;
@@ -47,7 +47,7 @@ TEST_F(WindowFrame, LibraryHiddenAndInspectorAtTheWholeHeight) {
     EXPECT_EQ(app->layout.state.library.zone, Rect{});
 
     app->layout.state.libraryShown = true;
-    quor::inspectorWholeHeight = true;
+    quor::inspectorPrefs().tall = true;
     r = lay();
     EXPECT_EQ(r.inspector, (Rect{700, 34, 300, 644}));
     EXPECT_EQ(r.timeline, (Rect{0, 416, 700, 262}));

@@ -70,11 +70,8 @@ struct RowTest : AppTest {
     }
     // The clip as the saved project holds it.
     ds::Item saved() {
-        std::string why;
-        EXPECT_TRUE(app->document.write(path, why)) << why;
-        quor::Document reread;
-        EXPECT_TRUE(reread.openFile(path, why)) << why;
-        const ds::Item* item = reread.live.findItem("i1");
+        const ds::Sequence sequence = savedAt(path);
+        const ds::Item* item = sequence.findItem("i1");
         return item ? *item : ds::Item();
     }
     const ds::KeyChannel& keys() { return item("i1").clip.keyframes[int(param)]; }

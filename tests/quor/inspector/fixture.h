@@ -31,6 +31,14 @@ struct AppTest : ::testing::Test {
     ds::Item& item(const std::string& id) { return *app->document.live.findItem(id); }
     std::size_t steps() const { return app->document.undoSteps.size(); }
     std::string lastLabel() const { return app->document.lastStepLabel(); }
+    // The open timeline as the project written to `path` reads back.
+    ds::Sequence savedAt(const std::string& path) {
+        std::string why;
+        EXPECT_TRUE(app->document.write(path, why)) << why;
+        quor::Document reread;
+        EXPECT_TRUE(reread.openFile(path, why)) << why;
+        return reread.live;
+    }
 };
 
 }  // namespace inspectortest

@@ -1,0 +1,65 @@
+// The track page and the master page drawn on the GPU, compared with the
+// reference pictures kept in the tests.
+#include "dravkit/ui/ui.h"
+#include "quor/inspector/grade_json.h"
+#include "tests/picture_check.h"
+#include "tests/quor/inspector/fixture.h"
+
+namespace inspectortest {
+namespace {
+
+constexpr int kW = 320, kH = 420;
+
+struct PagePicture : AppTest {
+    void SetUp() override {
+        quor::inspectorPrefs() = quor::InspectorPrefs();
+        ds::Track t;
+        t.id = app->document.live.newTrackId();
+        t.name = "Drums";
+        t.opacity = 0.8;
+        t.blend = "screen";
+        t.volumeDb = -6;
+        t.keyframes["pan"] = {{0, 0.25}};
+        app->document.live.tracks.push_back(t);
+        app->timeline.currentTrack = t.id;
+    }
+    void TearDown() override { quor::inspectorPrefs() = quor::InspectorPrefs(); }
+    void expectPicture(const std::string& name) {
+        const std::vector<uint8_t> px = picturetest::drawnOffscreen(kW, kH, [&](NVGcontext* vg) {
+            // Titles are bold: the face the window loads for them.
+            nvgCreateFont(vg, "sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+            dravkit::ui::Ui ui;
+            dravkit::ui::Input input;
+            app->ui = &ui;
+            ui.beginPanel(vg, &input, 0);
+            app->drawInspector(dravkit::ui::Rect{0, 0, float(kW), float(kH)});
+            ui.endPanel();
+            app->ui = nullptr;
+        });
+        ASSERT_FALSE(px.empty());
+        if (picturetest::writeReferenceInstead(px, kW, kH, name)) GTEST_SKIP() << "wrote";
+        picturetest::expectMatchesReference(px, kW, kH, name);
+    }
+};
+
+TEST_F(PagePicture, TrackPage) {
+    quor::inspectorPrefs().block = "track";
+    quor::inspectorPrefs().keptSections = {"sequence.closed"};
+    expectPicture("inspector/track_page.png");
+}
+
+TEST_F(PagePicture, MasterPage) {
+    ds::MasterOutput& m = app->document.live.master;
+    m.transform.scale = 1.5;
+    m.transform.flipH = true;
+    m.grade = quor::gradeToJson([] {
+        dravkit::ui::ColorGrade g;
+        g.exposure = 0.5;
+        return g;
+    }());
+    quor::inspectorPrefs().keptSections = {"master", "sequence.closed"};
+    expectPicture("inspector/master_page.png");
+}
+
+}  // namespace
+}  // namespace inspectortest
