@@ -19,14 +19,16 @@ bool yes(const std::function<bool()>& f) { return f && f(); }
 
 }  // namespace
 
-std::string playedFramePath(const std::string& path) {
+std::string pathBeside(const std::string& path, const std::string& suffix) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
     // A dot that starts the name (a hidden file) is no extension.
-    if (dot == std::string::npos || dot <= nameStart) return path + "-played.png";
-    return path.substr(0, dot) + "-played.png";
+    if (dot == std::string::npos || dot <= nameStart) return path + suffix;
+    return path.substr(0, dot) + suffix;
 }
+
+std::string playedFramePath(const std::string& path) { return pathBeside(path, "-played.png"); }
 
 void addReason(std::string& list, bool met, const char* reason, const char* separator) {
     if (met) return;
