@@ -74,7 +74,8 @@ void QuorApp::automationChecks(int pixelWidth, int pixelHeight) {
 
     if (!options.dumpFrame.empty() && progress.dumpState != 2 && !progress.errorFlag) {
         if (progress.dumpState == 0) {
-            if (docwin.settled && yes(docServices.viewerShowsFrame)) {
+            // Without a viewer the dump is tried once settled, and fails.
+            if (docwin.settled && (!docServices.viewerShowsFrame || docServices.viewerShowsFrame())) {
                 bool wantPlayed = false;
                 if (docServices.dumpFrame)
                     docServices.dumpFrame(options.dumpFrame, "still (the exact frame)", wantPlayed);

@@ -14,18 +14,18 @@ constexpr double kLongestWaitSeconds = 600;
 }  // namespace
 
 void QuorApp::scriptedUpdate() {
-    if (!options.scripted()) return;
-    if (docwin.scriptedWaitStart < 0) docwin.scriptedWaitStart = now();
     const bool cadrellSettled = !scriptedCallees.cadrellSettled || scriptedCallees.cadrellSettled();
     if (documentOpened && !progress.errorFlag && !progress.stepsApplied && framesChecked >= 1 && cadrellSettled) {
         progress.stepsApplied = true;
         docwin.stepsAppliedAt = now();
         applyScriptedSteps();
-        refuseUnbuiltWork();
+        if (options.scripted()) refuseUnbuiltWork();
         // The scripted actions come with their own runner; without any the
         // list is done.
         if (options.actions.empty()) progress.stepListState = 3;
     }
+    if (!options.scripted()) return;
+    if (docwin.scriptedWaitStart < 0) docwin.scriptedWaitStart = now();
     if (progress.stepListState == 3 && !options.save.empty() && !progress.saved) {
         progress.saved = true;
         if (!saveSequence(options.save, "--save")) failStep("--save " + options.save + ": not saved");

@@ -49,6 +49,16 @@ TEST(ScriptedProgram, ARefusedStepEndsWithExitOneAndItsLineTheLaterStepsApplied)
     EXPECT_EQ(document.live.master.opacity, 0.5);
 }
 
+TEST(ScriptedProgram, AFrameDumpWithoutTheViewersPictureEndsWithExitOne) {
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor";
+    writeFixture(project);
+    const ProgramRun run = runProgram({project, "--dump-frame", "F.png"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.output.find("--dump-frame F.png: the viewer's picture cannot be read"), std::string::npos)
+        << run.output;
+}
+
 TEST(ScriptedProgram, AFileThatDoesNotOpenEndsWithExitOne) {
     docwin::TempFolder dir;
     const ProgramRun run = runProgram({dir / "missing.cquor", "--screenshot", dir / "shot.png"});
