@@ -24,8 +24,6 @@ struct ScriptedCallees {
     std::function<bool(const std::string& value)> nativeFx;
     std::function<bool(const std::string& value, bool add)> audioFx;
     std::function<bool(const std::string& value)> stabilize;
-    // The timeline view's span in real frames; false when it has no width yet.
-    std::function<bool(double startFrame, double endFrame)> showSpan;
     std::function<void()> personMatte;  // reads "--person-matte" itself
     std::function<bool(const std::string& value)> retime;
     // A Replace Music waits for its song's beats.

@@ -91,8 +91,8 @@ void QuorApp::applyScriptedSteps() {
 
     // 12-15. View, tracks' height, playhead and scope.
     if (o.view) {
-        if (c.showSpan) c.showSpan(o.view->start * fps, o.view->end * fps);
-        else missingCallee("--view", dravkit::formatString("%g:%g", o.view->start, o.view->end));
+        // A timeline not yet laid out (no width) keeps its view.
+        timeline.showFrames(o.view->start * fps, o.view->end * fps);
         dravkit::logMessage("view", "--view %.3f-%.3f s", o.view->start, o.view->end);
     }
     if (o.timelineVzoom) {

@@ -35,8 +35,10 @@ TEST(ScriptedSteps, RunOnceAfterTheFirstDrawnFrameAndTheSaveHoldsTheirValues) {
     o.select = {"i2"};
     o.seek = 1.5;
     o.scope = "waveform,before,gain=2";
+    o.view = quor::SecondsRange{1, 3};
     o.save = dir / "out.cquor";
     Window run(o);
+    run.app->timeline.lanesWidth = 1000;
     LineTap tap;
     run.app->update();
     EXPECT_FALSE(run.app->progress.stepsApplied) << "no frame drawn yet";
@@ -48,6 +50,9 @@ TEST(ScriptedSteps, RunOnceAfterTheFirstDrawnFrameAndTheSaveHoldsTheirValues) {
     run.frame();
     EXPECT_EQ(run.app->document.undoSteps.size(), steps) << "the steps ran twice";
 
+    EXPECT_EQ(run.app->timeline.viewStart, 25);
+    EXPECT_DOUBLE_EQ(run.app->timeline.framesPerPoint, 0.05);
+    EXPECT_TRUE(tap.has("view: --view 1.000-3.000 s"));
     EXPECT_EQ(run.app->playhead, 38);  // 1.5 s at 25 fps, the half to the even frame
     EXPECT_EQ(run.app->timeline.selection, (std::set<std::string>{"i2"}));
     EXPECT_EQ(run.app->timeline.currentTrack, "c");
