@@ -201,7 +201,7 @@ TEST_F(MenuStates, TheMenuOptionRunsTheSameCommandByPath) {
     const auto lines = menu.lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Inspector (--menu View>Inspector, view.inspector): the inspector hidden");
-    EXPECT_EQ(lines[1].rfind("View: Library", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("menu bar View: Library", 0), 0u);
     EXPECT_EQ(lines[2], "chose Beat Grid > Beats (--menu-choose)");
     EXPECT_EQ(lines[3], "beatgrid.beats: Beat Grid: beats");
 }
