@@ -163,3 +163,24 @@ TEST(ScriptedSteps, AWindowThatNeverSettlesEndsNamingWhatItWaitedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedSteps, TimelineFormsOfTheLibrarySet) {
+    quor::QuorOptions o;
+    o.librarySet = {"timeline-rename=Main:Intro:Cut", "timeline-rename=Intro", "timeline-open=Nowhere",
+                    "timeline-new", "group-new=Tokyo"};
+    o.screenshot = "shot.png";
+    Window run(o);
+    LineTap tap;
+    run.frame();
+    // Split at the last colon: "Main:Intro" names no timeline.
+    EXPECT_TRUE(tap.has("error: --library-set timeline-rename=Main:Intro:Cut: expects NAME:NEW"));
+    EXPECT_TRUE(tap.has("error: --library-set timeline-rename=Intro: expects NAME:NEW"));
+    EXPECT_TRUE(tap.holds("error: --library-set timeline-open=Nowhere: no timeline Nowhere"));
+    EXPECT_TRUE(tap.has("error: --library-set group-new=Tokyo: not in this build"));
+    EXPECT_EQ(run.app->document.timelineList().size(), 2u);
+    EXPECT_TRUE(run.app->progress.errorFlag);
+}
+
+}  // namespace
