@@ -11,6 +11,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
+#include "quor/app/args.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/window_records.h"
 #include "dravkit/log.h"
@@ -80,8 +81,16 @@ public:
         w->im = gtk_im_multicontext_new();
         wire(*w, id);
 
+        // "--window-size" gives the drawing area its size (the menu bar
+        // above it); otherwise the window fills the screen.
+        const quor::QuorOptions& options = launchOptions();
+        const bool sized = options.windowWidth > 0 && options.windowHeight > 0;
+        if (sized) {
+            gtk_window_set_default_size(GTK_WINDOW(w->window), 1, 1);
+            gtk_widget_set_size_request(w->area, options.windowWidth, options.windowHeight);
+        }
         if (!hidden) {
-            gtk_window_maximize(GTK_WINDOW(w->window));
+            if (!sized) gtk_window_maximize(GTK_WINDOW(w->window));
             gtk_widget_show_all(w->window);
         }
         gtk_widget_realize(w->area);

@@ -6,6 +6,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
+#include "quor/app/args.h"
 #include "cq/app/window_records.h"
 
 namespace cq::app {
@@ -17,8 +18,11 @@ ShellRecords& HeadlessShell::records() { return *records_; }
 
 bool HeadlessShell::createWindow(DocWindow& window, bool) {
     records_->add(window);
-    // A window never shown has no client area: the usual start size.
-    const PixelSize size = graphicsStartSize(0, 0, 48);
+    // A window never shown has no client area: the size asked for, else the
+    // usual start size.
+    const quor::QuorOptions& options = launchOptions();
+    PixelSize size = graphicsStartSize(0, 0, 48);
+    if (options.windowWidth > 0 && options.windowHeight > 0) size = PixelSize{options.windowWidth, options.windowHeight};
     if (!startGraphics(window, [](int w, int h) { return cq::gpu::offscreenFrameBuffer(w, h); }, size.width, size.height, 1.0f))
         return false;
     scheduleTick(1);

@@ -185,7 +185,8 @@ int runProcess(int argc, char** argv) {
 
     const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
-    if (automationRun()) {
+    // "--show-window" puts a scripted run's window on the display.
+    if (automationRun() && !options.showWindow) {
         s = std::make_unique<HeadlessShell>();
     } else {
         std::string error;

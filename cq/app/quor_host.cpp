@@ -47,12 +47,15 @@ public:
     void firstFrame() override {
         quor::QuorApp& a = *app_;
         if (!a.options.file.empty()) a.openSequence(a.options.file);
-        // The scripted steps are not part of this build: end the run as failed
-        // rather than wait for work that never comes.
-        if (a.options.scripted() && !a.progress.errorFlag) {
-            dravkit::logMessage("app", "%s", "this build cannot run scripted work yet");
-            a.progress.errorFlag = true;
-        }
+        a.docServices.readWindow = [](int width, int height, std::vector<std::uint8_t>& rgba, std::string& source,
+                                      std::string& detail) {
+            rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+            const bool read = cq::gpu::readWindowPixels(width, height, rgba.data());
+            source = cq::gpu::pixelsLabel();
+            detail = cq::gpu::pixelsError();
+            if (!read && detail.empty()) detail = "no frame drawn of that size";
+            return read;
+        };
     }
 
     void frame(const FrameSizes& sizes, bool update, const std::function<void()>& present) override {

@@ -44,6 +44,15 @@ struct DocumentSummary {
     std::size_t timelineCount = 0;
 };
 
+// A picture in memory: 8-bit RGBA, rows top first, with what it shows.
+struct ViewerPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::string description;
+    std::string caption;  // the line shown over the picture; empty none
+};
+
 // The timeline view, the viewer and the frame engine as the document's
 // window asks them.
 struct DocWindowServices {
@@ -65,6 +74,16 @@ struct DocWindowServices {
     std::function<bool()> frameEngineDrew;
     std::function<bool(const std::string& path, const std::string& note)> dumpPlayedFrame;
     std::function<bool(const std::string& path, int width, int height)> screenshot;
+    // The window's last drawn frame as 8-bit RGBA of that size; `source` names
+    // what it was read from, `detail` the read-back's detail or its reason.
+    std::function<bool(int width, int height, std::vector<std::uint8_t>& rgba, std::string& source,
+                       std::string& detail)>
+        readWindow;
+    // The viewer's picture at the playhead, and the Waveform Scope's last
+    // plot; false while there is none.
+    std::function<bool(ViewerPicture& out)> viewerPicture;
+    std::function<bool(ViewerPicture& out)> waveformPicture;
+    std::function<std::string()> proxiesStatus;
     std::function<void(int width, int height)> snapshot;
     std::function<std::string()> playedFramesText;
     std::function<std::string()> cadrellRenderText;
@@ -115,6 +134,7 @@ struct DocWindowState {
     bool ready = false;
     bool settled = false;
     double stepsAppliedAt = 0;
+    double scriptedWaitStart = -1;  // the first update of a scripted run
     bool actionsDone = true;
     double lastActionAt = 0;
     double dumpWaitStart = 0;
@@ -124,8 +144,9 @@ struct DocWindowState {
     std::function<std::vector<std::string>()> renderWaitMissing;  // empty list: all in
 };
 
-// The path of the played frame beside a dumped still: "-played" before the
-// extension of the last path component, "-played.png" after a name without one.
+// A picture's path beside another: `suffix` (such as "-played.png") in place
+// of the extension of the last path component, after a name without one.
+std::string pathBeside(const std::string& path, const std::string& suffix);
 std::string playedFramePath(const std::string& path);
 
 // Appends `reason` (after `separator` when the list is not empty) unless met.

@@ -89,6 +89,7 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
     menus.popupX = x;
     menus.popupY = y;
     menus.popupPending = true;
+    popupMenu().open(*menus.popup, x, y, Rect{0, 0, frame.windowWidth, frame.windowHeight});
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 namespace dravkit::ui {
 struct Menu;
+class PopupMenu;
 }
 
 namespace quor {
@@ -31,6 +32,9 @@ struct MenuWindowState {
     std::shared_ptr<dravkit::ui::Menu> popup;
     float popupX = 0;
     float popupY = 0;
+    // The window's one popup menu, drawn while it is open (made when first
+    // asked for: QuorApp::popupMenu).
+    std::shared_ptr<dravkit::ui::PopupMenu> window;
 };
 
 // Menu-bar menus opened in the window number their items from here; at most

@@ -126,6 +126,20 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     applyAutomation();
     logIdentity();
+    // The automation checks take their pictures through these.
+    docServices.screenshot = [this](const std::string& path, int width, int height) {
+        const bool before = progress.errorFlag;
+        writeScreenshot(width, height, path);
+        return before || !progress.errorFlag;
+    };
+    docServices.dumpFrame = [this](const std::string& path, const std::string& note, bool& wantPlayed) {
+        const bool written = dumpFrame(path, note);
+        wantPlayed = written && docServices.frameEngineDrew != nullptr;
+        return written;
+    };
+    docServices.dumpPlayedFrame = [this](const std::string& path, const std::string& note) {
+        return dumpFrame(path, note);
+    };
 
     if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
     connectRenderQueue(services);
@@ -189,6 +203,7 @@ void QuorApp::update() {
     ++frameCounter;
     holdRenders();
     updateStatus();
+    scriptedUpdate();
 }
 
 void QuorApp::holdRenders() {

@@ -32,6 +32,7 @@
 #include "quor/timeline/timeline_frame.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
+#include "quor/automation/scripted_callees.h"
 
 struct NVGcontext;
 
@@ -39,6 +40,7 @@ namespace dravkit::ui {
 struct KeyEvent;
 struct Menu;
 class Ui;
+class PopupMenu;
 }
 
 namespace quor {
@@ -239,6 +241,8 @@ public:
     // answers the right edge left free.
     float drawStatus(const Rect& bar, float left, float right);
     void drawSplits();
+    // The window's popup menu, while it is open.
+    void drawPopupMenu();
 
     // The toolbar's record and its level meter.
     LevelMeter meter;
@@ -267,10 +271,29 @@ public:
     bool commandChecked(const std::string& name) const;
     bool openMenuBarMenu(const std::string& name, float x, float y);
     void menuItemChosen(int id);
-    // The "--menu" option of a scripted run: "bar:MENU" opens a menu of the
-    // bar in the window and `choose` picks its items by label ("Sub>Item");
-    // "MENU>ITEM" runs that item of the bar. Other forms belong to the panels.
-    void menuOption(const std::string& path, const std::vector<std::string>& choose);
+    // The window's one popup menu; menus opened in the window fill it.
+    dravkit::ui::PopupMenu& popupMenu();
+
+    // Scripted runs (quor/automation/): the steps of the command line, run
+    // once in one frame, the setters they call, the menu step, and the
+    // pictures taken after a frame is drawn. Refusals log their line and
+    // set the run's failure flag.
+    ScriptedCallees scriptedCallees;
+    void scriptedUpdate();
+    void applyScriptedSteps();
+    bool applyMasterSet(const std::string& argument);
+    bool applyTrackSet(const std::string& argument);
+    // `caller` names who asked in the refusal line ("--cadrell-set").
+    bool applyItemSet(const std::string& argument, const std::string& caller);
+    void scriptedMenuStep();
+    // Chooses each label path in the popup menu, opening it again before
+    // every choice after the first.
+    void chooseInMenu(const std::function<bool()>& opener, const std::vector<std::string>& choices);
+    void showScriptedSubmenu(const std::string& value, const std::function<bool()>& opener);
+    bool readWindowPixels(int width, int height, std::vector<std::uint8_t>& pixels, std::string& note);
+    void writeScreenshot(int width, int height, const std::string& path);
+    bool dumpFrame(const std::string& path, const std::string& which);
+    void dumpScope(const std::string& path);
     // The timeline's own menu choice, set when the timeline panel is made.
     std::function<void(int id)> timelineMenuChosen;
 
@@ -602,6 +625,17 @@ public:
     bool canCompound(bool breakApart);
 
 private:
+    // Logs the error line and fails the run; answers false.
+    bool failStep(const std::string& line);
+    bool missingCallee(const char* option, const std::string& value);
+    void librarySetStep(const std::string& value);
+    void scopeStep(const std::string& scope);
+    void selectStep(const std::vector<std::string>& ids);
+    void addClipStep(const std::string& value);
+    void prefixMenuStep(const std::string& value, const std::string& name);
+    void menuBarPathStep(const std::string& value);
+    void boundScriptedWaits();
+    void refuseUnbuiltWork();
     void applyAutomation();
     void noteInspectorBlock(const std::string& line);
     void drawInspectorScrollBar(const Rect& room);

@@ -7,6 +7,7 @@
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/menu.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
 #include "quor/inspector/feedback_bubble.h"
@@ -46,6 +47,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     sources.hoverHint = frame.hoverHint;
     drawStatusBar(regions.bottom, sources);
     drawFeedbackBubble(vg, frame.feedbackBubble);
+    drawPopupMenu();
     chooseCursor({});
     logLayout(regions, readyLastFrame);
     updateTitle();
@@ -57,6 +59,23 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
     updateSettled();
     readyLastFrame = docwin.ready;
+}
+
+void QuorApp::drawPopupMenu() {
+    if (!ui || !menus.window || !menus.window->isOpen) return;
+    dravkit::ui::PopupMenu& popup = *menus.window;
+    // Over everything else: the menu takes the frame's presses first.
+    if (ui->input) {
+        const int id = popup.handleInput(*ui, *ui->input);
+        if (id > 0) {
+            popup.isOpen = false;
+            menuItemChosen(id);
+            return;
+        }
+    }
+    if (!popup.isOpen) return;
+    popup.layout(*ui);
+    popup.draw(*ui);
 }
 
 void QuorApp::beginFrame(float width, float height, float scale, double time) {

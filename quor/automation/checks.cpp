@@ -19,14 +19,16 @@ bool yes(const std::function<bool()>& f) { return f && f(); }
 
 }  // namespace
 
-std::string playedFramePath(const std::string& path) {
+std::string pathBeside(const std::string& path, const std::string& suffix) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
     // A dot that starts the name (a hidden file) is no extension.
-    if (dot == std::string::npos || dot <= nameStart) return path + "-played.png";
-    return path.substr(0, dot) + "-played.png";
+    if (dot == std::string::npos || dot <= nameStart) return path + suffix;
+    return path.substr(0, dot) + suffix;
 }
+
+std::string playedFramePath(const std::string& path) { return pathBeside(path, "-played.png"); }
 
 void addReason(std::string& list, bool met, const char* reason, const char* separator) {
     if (met) return;
@@ -72,7 +74,8 @@ void QuorApp::automationChecks(int pixelWidth, int pixelHeight) {
 
     if (!options.dumpFrame.empty() && progress.dumpState != 2 && !progress.errorFlag) {
         if (progress.dumpState == 0) {
-            if (docwin.settled && yes(docServices.viewerShowsFrame)) {
+            // Without a viewer the dump is tried once settled, and fails.
+            if (docwin.settled && (!docServices.viewerShowsFrame || docServices.viewerShowsFrame())) {
                 bool wantPlayed = false;
                 if (docServices.dumpFrame)
                     docServices.dumpFrame(options.dumpFrame, "still (the exact frame)", wantPlayed);

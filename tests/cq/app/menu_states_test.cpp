@@ -190,15 +190,20 @@ TEST_F(MenuStates, TheMenuOptionRunsTheSameCommandByPath) {
     EXPECT_TRUE(app->commandChecked("beatgrid.beats"));
     EXPECT_FALSE(app->commandChecked("beatgrid.off"));
     LogTap menu("menu");
-    app->menuOption("View>Inspector", {});
+    app->options.menu = "View>Inspector";
+    app->scriptedMenuStep();
     EXPECT_FALSE(app->menus.inspectorShown);
-    app->menuOption("bar:View", {"Beat Grid>Beats"});
+    app->options.menu = "bar:View";
+    app->options.menuChoose = {"Beat Grid>Beats"};
+    app->scriptedMenuStep();
     EXPECT_TRUE(app->commandChecked("beatgrid.beats"));
+    EXPECT_FALSE(app->progress.errorFlag);
     const auto lines = menu.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "view.inspector: the inspector hidden");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Inspector (--menu View>Inspector, view.inspector): the inspector hidden");
     EXPECT_EQ(lines[1].rfind("menu bar View: Library", 0), 0u);
-    EXPECT_EQ(lines[2], "beatgrid.beats: Beat Grid: beats");
+    EXPECT_EQ(lines[2], "chose Beat Grid > Beats (--menu-choose)");
+    EXPECT_EQ(lines[3], "beatgrid.beats: Beat Grid: beats");
 }
 
 TEST_F(MenuStates, PathsNameOneFileExactly) {

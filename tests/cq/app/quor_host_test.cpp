@@ -179,7 +179,7 @@ TEST_F(QuorWindows, ClosingAsksFirstOnlyWhenInteractive) {
     }
 }
 
-TEST(QuorRun, AScriptedRunThisBuildCannotDoEndsAsFailed) {
+TEST(QuorRun, AScriptedRunEndsByItselfOnceDrawnAndSettled) {
     quor::QuorOptions options;
     options.file = fixture("complete.cquor");
     options.exitAfterRender = true;
@@ -188,13 +188,11 @@ TEST(QuorRun, AScriptedRunThisBuildCannotDoEndsAsFailed) {
     setAppFactory(makeQuorHost);
     const std::uint64_t before = dravkit::logCount();
     HeadlessShell shell;
-    EXPECT_EQ(runWithShell(shell), 1);
+    EXPECT_EQ(runWithShell(shell), 0);
     EXPECT_TRUE(documentWindows().empty());
-    const std::vector<std::string> app = linesSince(before, "app");
-    EXPECT_NE(std::find(app.begin(), app.end(), "this build cannot run scripted work yet"), app.end());
     const std::vector<std::string> exit = linesSince(before, "exit");
     ASSERT_EQ(exit.size(), 1u);
-    EXPECT_EQ(exit[0].rfind("stopped after an error; ", 0), 0u) << exit[0];
+    EXPECT_EQ(exit[0].rfind("scripted run done (drawn, saved, screenshot); ", 0), 0u) << exit[0];
     setAppFactory(nullptr);
     setLaunchOptions(quor::QuorOptions());
 }

@@ -1,0 +1,68 @@
+// The program's scripted runs end by themselves: exit 0 with the steps'
+// values saved and the screenshot written, exit 1 after a refusal.
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace {
+
+using namespace automationtest;
+
+TEST(ScriptedProgram, AHeadlessRunAppliesItsStepsShowsTheMenuAndSaves) {
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor", saved = dir / "out.cquor", shot = dir / "shot.png";
+    writeFixture(project);
+    const ProgramRun run = runProgram({project, "--window-size", "1100x620", "--track-set", "T1:mute=on",
+                                       "--master-set", "opacity=0.5", "--select", "i2", "--seek", "1", "--scope",
+                                       "waveform", "--menu", "bar:Edit", "--screenshot", shot, "--save", saved});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(countLines(run.output, "[screenshot] "), 3) << run.output;
+
+    quor::Document document;
+    std::string why;
+    ASSERT_TRUE(document.openFile(saved, why)) << why;
+    EXPECT_TRUE(document.live.tracks.back().mute);
+    EXPECT_EQ(document.live.master.opacity, 0.5);
+
+    // The Edit menu opens at 30 % of the width, 4 points from the top: its
+    // face differs from the viewer's beside it.
+    const std::vector<unsigned char> pixels = pngPixels(shot);
+    ASSERT_EQ(pixels.size(), std::size_t(1100) * 620 * 3);
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (std::size_t(y) * 1100 + std::size_t(x)) * 3;
+        return std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 3);
+    };
+    EXPECT_NE(at(330 + 40, 200), at(330 - 20, 200));
+}
+
+TEST(ScriptedProgram, ARefusedStepEndsWithExitOneAndItsLineTheLaterStepsApplied) {
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor", saved = dir / "out.cquor";
+    writeFixture(project);
+    const ProgramRun run =
+        runProgram({project, "--track-set", "T9:mute=on", "--master-set", "opacity=0.5", "--save", saved});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.output.find("--track-set T9:mute=on: no track T9"), std::string::npos) << run.output;
+    quor::Document document;
+    std::string why;
+    ASSERT_TRUE(document.openFile(saved, why)) << why;
+    EXPECT_EQ(document.live.master.opacity, 0.5);
+}
+
+TEST(ScriptedProgram, AFrameDumpWithoutTheViewersPictureEndsWithExitOne) {
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor";
+    writeFixture(project);
+    const ProgramRun run = runProgram({project, "--dump-frame", "F.png"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.output.find("--dump-frame F.png: the viewer's picture cannot be read"), std::string::npos)
+        << run.output;
+}
+
+TEST(ScriptedProgram, AFileThatDoesNotOpenEndsWithExitOne) {
+    docwin::TempFolder dir;
+    const ProgramRun run = runProgram({dir / "missing.cquor", "--screenshot", dir / "shot.png"});
+    EXPECT_EQ(run.code, 1) << run.output;
+}
+
+}  // namespace
