@@ -28,7 +28,7 @@ bool QuorApp::applyMasterSet(const std::string& argument) {
     const std::size_t eq = argument.find('=');
     const std::string key = argument.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : argument.substr(eq + 1);
-    OutputEdit<ds::MasterOutput> edit;
+    OutputChange<ds::MasterOutput> edit;
     std::string reason;
     if (!outputKeyframe(key, value, fpsOf(document.live.rate), edit, reason)) {
         if (key == "mute") {
@@ -91,7 +91,7 @@ bool QuorApp::applyTrackSet(const std::string& argument) {
         return false;
     }
 
-    OutputEdit<ds::Track> edit;
+    OutputChange<ds::Track> edit;
     std::string reason;
     if (outputKeyframe(key, value, fpsOf(document.live.rate), edit, reason)) {
         if (!reason.empty()) {

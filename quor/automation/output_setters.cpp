@@ -26,12 +26,12 @@ struct Range {
 double clampTo(double v, Range r) { return std::clamp(v, r.low, r.high); }
 
 template <typename Output>
-OutputEdit<Output> setNumber(double Output::*field, double v) {
+OutputChange<Output> setNumber(double Output::*field, double v) {
     return [field, v](Output& o) { o.*field = v; };
 }
 
 template <typename Output>
-OutputEdit<Output> setTransform(double ds::Transform::*field, double v) {
+OutputChange<Output> setTransform(double ds::Transform::*field, double v) {
     return [field, v](Output& o) { o.transform.*field = v; };
 }
 
@@ -56,7 +56,7 @@ bool wholeNumber(const std::string& text, double& out) {
 bool outputChannelOf(const std::string& key, std::string& channel) { return outputKeyOf(key, channel); }
 
 template <typename Output>
-bool outputKeyframe(const std::string& key, const std::string& value, double fps, OutputEdit<Output>& edit,
+bool outputKeyframe(const std::string& key, const std::string& value, double fps, OutputChange<Output>& edit,
                     std::string& reason) {
     const std::size_t at = value.find('@');
     if (at == std::string::npos) return false;
@@ -89,7 +89,7 @@ bool outputKeyframe(const std::string& key, const std::string& value, double fps
 }
 
 template <typename Output>
-bool outputControl(const std::string& key, const std::string& value, OutputEdit<Output>& edit, std::string& reason) {
+bool outputControl(const std::string& key, const std::string& value, OutputChange<Output>& edit, std::string& reason) {
     struct NumberControl {
         const char* key;
         Range range;
@@ -167,11 +167,11 @@ bool outputControl(const std::string& key, const std::string& value, OutputEdit<
 }
 
 template bool outputKeyframe<ds::MasterOutput>(const std::string&, const std::string&, double,
-                                               OutputEdit<ds::MasterOutput>&, std::string&);
-template bool outputKeyframe<ds::Track>(const std::string&, const std::string&, double, OutputEdit<ds::Track>&,
+                                               OutputChange<ds::MasterOutput>&, std::string&);
+template bool outputKeyframe<ds::Track>(const std::string&, const std::string&, double, OutputChange<ds::Track>&,
                                         std::string&);
-template bool outputControl<ds::MasterOutput>(const std::string&, const std::string&, OutputEdit<ds::MasterOutput>&,
+template bool outputControl<ds::MasterOutput>(const std::string&, const std::string&, OutputChange<ds::MasterOutput>&,
                                               std::string&);
-template bool outputControl<ds::Track>(const std::string&, const std::string&, OutputEdit<ds::Track>&, std::string&);
+template bool outputControl<ds::Track>(const std::string&, const std::string&, OutputChange<ds::Track>&, std::string&);
 
 }  // namespace quor

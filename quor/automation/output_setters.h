@@ -12,7 +12,7 @@
 namespace quor {
 
 template <typename Output>
-using OutputEdit = std::function<void(Output&)>;
+using OutputChange = std::function<void(Output&)>;
 
 // "on", "yes", "1" and "off", "no", "0", exact; false for any other word.
 bool booleanWord(const std::string& text, bool& out);
@@ -26,21 +26,21 @@ bool outputChannelOf(const std::string& key, std::string& channel);
 // False when the value holds no "@" (nothing written); otherwise true with
 // either an edit or a reason.
 template <typename Output>
-bool outputKeyframe(const std::string& key, const std::string& value, double fps, OutputEdit<Output>& edit,
+bool outputKeyframe(const std::string& key, const std::string& value, double fps, OutputChange<Output>& edit,
                     std::string& reason);
 // True with an edit, false with a reason.
 template <typename Output>
-bool outputControl(const std::string& key, const std::string& value, OutputEdit<Output>& edit, std::string& reason);
+bool outputControl(const std::string& key, const std::string& value, OutputChange<Output>& edit, std::string& reason);
 
 extern template bool outputKeyframe<dravkit::sequence::MasterOutput>(const std::string&, const std::string&, double,
-                                                                     OutputEdit<dravkit::sequence::MasterOutput>&,
+                                                                     OutputChange<dravkit::sequence::MasterOutput>&,
                                                                      std::string&);
 extern template bool outputKeyframe<dravkit::sequence::Track>(const std::string&, const std::string&, double,
-                                                              OutputEdit<dravkit::sequence::Track>&, std::string&);
+                                                              OutputChange<dravkit::sequence::Track>&, std::string&);
 extern template bool outputControl<dravkit::sequence::MasterOutput>(const std::string&, const std::string&,
-                                                                    OutputEdit<dravkit::sequence::MasterOutput>&,
+                                                                    OutputChange<dravkit::sequence::MasterOutput>&,
                                                                     std::string&);
 extern template bool outputControl<dravkit::sequence::Track>(const std::string&, const std::string&,
-                                                             OutputEdit<dravkit::sequence::Track>&, std::string&);
+                                                             OutputChange<dravkit::sequence::Track>&, std::string&);
 
 }  // namespace quor
