@@ -1,5 +1,6 @@
 #include "cadrell/project_blocks.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "dravkit/sequence/grade_json.h"
@@ -26,6 +27,11 @@ void key(std::string& out, const char* name) {
 }
 
 const char* boolWord(bool v) { return v ? "true" : "false"; }
+
+void appendInteger(std::string& out, int32_t v) {
+    char buffer[16];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
 
 }  // namespace
 
@@ -148,9 +154,9 @@ void appendStabSettings(std::string& out, const StabSettings& s) {
     out += "\", \"smoothing\": ";
     appendNumber(out, s.smoothing);
     out += ", \"kernel\": ";
-    out += std::to_string(s.kernel);
+    appendInteger(out, s.kernel);
     out += ", \"ref\": ";
-    out += std::to_string(s.ref);
+    appendInteger(out, s.ref);
     out += ", \"crop\": ";
     out += boolWord(s.crop);
 }

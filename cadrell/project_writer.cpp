@@ -30,16 +30,27 @@ class Writer {
 public:
     Writer(std::string& out, std::string base) : out_(out), base_(std::move(base)) {}
 
-    // A member's key after ", " (or nothing for the first of an object).
-    Writer& key(const char* name, bool first = false) {
-        if (!first) out_ += ", ";
-        out_ += '"';
-        out_ += name;
-        out_ += "\": ";
+    // A member's key after ", " (or nothing for the first of an object);
+    // keys are literals, so their length is known here.
+    template <std::size_t N>
+    Writer& key(const char (&name)[N], bool first = false) {
+        char buffer[N + 5];
+        char* p = buffer;
+        if (!first) {
+            *p++ = ',';
+            *p++ = ' ';
+        }
+        *p++ = '"';
+        for (std::size_t i = 0; i + 1 < N; ++i) *p++ = name[i];
+        *p++ = '"';
+        *p++ = ':';
+        *p++ = ' ';
+        out_.append(buffer, std::size_t(p - buffer));
         return *this;
     }
     // A member's key on a continuation line of the given indent.
-    Writer& line(const char* name, int indent) {
+    template <std::size_t N>
+    Writer& line(const char (&name)[N], int indent) {
         out_ += ",\n";
         out_.append(std::size_t(indent), ' ');
         return key(name, true);
@@ -84,8 +95,8 @@ public:
     }
     // A top-level member: its line, key and value; every one but the last
     // ends with a comma.
-    template <class Write>
-    void top(const char* name, Write write) {
+    template <std::size_t N, class Write>
+    void top(const char (&name)[N], Write write) {
         if (!firstTop_) out_ += ",\n";
         firstTop_ = false;
         out_ += "  ";
@@ -192,8 +203,14 @@ void writeState(Writer& w, const Project& p) {
 }  // namespace
 
 std::string writeProject(const ProjectData& p, const std::string& projectFile) {
-    std::string out = "{\n";
-    out.reserve(4096 + 160 * (p.clipLooks.size() + p.manual.size()));
+    // Roughly what each record takes, so the text grows in place.
+    std::size_t entries = 0;
+    for (const ProjectData::ClipStack& c : p.clipEffects) entries += c.stack.stack.size();
+    std::string out;
+    out.reserve(4096 + 400 * (p.clipLooks.size() + p.groups.size() + p.regions.size()) +
+                200 * (p.manual.size() + p.poolSources.size() + p.stabilization.size() + p.effectRanges.size()) +
+                250 * entries);
+    out = "{\n";
     Writer w(out, baseFolder(projectFile));
     w.top("format", [&] { w.text("cadrell-project"); });
     w.top("version", [&] { w.integer(1); });

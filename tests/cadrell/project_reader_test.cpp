@@ -42,10 +42,13 @@ TEST(EngineProjectReader, RefusesWhatIsNoProjectAndKeepsTheRecord) {
     ProjectData p;
     p.n = 4;
     std::string error;
-    ASSERT_TRUE(cadrell::readProject(R"({"format": "tumbreo-project", "version": 1, "audio": {"path": "/a.wav"}})", p,
-                                     error))
+    // A relative path written on another system keeps its backslashes.
+    ASSERT_TRUE(cadrell::readProject(
+        R"({"format": "tumbreo-project", "version": 1, "audio": {"path": "/a.wav", "relative": "music\\a.wav"}})", p,
+        error))
         << error;
     EXPECT_EQ(p.songPath, "/a.wav");
+    EXPECT_EQ(p.songRelative, "music\\a.wav");
     EXPECT_EQ(p.n, 1);  // the whole record is replaced
 }
 
