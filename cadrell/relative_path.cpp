@@ -1,6 +1,7 @@
 #include "cadrell/relative_path.h"
 
 #include <string_view>
+#include <vector>
 
 #include "dravkit/sequence/paths.h"
 
@@ -8,29 +9,42 @@ namespace cadrell {
 
 namespace {
 
-// No empty, "." or ".." element: the text is its own lexically normal form.
-bool plainElements(std::string_view text) {
+// The elements of an absolute path that is its own lexically normal form
+// (no empty, "." or ".." element, no trailing separator); false otherwise.
+bool plainElements(std::string_view path, std::vector<std::string_view>& out) {
+    if (path.size() < 2 || path[0] != '/') return false;
+    path.remove_prefix(1);
     while (true) {
-        const std::size_t slash = text.find('/');
-        const std::string_view element = text.substr(0, slash);
+        const std::size_t slash = path.find('/');
+        const std::string_view element = path.substr(0, slash);
         if (element.empty() || element == "." || element == "..") return false;
+        out.push_back(element);
         if (slash == std::string_view::npos) return true;
-        text.remove_prefix(slash + 1);
+        path.remove_prefix(slash + 1);
     }
 }
 
 }  // namespace
 
 // The project file needs the same rule below this library, so it lives
-// there. A project names hundreds of files inside its own folder; those are
-// answered here without the general lexical work, with the same result.
+// there. A project names hundreds of files by absolute paths that are
+// already normal; those are answered here without the general lexical
+// work, with the same result.
 std::string relativePath(const std::string& path, const std::string& base) {
-    if (base.size() > 1 && base[0] == '/' && path.size() > base.size() + 1 && path[base.size()] == '/' &&
-        path.compare(0, base.size(), base) == 0) {
-        const std::string_view rest = std::string_view(path).substr(base.size() + 1);
-        if (plainElements(std::string_view(base).substr(1)) && plainElements(rest)) return std::string(rest);
+    std::vector<std::string_view> to, from;
+    to.reserve(16);
+    from.reserve(16);
+    if (!plainElements(path, to) || !plainElements(base, from)) return dravkit::sequence::relativePathTo(path, base);
+    std::size_t common = 0;
+    while (common < to.size() && common < from.size() && to[common] == from[common]) ++common;
+    if (common == to.size() && common == from.size()) return ".";
+    std::string out;
+    for (std::size_t i = common; i < from.size(); ++i) out += out.empty() ? ".." : "/..";
+    for (std::size_t i = common; i < to.size(); ++i) {
+        if (!out.empty()) out += '/';
+        out += to[i];
     }
-    return dravkit::sequence::relativePathTo(path, base);
+    return out;
 }
 
 }  // namespace cadrell

@@ -1,5 +1,5 @@
-// The engine's relative paths: a file inside the base folder is answered
-// without the general lexical work, and every answer is the general rule's.
+// The engine's relative paths: normal absolute paths are answered without
+// the general lexical work, and every answer is the general rule's.
 #include <gtest/gtest.h>
 
 #include "cadrell/relative_path.h"
@@ -25,6 +25,9 @@ TEST(EngineRelativePath, SameAnswerAsTheGeneralRule) {
         {"/music/set/a.jpg", "/music/set/", "a.jpg"},
         {"/music/set/a.jpg", "/music/./set", "a.jpg"},
         {"/a.jpg", "/", "a.jpg"},
+        {"/music", "/music/set/deeper", "../.."},
+        {"/other/b/c.jpg", "/music/set", "../../other/b/c.jpg"},
+        {"/music/set/a.jpg", "/music/set/a.jpg/x", ".."},
         {"relative/a.jpg", "/music", ""},
         {"/music/a.jpg", "", ""},
     };
