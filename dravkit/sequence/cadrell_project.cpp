@@ -112,24 +112,32 @@ Json wrapInSequence(Json value) {
     return o;
 }
 
+bool checkCadrellHeader(const Json& project, std::string& error) {
+    const std::string format = stringOr(&project, "format");
+    if (format != "cadrell-project" && format != "tumbreo-project") {
+        error = "not a cadrell project (no \"format\": \"cadrell-project\")";
+        return false;
+    }
+    // Another version, older or newer, may mean something this build would
+    // get wrong; the engine could not plan the item from it either.
+    const double version = numberOr(&project, "version", 0);
+    if (version != kCadrellProjectVersion) {
+        char buffer[80];
+        std::snprintf(buffer, sizeof buffer, "project version %g: this build reads version %d", version,
+                      int(kCadrellProjectVersion));
+        error = buffer;
+        return false;
+    }
+    return true;
+}
+
 bool checkCadrellProject(const std::string& text, Json& project, std::string& error) {
     std::string why;
     if (!Json::parse(text, project, why)) {
         error = "not JSON: " + why;
         return false;
     }
-    const std::string format = stringOr(&project, "format");
-    if (format != "cadrell-project" && format != "tumbreo-project") {
-        error = "not a cadrell project (no \"format\": \"cadrell-project\")";
-        return false;
-    }
-    // A project from a newer engine may mean something this build would get wrong.
-    if (const Json* v = project.find("version"); v && v->kind == Kind::Number && v->number > kCadrellProjectVersion) {
-        error = "cadrell project version " + v->text + ": made by a newer build (this one reads " +
-                std::to_string(kCadrellProjectVersion) + ")";
-        return false;
-    }
-    return true;
+    return checkCadrellHeader(project, error);
 }
 
 bool importCadrellProject(const std::string& text, const std::string& projectPath, double songSeconds, Sequence& out,

@@ -15,8 +15,12 @@ namespace dravkit::sequence {
 // The newest engine project version this build reads.
 constexpr int64_t kCadrellProjectVersion = 1;
 
-// Parses an engine project and checks its format word and version; false
-// with the reason ("not JSON: ...", the format text, a newer version).
+// The one rule of the document and the engine for an engine project's top
+// value: "format" is "cadrell-project" or "tumbreo-project", and "version"
+// is 1 (a missing one counts as 0). False with the reason.
+bool checkCadrellHeader(const Json& project, std::string& error);
+// Parses an engine project and checks its header; false with the reason
+// ("not JSON: ..." or the header's).
 bool checkCadrellProject(const std::string& text, Json& project, std::string& error);
 
 bool importCadrellProject(const std::string& text, const std::string& projectPath, double songSeconds,

@@ -273,15 +273,11 @@ bool JsonParser::parseString(std::string& out) {
         }
         if (pos_ >= length_) return setError("unterminated string");
         char e = text_[pos_++];
+        if (const int byte = escapedByte(e); byte >= 0) {
+            out.push_back(char(byte));
+            continue;
+        }
         switch (e) {
-            case '"': out.push_back('"'); break;
-            case '/': out.push_back('/'); break;
-            case '\\': out.push_back('\\'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
             case 'u': {
                 std::uint32_t unit = 0;
                 if (!parseHex4(unit)) return false;
@@ -470,6 +466,11 @@ Json* Json::find(std::string_view key) {
     for (Member& m : members)
         if (m.first == key) return &m.second;
     return nullptr;
+}
+
+const Json* Json::findPath(std::string_view key, std::string_view second) const {
+    const Json* v = find(key);
+    return v && !second.empty() ? v->find(second) : v;
 }
 
 Json& Json::set(std::string_view key, Json value) {

@@ -39,6 +39,8 @@ public:
     // First member with that key, or null (also when not an Object).
     const Json* find(std::string_view key) const;
     Json* find(std::string_view key);
+    // find(key), then find(second) in it when a second key is given.
+    const Json* findPath(std::string_view key, std::string_view second = {}) const;
     // Replaces the first member with that key or appends one; a value that is
     // not an Object becomes an empty Object first.
     Json& set(std::string_view key, Json value);

@@ -24,4 +24,20 @@ inline void appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
+// The byte a JSON escape letter other than u stands for; -1 for a letter
+// that is no escape.
+inline int escapedByte(char letter) {
+    switch (letter) {
+        case '"': return '"';
+        case '\\': return '\\';
+        case '/': return '/';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        default: return -1;
+    }
+}
+
 }  // namespace dravkit::sequence

@@ -335,7 +335,7 @@ TEST(DocumentFiles, SourceFilesOpenUnsavedAsOneTimeline) {
     std::string why;
     for (std::string song : {"silent.wav", "broken.wav", "", "song.wav"})
         ASSERT_TRUE(quor::replaceFileWithText((tmp.dir / ("p" + song + ".cadrell")).string(),
-                                              "{\"format\": \"cadrell-project\", \"audio\": {\"path\": \"" + song + "\"}}", why));
+                                              "{\"format\": \"cadrell-project\", \"version\": 1, \"audio\": {\"path\": \"" + song + "\"}}", why));
 
     Document doc;
     doc.commitStep("Add", [](Sequence& s) { s.name = "Before"; });

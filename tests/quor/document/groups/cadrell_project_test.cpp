@@ -81,7 +81,7 @@ TEST(EngineProject, OpensAsOneCadrellItemOverItsSong) {
 TEST(EngineProject, RateAndSizeFromTheProject) {
     ds::Sequence s;
     std::string error;
-    ASSERT_TRUE(ds::importCadrellProject(R"({"format":"tumbreo-project","cut":{"fps":29.97},"output":{"width":1080.4}})",
+    ASSERT_TRUE(ds::importCadrellProject(R"({"format":"tumbreo-project","version":1,"cut":{"fps":29.97},"output":{"width":1080.4}})",
                                          "a.tumbreo", 10.0, s, error, nullptr));
     EXPECT_EQ(s.rate.num, 30000);
     EXPECT_EQ(s.rate.den, 1001);
@@ -101,10 +101,13 @@ TEST(EngineProject, Refusals) {
         {"{\"format\": \"cadrell-project\",", 10, "not JSON: "},
         {R"({"format": "cadrell-quor-sequence"})", 10, "not a cadrell project (no \"format\": \"cadrell-project\")"},
         {R"([1, 2])", 10, "not a cadrell project (no \"format\": \"cadrell-project\")"},
-        {R"({"format": "cadrell-project", "version": 2})", 10,
-         "cadrell project version 2: made by a newer build (this one reads 1)"},
-        {R"({"format": "cadrell-project"})", 0, "the song's duration is unknown"},
-        {R"({"format": "cadrell-project"})", std::nan(""), "the song's duration is unknown"},
+        // The engine reads version 1 only, so the document refuses the others
+        // too; a missing version counts as 0.
+        {R"({"format": "cadrell-project", "version": 2})", 10, "project version 2: this build reads version 1"},
+        {R"({"format": "cadrell-project", "version": 0.5})", 10, "project version 0.5: this build reads version 1"},
+        {R"({"format": "cadrell-project"})", 10, "project version 0: this build reads version 1"},
+        {R"({"format": "cadrell-project", "version": 1})", 0, "the song's duration is unknown"},
+        {R"({"format": "cadrell-project", "version": 1})", std::nan(""), "the song's duration is unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -145,7 +148,7 @@ TEST(EngineProject, WrittenBackFromItsItem) {
 TEST(EngineProject, ARepeatedKeyStaysAsWrittenThroughSaves) {
     // The second "bookmarks" once came back with the whole list, doubling it
     // at each save.
-    const std::string text = R"({"format":"cadrell-project","audio":{"path":"/m/a.wav"},"audio":{"path":"/m/b.wav"},)"
+    const std::string text = R"({"format":"cadrell-project","version":1,"audio":{"path":"/m/a.wav"},"audio":{"path":"/m/b.wav"},)"
                              R"("bookmarks":[{"path":"/m","data":"A"}],"bookmarks":[{"path":"/n","data":"B"}]})";
     std::string written = text;
     for (int save = 0; save < 3; ++save) {
@@ -156,7 +159,7 @@ TEST(EngineProject, ARepeatedKeyStaysAsWrittenThroughSaves) {
         ds::Json out;
         ASSERT_TRUE(ds::writeCadrellItem(s, "i1", "", out, error)) << error;
         written = out.compact();
-        EXPECT_EQ(written, R"({"format":"cadrell-project","audio":{"path":"/m/a.wav","relative":""},)"
+        EXPECT_EQ(written, R"({"format":"cadrell-project","version":1,"audio":{"path":"/m/a.wav","relative":""},)"
                            R"("audio":{"path":"/m/b.wav"},"bookmarks":[{"path":"/m","data":"A"}],)"
                            R"("bookmarks":[{"path":"/n","data":"B"}]})");
     }
@@ -184,7 +187,7 @@ TEST(EngineProject, DocumentOpensItAndSavesItAsAProject) {
 
     quor::Document doc;
     EXPECT_FALSE(doc.openFile((dir / "New.cadrell").string(), why));
-    EXPECT_EQ(why, (dir / "New.cadrell").string() + ": cadrell project version 3: made by a newer build (this one reads 1)");
+    EXPECT_EQ(why, (dir / "New.cadrell").string() + ": project version 3: this build reads version 1");
     EXPECT_FALSE(doc.openFile((dir / "Bad.cadrell").string(), why));
     EXPECT_EQ(why.rfind((dir / "Bad.cadrell").string() + ": not JSON: ", 0), 0u) << why;
 
