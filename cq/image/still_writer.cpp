@@ -249,8 +249,10 @@ bool encodeHeif(std::FILE* f, int width, int height, const Rgb& rgb, int colour,
     }
     if (failed(heif_context_get_encoder_for_format(h.context, heif_compression_HEVC, &h.encoder))) return false;
     heif_encoder_set_lossy_quality(h.encoder, 92);
-    // Full chroma: a still is looked at closely.
+    // Full chroma: a still is looked at closely. x265's "fast" preset: its
+    // default "slow" takes most of a minute over a 4K frame.
     heif_encoder_set_parameter_string(h.encoder, "chroma", "444");
+    heif_encoder_set_parameter_string(h.encoder, "preset", "fast");
     if (failed(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &h.image)) ||
         failed(heif_image_add_plane(h.image, heif_channel_interleaved, width, height, 10)))
         return false;
