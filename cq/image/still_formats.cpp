@@ -151,6 +151,7 @@ bool jpegHeader(const std::string& path, StillHeader& h, std::string& error) {
         h.width = info.image_width;
         h.height = info.image_height;
         h.bitsPerChannel = std::max(8, info.data_precision);
+        h.channels = info.num_components;
         for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
             if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
                 h.orientation = exifOrientation(m->data, m->data_length);
@@ -280,6 +281,8 @@ bool pngHeader(const std::string& path, StillHeader& h, std::string& error) {
         h.width = png_get_image_width(png, info);
         h.height = png_get_image_height(png, info);
         h.bitsPerChannel = std::max(8, int(png_get_bit_depth(png, info)));
+        h.channels = png_get_channels(png, info);
+        h.alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
         png_charp name = nullptr;
         int compression = 0;
         png_bytep data = nullptr;
@@ -366,6 +369,12 @@ bool tiffHeader(const std::string& path, StillHeader& h, std::string& error) {
     TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &hgt);
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
+    uint16_t samples = 1, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    h.channels = samples;
+    h.alpha = extraCount > 0;
     h.width = w;
     h.height = hgt;
     h.bitsPerChannel = std::max(8, int(bits));
@@ -481,6 +490,8 @@ bool heifHeader(const std::string& path, StillHeader& h, std::string& error) {
     h.height = uint32_t(std::max(0, heif_image_handle_get_height(heif.handle)));
     h.orientation = 1;
     h.bitsPerChannel = std::max(8, heif_image_handle_get_luma_bits_per_pixel(heif.handle));
+    h.alpha = heif_image_handle_has_alpha_channel(heif.handle) != 0;
+    h.channels = h.alpha ? 4 : 3;
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(heif.handle);
     if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
         const std::size_t size = heif_image_handle_get_raw_color_profile_size(heif.handle);

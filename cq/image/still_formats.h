@@ -19,6 +19,8 @@ struct StillHeader {
     uint32_t height = 0;
     int orientation = 1;  // from the file's EXIF or tag, clamped to 1..8
     int bitsPerChannel = 8;
+    int channels = 3;    // alpha counted
+    bool alpha = false;
     std::string profile;  // the embedded ICC profile's bytes
 };
 

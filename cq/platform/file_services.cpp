@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "cq/image/png_file.h"
+#include "cq/image/still_writer.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/platform/file_services.h"
 
@@ -110,7 +110,11 @@ void installFileServices() {
     dravkit::ui::platform::FileServices services;
     services.reveal = reveal;
     services.open = open;
-    services.writePng = cq::image::writePngFile;
+    services.writePng = [](const std::string& path, int width, int height, const std::vector<std::uint16_t>& pixels,
+                           int bits, int colour, std::string& error) {
+        return bits == 8 ? cq::image::writeStill8(path, 0, width, height, pixels, colour, 0, error)
+                         : cq::image::writeStill16(path, 1, width, height, pixels, colour, error);
+    };
     dravkit::ui::platform::setFileServices(std::move(services));
 }
 

@@ -103,10 +103,11 @@ std::string iccDescription(std::string_view p) {
             while (!text.empty() && text.back() == '\0') text.pop_back();
             return text;
         }
-        if (type == "mluc" && size > 27) {
+        if (type == "mluc" && size > 27 && be32(p, std::size_t(element + 8)) > 0) {
             const uint64_t recordLength = be32(p, std::size_t(element + 20));
             const uint64_t recordOffset = be32(p, std::size_t(element + 24));
-            if (element + recordOffset + recordLength > length) return {};
+            // The record's text must lie inside the tag, not merely the file.
+            if (recordOffset + recordLength > size) return {};
             return utf16beToUtf8(p.substr(std::size_t(element + recordOffset), std::size_t(recordLength)));
         }
     }

@@ -76,8 +76,9 @@ Decoded decode(const std::string& path) {
     d.type = png_get_color_type(png, info);
     png_bytepp rows = png_get_rows(png, info);
     const unsigned w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const unsigned channels = png_get_channels(png, info);
     for (unsigned y = 0; y < h; ++y)
-        for (unsigned i = 0; i < w * 4; ++i)
+        for (unsigned i = 0; i < w * channels; ++i)
             d.values.push_back(d.bits == 16 ? unsigned(rows[y][2 * i]) << 8 | rows[y][2 * i + 1] : rows[y][i]);
     png_charp name = nullptr;
     int compression = 0;
@@ -97,7 +98,7 @@ Decoded decode(const std::string& path) {
     return d;
 }
 
-TEST(PngFiles, EightBitsTaggedSRGB) {
+TEST(PngFiles, EightBitsWithTheSrgbProfileOpaque) {
     Scratch s;
     std::string error;
     const std::string path = s.path("shot.png");
@@ -108,13 +109,13 @@ TEST(PngFiles, EightBitsTaggedSRGB) {
     ASSERT_TRUE(writePng8(path, 2, 1, {0, 1, 128, 255, 255, 254, 3, 0}, error)) << error;
     const Decoded d = decode(path);
     EXPECT_EQ(d.bits, 8);
-    EXPECT_EQ(d.type, PNG_COLOR_TYPE_RGB_ALPHA);
-    EXPECT_EQ(d.values, (std::vector<unsigned>{0, 1, 128, 255, 255, 254, 3, 0}));
+    EXPECT_EQ(d.type, PNG_COLOR_TYPE_RGB);  // stills are opaque
+    EXPECT_EQ(d.values, (std::vector<unsigned>{0, 1, 128, 255, 254, 3}));
+    EXPECT_EQ(d.profileName, "sRGB IEC61966-2.1");
+    EXPECT_EQ(d.profileDescription, "sRGB IEC61966-2.1");
     const auto c = chunks(readAll(path));
-    ASSERT_TRUE(c.count("sRGB"));
-    EXPECT_EQ(c.at("sRGB"), std::string(1, '\0'));
-    EXPECT_FALSE(c.count("iCCP"));
-    EXPECT_FALSE(c.count("cICP"));
+    ASSERT_TRUE(c.count("cICP"));
+    EXPECT_EQ(c.at("cICP"), (std::string{1, 13, 0, 1}));
     // Written under a temporary name and moved into place.
     EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1);
 }
@@ -133,7 +134,7 @@ TEST(PngFiles, SixteenBitsTaggedPQOrHLG) {
         ASSERT_TRUE(writePng16(path, 1, 2, pixels, c.kind, error)) << error;
         const Decoded d = decode(path);
         EXPECT_EQ(d.bits, 16);
-        EXPECT_EQ(d.values, std::vector<unsigned>(pixels.begin(), pixels.end()));
+        EXPECT_EQ(d.values, (std::vector<unsigned>{0, 1, 0x1234, 40000, 20000, 300}));
         EXPECT_EQ(d.profileName, c.name);
         EXPECT_EQ(d.profileDescription, c.name);
         const std::string bytes = readAll(path);
@@ -148,9 +149,10 @@ TEST(PngFiles, SixteenBitsTaggedPQOrHLG) {
 TEST(PngFiles, AFolderThatCannotBeWrittenLeavesNothing) {
     Scratch s;
     std::string error;
-    EXPECT_FALSE(writePng8(s.path("missing/shot.png"), 1, 1, {1, 2, 3, 4}, error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos);
-    EXPECT_FALSE(fs::exists(s.path("missing")));
+    std::ofstream(s.path("plain")) << "x";
+    EXPECT_FALSE(writePng8(s.path("plain/shot.png"), 1, 1, {1, 2, 3, 4}, error));
+    EXPECT_EQ(error, "the file cannot be made there (Not a directory)");
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1);
 }
 
 TEST(RevealTarget, FolderOfTheFirstPathWithTheFilesThatExist) {
