@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace cq::media {
 
@@ -76,7 +77,11 @@ AxisTaps evenTaps(const ResampleFilter& f, int sourceSize) {
 // rows, so the loops run across the row and vectorize.
 template <class T>
 [[gnu::always_inline]] inline float sampleOf(const std::uint8_t* row, std::size_t i) {
-    if constexpr (sizeof(T) == 1) {
+    if constexpr (std::is_same_v<T, float>) {
+        float v;
+        std::memcpy(&v, row + 4 * i, 4);
+        return v;
+    } else if constexpr (sizeof(T) == 1) {
         return float(row[i]);
     } else {
         std::uint16_t v;
@@ -117,6 +122,9 @@ CQ_CLONES void downRow8(const std::uint8_t* const* rows, const float* w, int cou
 }
 CQ_CLONES void downRow16(const std::uint8_t* const* rows, const float* w, int count, std::size_t n, float* out) {
     downRow<std::uint16_t>(rows, w, count, n, out);
+}
+CQ_CLONES void downRowFloat(const std::uint8_t* const* rows, const float* w, int count, std::size_t n, float* out) {
+    downRow<float>(rows, w, count, n, out);
 }
 
 // Horizontal taps of a row of `C` interleaved channels; TAPS 0 takes the
@@ -160,54 +168,90 @@ CQ_CLONES void acrossRow4(const float* in, const int* first, const float* w, int
 }
 
 // One plane (`channels` interleaved samples a pixel, 1, 2 or 4) scaled to
-// the target size in floats of 8-bit units, one output row at a time:
-// vertically first, over whole source rows, then horizontally over the one
-// filtered row; an identity axis is skipped.
+// the target size in floats of 8-bit units, one output row at a time. The
+// axis with the scalar loop (horizontal) runs on the fewer rows: after the
+// vertical taps when the plane shrinks or keeps its height, before them
+// (each source row once, kept in a ring) when it grows taller. An identity
+// axis is skipped.
 class Plane {
 public:
     Plane() = default;
     Plane(bool deep, const std::uint8_t* source, std::int64_t stride, int channels, const ResampleFilter& across,
-          const ResampleFilter& down, int sourceW)
+          const ResampleFilter& down, int sourceW, int sourceH)
         : deep_(deep), source_(source), stride_(stride), channels_(channels), down_(&down),
-          across_(evenTaps(across, sourceW)), sourceFloats_(std::size_t(sourceW) * std::size_t(channels)) {
+          across_(evenTaps(across, sourceW)), sourceFloats_(std::size_t(sourceW) * std::size_t(channels)),
+          outFloats_(across.first.size() * std::size_t(channels)),
+          acrossFirst_(!across_.identity && down.first.size() > std::size_t(sourceH)) {
         // 16-bit words are taken in 8-bit units.
         downWeights_ = down.weights;
         if (deep)
             for (float& w : downWeights_) w *= 1.0f / 256.0f;
-        int most = 1;
-        for (int c : down.count) most = std::max(most, c);
-        rows_.resize(std::size_t(most));
+        for (int c : down.count) slots_ = std::max(slots_, c);
+        rows_.resize(std::size_t(slots_));
+        filteredRows_.resize(std::size_t(slots_));
         // The padding lets the last outputs' zero-weight taps read past the row.
         column_.assign(sourceFloats_ + std::size_t(across_.taps) * std::size_t(channels), 0.0f);
-        if (!across_.identity) row_.resize(across_.first.size() * std::size_t(channels));
+        if (!across_.identity) row_.resize(outFloats_);
+        if (acrossFirst_) {
+            ring_.resize(std::size_t(slots_) * outFloats_);
+            slotRow_.assign(std::size_t(slots_), -1);
+        }
     }
 
     // Output row k: the target width of `channels` floats.
     const float* row(int k) {
         const std::size_t i = std::size_t(k);
         const int first = down_->first[i], count = down_->count[i];
+        if (acrossFirst_) {
+            for (int t = 0; t < count; ++t)
+                filteredRows_[std::size_t(t)] = reinterpret_cast<const std::uint8_t*>(filtered(first + t));
+            // The filtered rows are in 8-bit units already: the plain weights.
+            downRowFloat(filteredRows_.data(), down_->weights.data() + down_->offset[i], count, outFloats_, row_.data());
+            return row_.data();
+        }
         for (int t = 0; t < count; ++t) rows_[std::size_t(t)] = source_ + std::int64_t(first + t) * stride_;
-        const float* w = downWeights_.data() + down_->offset[i];
-        if (deep_) downRow16(rows_.data(), w, count, sourceFloats_, column_.data());
-        else downRow8(rows_.data(), w, count, sourceFloats_, column_.data());
-        if (across_.identity) return column_.data();
-        const int outW = int(across_.first.size());
-        auto* across = channels_ == 1 ? acrossRow1 : channels_ == 2 ? acrossRow2 : acrossRow4;
-        across(column_.data(), across_.first.data(), across_.weights.data(), across_.taps, outW, row_.data());
-        return row_.data();
+        down(downWeights_.data() + down_->offset[i], count);
+        return across_.identity ? column_.data() : across(row_.data());
     }
 
 private:
+    // Rows_[0..count) through the vertical weights into column_.
+    void down(const float* w, int count) {
+        if (deep_) downRow16(rows_.data(), w, count, sourceFloats_, column_.data());
+        else downRow8(rows_.data(), w, count, sourceFloats_, column_.data());
+    }
+
+    float* across(float* dst) {
+        auto* filter = channels_ == 1 ? acrossRow1 : channels_ == 2 ? acrossRow2 : acrossRow4;
+        filter(column_.data(), across_.first.data(), across_.weights.data(), across_.taps, int(across_.first.size()), dst);
+        return dst;
+    }
+
+    // Source row y filtered horizontally, from the ring.
+    const float* filtered(int y) {
+        const std::size_t slot = std::size_t(y % slots_);
+        float* dst = ring_.data() + slot * outFloats_;
+        if (slotRow_[slot] == y) return dst;
+        slotRow_[slot] = y;
+        rows_[0] = source_ + std::int64_t(y) * stride_;
+        const float one = deep_ ? 1.0f / 256.0f : 1.0f;
+        down(&one, 1);
+        return across(dst);
+    }
+
     bool deep_ = false;
     const std::uint8_t* source_ = nullptr;
     std::int64_t stride_ = 0;
     int channels_ = 1;
     const ResampleFilter* down_ = nullptr;
     AxisTaps across_;
-    std::size_t sourceFloats_ = 0;
+    std::size_t sourceFloats_ = 0, outFloats_ = 0;
+    bool acrossFirst_ = false;
+    int slots_ = 1;
     std::vector<float> downWeights_;
-    std::vector<const std::uint8_t*> rows_;
-    std::vector<float> column_, row_;
+    std::vector<const std::uint8_t*> rows_, filteredRows_;
+    std::vector<float> column_, row_, ring_;
+    std::vector<int> slotRow_;
 };
 
 inline std::uint8_t byteOf(float v) { return std::uint8_t(int(v * 255.0f + 0.5f)); }
@@ -419,17 +463,17 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
     if (form == 0 || form == 1) {
         cAcross = makeResampleFilter(cw, tw, rx, 0.5);
         cDown = makeResampleFilter(ch, th, ry, 0.5);
-        luma = Plane(form == 1, base, frame.rowBytes, 1, across, down, w);
-        chromaA = Plane(form == 1, base + frame.chromaOffset, frame.rowBytes, 2, cAcross, cDown, cw);
+        luma = Plane(form == 1, base, frame.rowBytes, 1, across, down, w, h);
+        chromaA = Plane(form == 1, base + frame.chromaOffset, frame.rowBytes, 2, cAcross, cDown, cw, ch);
     } else if (form == 2) {
-        luma = Plane(false, base, frame.rowBytes, 4, across, down, w);
+        luma = Plane(false, base, frame.rowBytes, 4, across, down, w, h);
     } else {
         const int chromaW = frame.chroma444 ? w : cw;
         cAcross = makeResampleFilter(chromaW, tw, rx, frame.chroma444 ? 1.0 : 0.5);
-        luma = Plane(true, base, frame.rowBytes, 1, across, down, w);
-        chromaA = Plane(true, base + frame.cbOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW);
-        chromaB = Plane(true, base + frame.crOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW);
-        if (hasAlpha) alpha = Plane(true, base + frame.alphaOffset, frame.rowBytes, 1, across, down, w);
+        luma = Plane(true, base, frame.rowBytes, 1, across, down, w, h);
+        chromaA = Plane(true, base + frame.cbOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW, h);
+        chromaB = Plane(true, base + frame.crOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW, h);
+        if (hasAlpha) alpha = Plane(true, base + frame.alphaOffset, frame.rowBytes, 1, across, down, w, h);
     }
 
     double kr = 0.2126, kb = 0.0722;
