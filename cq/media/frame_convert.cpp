@@ -276,6 +276,12 @@ inline void storePixel(std::uint8_t* at, float r, float g, float b, float a, int
     }
 }
 
+// Clamped to 0..1 in the form the vectorizer turns into a max and a min.
+[[gnu::always_inline]] inline float unit(float v) {
+    const float low = v > 0.0f ? v : 0.0f;
+    return low < 1.0f ? low : 1.0f;
+}
+
 // What turns Y'CbCr in 8-bit units into R'G'B' of 0..1.
 struct YuvSteps {
     float yBase, yScale, cScale, crToR, cbToB, gY, gKr, gKb;
@@ -297,8 +303,8 @@ template <int CHROMA_STEP, bool IDENTITY, bool ALPHA>
             r = yy + k.crToR * cr, b = yy + k.cbToB * cb;
             g = k.gY * yy - k.gKr * r - k.gKb * b;
         }
-        R[x] = std::clamp(r, 0.0f, 1.0f), G[x] = std::clamp(g, 0.0f, 1.0f), B[x] = std::clamp(b, 0.0f, 1.0f);
-        A[x] = ALPHA ? std::clamp(alphaRow[x] / 255.99609375f, 0.0f, 1.0f) : 1.0f;
+        R[x] = unit(r), G[x] = unit(g), B[x] = unit(b);
+        A[x] = ALPHA ? unit(alphaRow[x] / 255.99609375f) : 1.0f;
     }
 }
 
@@ -322,8 +328,7 @@ CQ_CLONES void unpackBgra(const float* row, int n, float* __restrict R, float* _
                           float* __restrict A) {
     for (int x = 0; x < n; ++x) {
         const float* p = row + std::size_t(x) * 4;
-        B[x] = std::clamp(p[0] / 255, 0.0f, 1.0f), G[x] = std::clamp(p[1] / 255, 0.0f, 1.0f);
-        R[x] = std::clamp(p[2] / 255, 0.0f, 1.0f), A[x] = std::clamp(p[3] / 255, 0.0f, 1.0f);
+        B[x] = unit(p[0] / 255), G[x] = unit(p[1] / 255), R[x] = unit(p[2] / 255), A[x] = unit(p[3] / 255);
     }
 }
 
