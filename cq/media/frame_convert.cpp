@@ -67,7 +67,8 @@ AxisTaps evenTaps(const ResampleFilter& f, int sourceSize) {
     a.first = f.first;
     a.weights.assign(m * std::size_t(a.taps), 0.0f);
     for (std::size_t k = 0; k < m; ++k) {
-        for (int t = 0; t < f.count[k]; ++t) a.weights[k * std::size_t(a.taps) + std::size_t(t)] = f.weights[f.offset[k] + std::size_t(t)];
+        for (int t = 0; t < f.count[k]; ++t)
+            a.weights[k * std::size_t(a.taps) + std::size_t(t)] = f.weights[f.offset[k] + std::size_t(t)];
         a.identity = a.identity && f.count[k] == 1 && f.first[k] == int(k) && f.weights[f.offset[k]] == 1.0f;
     }
     return a;
@@ -206,7 +207,8 @@ public:
             for (int t = 0; t < count; ++t)
                 filteredRows_[std::size_t(t)] = reinterpret_cast<const std::uint8_t*>(filtered(first + t));
             // The filtered rows are in 8-bit units already: the plain weights.
-            downRowFloat(filteredRows_.data(), down_->weights.data() + down_->offset[i], count, outFloats_, row_.data());
+            const float* w = down_->weights.data() + down_->offset[i];
+            downRowFloat(filteredRows_.data(), w, count, outFloats_, row_.data());
             return row_.data();
         }
         for (int t = 0; t < count; ++t) rows_[std::size_t(t)] = source_ + std::int64_t(first + t) * stride_;
@@ -223,7 +225,8 @@ private:
 
     float* across(float* dst) {
         auto* filter = channels_ == 1 ? acrossRow1 : channels_ == 2 ? acrossRow2 : acrossRow4;
-        filter(column_.data(), across_.first.data(), across_.weights.data(), across_.taps, int(across_.first.size()), dst);
+        const int outW = int(across_.first.size());
+        filter(column_.data(), across_.first.data(), across_.weights.data(), across_.taps, outW, dst);
         return dst;
     }
 
