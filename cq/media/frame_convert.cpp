@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace cq::media {
 
@@ -47,99 +48,213 @@ inline float lookUp(const float* table, float v) {
 constexpr float kBt2020To709[9] = {1.6605f, -0.5876f, -0.0728f, -0.1246f, 1.1329f, -0.0083f, -0.0182f, -0.1006f, 1.1187f};
 constexpr float kP3To709[9] = {1.2249f, -0.2247f, 0.0f, -0.0420f, 1.0419f, 0.0f, -0.0197f, -0.0786f, 1.0979f};
 
+#define CQ_CLONES __attribute__((target_clones("avx2", "default")))
+
+// One axis's taps with the same count for every output (zero weights pad
+// the short ones), so the inner loops have a fixed length.
+struct AxisTaps {
+    std::vector<int> first;
+    std::vector<float> weights;  // `taps` a output
+    int taps = 1;
+    bool identity = true;  // output k is source sample k
+};
+
+AxisTaps evenTaps(const ResampleFilter& f, int sourceSize) {
+    AxisTaps a;
+    const std::size_t m = f.first.size();
+    for (int c : f.count) a.taps = std::max(a.taps, c);
+    a.identity = int(m) == sourceSize;
+    a.first = f.first;
+    a.weights.assign(m * std::size_t(a.taps), 0.0f);
+    for (std::size_t k = 0; k < m; ++k) {
+        for (int t = 0; t < f.count[k]; ++t)
+            a.weights[k * std::size_t(a.taps) + std::size_t(t)] = f.weights[f.offset[k] + std::size_t(t)];
+        a.identity = a.identity && f.count[k] == 1 && f.first[k] == int(k) && f.weights[f.offset[k]] == 1.0f;
+    }
+    return a;
+}
+
+// Vertical taps: out[i] = sum of w[t] * rows[t][i], over contiguous source
+// rows, so the loops run across the row and vectorize.
 template <class T>
-inline float sampleAt(const std::uint8_t* p) {
-    if constexpr (sizeof(T) == 1) {
-        return float(*p);
+[[gnu::always_inline]] inline float sampleOf(const std::uint8_t* row, std::size_t i) {
+    if constexpr (std::is_same_v<T, float>) {
+        float v;
+        std::memcpy(&v, row + 4 * i, 4);
+        return v;
+    } else if constexpr (sizeof(T) == 1) {
+        return float(row[i]);
     } else {
         std::uint16_t v;
-        std::memcpy(&v, p, 2);  // rows may start at any byte
-        return float(v) * (1.0f / 256.0f);
+        std::memcpy(&v, row + 2 * i, 2);  // rows may start at any byte
+        return float(v);
     }
 }
 
-// One plane (`channels` interleaved samples a pixel) scaled to the target
-// size in floats of 8-bit units, one output row at a time: each source row
-// is filtered horizontally once, into a ring that holds the rows the
-// vertical taps of one output row touch, so nothing of the size of the
-// picture is allocated.
 template <class T>
-class PlaneScaler {
-public:
-    PlaneScaler(const std::uint8_t* source, std::int64_t stride, int channels, const ResampleFilter& across,
-                const ResampleFilter& down, int outW)
-        : source_(source), stride_(stride), channels_(channels), across_(across), down_(down),
-          rowFloats_(std::size_t(outW) * std::size_t(channels)) {
-        for (int c : down.count) slots_ = std::max(slots_, c);
-        ring_.resize(std::size_t(slots_) * rowFloats_);
-        slotRow_.assign(std::size_t(slots_), -1);
-        row_.resize(rowFloats_);
+[[gnu::always_inline]] inline void downRow(const std::uint8_t* const* rows, const float* w, int count, std::size_t n,
+                                           float* out) {
+    int t = 0;
+    if (count >= 2) {
+        const std::uint8_t *r0 = rows[0], *r1 = rows[1];
+        const float w0 = w[0], w1 = w[1];
+        for (std::size_t i = 0; i < n; ++i) out[i] = w0 * sampleOf<T>(r0, i) + w1 * sampleOf<T>(r1, i);
+        t = 2;
+    } else {
+        const std::uint8_t* r0 = rows[0];
+        const float w0 = w[0];
+        for (std::size_t i = 0; i < n; ++i) out[i] = w0 * sampleOf<T>(r0, i);
+        t = 1;
     }
-
-    // Output row k: `outW` pixels of `channels` floats.
-    const float* row(int k) {
-        const int first = down_.first[std::size_t(k)];
-        const int count = down_.count[std::size_t(k)];
-        const float* w = down_.weights.data() + down_.offset[std::size_t(k)];
-        if (count == 1 && w[0] == 1.0f) return across(first);
-        std::fill(row_.begin(), row_.end(), 0.0f);
-        for (int t = 0; t < count; ++t) {
-            const float weight = w[t];
-            const float* src = across(first + t);
-            for (std::size_t i = 0; i < rowFloats_; ++i) row_[i] += weight * src[i];
-        }
-        return row_.data();
+    for (; t + 1 < count; t += 2) {
+        const std::uint8_t *r0 = rows[t], *r1 = rows[t + 1];
+        const float w0 = w[t], w1 = w[t + 1];
+        for (std::size_t i = 0; i < n; ++i) out[i] += w0 * sampleOf<T>(r0, i) + w1 * sampleOf<T>(r1, i);
     }
-
-private:
-    // Source row y filtered horizontally.
-    const float* across(int y) {
-        const std::size_t slot = std::size_t(y % slots_);
-        float* dst = ring_.data() + slot * rowFloats_;
-        if (slotRow_[slot] == y) return dst;
-        slotRow_[slot] = y;
-        const std::uint8_t* src = source_ + std::int64_t(y) * stride_;
-        const std::size_t outW = rowFloats_ / std::size_t(channels_);
-        for (std::size_t k = 0; k < outW; ++k) {
-            const int first = across_.first[k];
-            const int count = across_.count[k];
-            const float* w = across_.weights.data() + across_.offset[k];
-            for (int c = 0; c < channels_; ++c) {
-                float sum = 0;
-                for (int t = 0; t < count; ++t)
-                    sum += w[t] * sampleAt<T>(src + (std::size_t(first + t) * std::size_t(channels_) + std::size_t(c)) * sizeof(T));
-                dst[k * std::size_t(channels_) + std::size_t(c)] = sum;
-            }
-        }
-        return dst;
+    if (t < count) {
+        const std::uint8_t* r0 = rows[t];
+        const float w0 = w[t];
+        for (std::size_t i = 0; i < n; ++i) out[i] += w0 * sampleOf<T>(r0, i);
     }
+}
 
-    const std::uint8_t* source_;
-    std::int64_t stride_;
-    int channels_;
-    const ResampleFilter& across_;
-    const ResampleFilter& down_;
-    std::size_t rowFloats_;
-    int slots_ = 1;
-    std::vector<float> ring_;
-    std::vector<int> slotRow_;
-    std::vector<float> row_;
-};
+CQ_CLONES void downRow8(const std::uint8_t* const* rows, const float* w, int count, std::size_t n, float* out) {
+    downRow<std::uint8_t>(rows, w, count, n, out);
+}
+CQ_CLONES void downRow16(const std::uint8_t* const* rows, const float* w, int count, std::size_t n, float* out) {
+    downRow<std::uint16_t>(rows, w, count, n, out);
+}
+CQ_CLONES void downRowFloat(const std::uint8_t* const* rows, const float* w, int count, std::size_t n, float* out) {
+    downRow<float>(rows, w, count, n, out);
+}
 
-// Either sample width behind one call.
+// Horizontal taps of a row of `C` interleaved channels; TAPS 0 takes the
+// count at run time.
+template <int C, int TAPS>
+[[gnu::always_inline]] inline void acrossRow(const float* in, const int* first, const float* w, int taps, int outW,
+                                             float* out) {
+    const int n = TAPS > 0 ? TAPS : taps;
+    for (int k = 0; k < outW; ++k) {
+        const float* s = in + std::size_t(first[k]) * C;
+        const float* wk = w + std::size_t(k) * std::size_t(n);
+        float sum[C] = {};
+        for (int t = 0; t < n; ++t)
+            for (int c = 0; c < C; ++c) sum[c] += wk[t] * s[t * C + c];
+        for (int c = 0; c < C; ++c) out[std::size_t(k) * C + c] = sum[c];
+    }
+}
+
+template <int C>
+[[gnu::always_inline]] inline void acrossAnyTaps(const float* in, const int* first, const float* w, int taps, int outW,
+                                                 float* out) {
+    switch (taps) {
+    case 1: return acrossRow<C, 1>(in, first, w, taps, outW, out);
+    case 2: return acrossRow<C, 2>(in, first, w, taps, outW, out);
+    case 3: return acrossRow<C, 3>(in, first, w, taps, outW, out);
+    case 4: return acrossRow<C, 4>(in, first, w, taps, outW, out);
+    case 5: return acrossRow<C, 5>(in, first, w, taps, outW, out);
+    case 6: return acrossRow<C, 6>(in, first, w, taps, outW, out);
+    default: return acrossRow<C, 0>(in, first, w, taps, outW, out);
+    }
+}
+
+CQ_CLONES void acrossRow1(const float* in, const int* first, const float* w, int taps, int outW, float* out) {
+    acrossAnyTaps<1>(in, first, w, taps, outW, out);
+}
+CQ_CLONES void acrossRow2(const float* in, const int* first, const float* w, int taps, int outW, float* out) {
+    acrossAnyTaps<2>(in, first, w, taps, outW, out);
+}
+CQ_CLONES void acrossRow4(const float* in, const int* first, const float* w, int taps, int outW, float* out) {
+    acrossAnyTaps<4>(in, first, w, taps, outW, out);
+}
+
+// One plane (`channels` interleaved samples a pixel, 1, 2 or 4) scaled to
+// the target size in floats of 8-bit units, one output row at a time. The
+// axis with the scalar loop (horizontal) runs on the fewer rows: after the
+// vertical taps when the plane shrinks or keeps its height, before them
+// (each source row once, kept in a ring) when it grows taller. An identity
+// axis is skipped.
 class Plane {
 public:
     Plane() = default;
     Plane(bool deep, const std::uint8_t* source, std::int64_t stride, int channels, const ResampleFilter& across,
-          const ResampleFilter& down, int outW) {
-        if (deep) wide_ = std::make_unique<PlaneScaler<std::uint16_t>>(source, stride, channels, across, down, outW);
-        else narrow_ = std::make_unique<PlaneScaler<std::uint8_t>>(source, stride, channels, across, down, outW);
+          const ResampleFilter& down, int sourceW, int sourceH)
+        : deep_(deep), source_(source), stride_(stride), channels_(channels), down_(&down),
+          across_(evenTaps(across, sourceW)), sourceFloats_(std::size_t(sourceW) * std::size_t(channels)),
+          outFloats_(across.first.size() * std::size_t(channels)),
+          acrossFirst_(!across_.identity && down.first.size() > std::size_t(sourceH)) {
+        // 16-bit words are taken in 8-bit units.
+        downWeights_ = down.weights;
+        if (deep)
+            for (float& w : downWeights_) w *= 1.0f / 256.0f;
+        for (int c : down.count) slots_ = std::max(slots_, c);
+        rows_.resize(std::size_t(slots_));
+        filteredRows_.resize(std::size_t(slots_));
+        // The padding lets the last outputs' zero-weight taps read past the row.
+        column_.assign(sourceFloats_ + std::size_t(across_.taps) * std::size_t(channels), 0.0f);
+        if (!across_.identity) row_.resize(outFloats_);
+        if (acrossFirst_) {
+            ring_.resize(std::size_t(slots_) * outFloats_);
+            slotRow_.assign(std::size_t(slots_), -1);
+        }
     }
-    const float* row(int k) { return wide_ ? wide_->row(k) : narrow_ ? narrow_->row(k) : nullptr; }
+
+    // Output row k: the target width of `channels` floats.
+    const float* row(int k) {
+        const std::size_t i = std::size_t(k);
+        const int first = down_->first[i], count = down_->count[i];
+        if (acrossFirst_) {
+            for (int t = 0; t < count; ++t)
+                filteredRows_[std::size_t(t)] = reinterpret_cast<const std::uint8_t*>(filtered(first + t));
+            // The filtered rows are in 8-bit units already: the plain weights.
+            const float* w = down_->weights.data() + down_->offset[i];
+            downRowFloat(filteredRows_.data(), w, count, outFloats_, row_.data());
+            return row_.data();
+        }
+        for (int t = 0; t < count; ++t) rows_[std::size_t(t)] = source_ + std::int64_t(first + t) * stride_;
+        down(downWeights_.data() + down_->offset[i], count);
+        return across_.identity ? column_.data() : across(row_.data());
+    }
 
 private:
-    std::unique_ptr<PlaneScaler<std::uint8_t>> narrow_;
-    std::unique_ptr<PlaneScaler<std::uint16_t>> wide_;
+    // Rows_[0..count) through the vertical weights into column_.
+    void down(const float* w, int count) {
+        if (deep_) downRow16(rows_.data(), w, count, sourceFloats_, column_.data());
+        else downRow8(rows_.data(), w, count, sourceFloats_, column_.data());
+    }
+
+    float* across(float* dst) {
+        auto* filter = channels_ == 1 ? acrossRow1 : channels_ == 2 ? acrossRow2 : acrossRow4;
+        const int outW = int(across_.first.size());
+        filter(column_.data(), across_.first.data(), across_.weights.data(), across_.taps, outW, dst);
+        return dst;
+    }
+
+    // Source row y filtered horizontally, from the ring.
+    const float* filtered(int y) {
+        const std::size_t slot = std::size_t(y % slots_);
+        float* dst = ring_.data() + slot * outFloats_;
+        if (slotRow_[slot] == y) return dst;
+        slotRow_[slot] = y;
+        rows_[0] = source_ + std::int64_t(y) * stride_;
+        const float one = deep_ ? 1.0f / 256.0f : 1.0f;
+        down(&one, 1);
+        return across(dst);
+    }
+
+    bool deep_ = false;
+    const std::uint8_t* source_ = nullptr;
+    std::int64_t stride_ = 0;
+    int channels_ = 1;
+    const ResampleFilter* down_ = nullptr;
+    AxisTaps across_;
+    std::size_t sourceFloats_ = 0, outFloats_ = 0;
+    bool acrossFirst_ = false;
+    int slots_ = 1;
+    std::vector<float> downWeights_;
+    std::vector<const std::uint8_t*> rows_, filteredRows_;
+    std::vector<float> column_, row_, ring_;
+    std::vector<int> slotRow_;
 };
 
 inline std::uint8_t byteOf(float v) { return std::uint8_t(int(v * 255.0f + 0.5f)); }
@@ -162,6 +277,69 @@ inline void storePixel(std::uint8_t* at, float r, float g, float b, float a, int
     default:
         break;
     }
+}
+
+// Clamped to 0..1 in the form the vectorizer turns into a max and a min.
+[[gnu::always_inline]] inline float unit(float v) {
+    const float low = v > 0.0f ? v : 0.0f;
+    return low < 1.0f ? low : 1.0f;
+}
+
+// What turns Y'CbCr in 8-bit units into R'G'B' of 0..1.
+struct YuvSteps {
+    float yBase, yScale, cScale, crToR, cbToB, gY, gKr, gKb;
+};
+
+template <int CHROMA_STEP, bool IDENTITY, bool ALPHA>
+[[gnu::always_inline]] inline void yuvRow(const YuvSteps& steps, const float* yRow, const float* cbRow, const float* crRow,
+                                          const float* alphaRow, int n, float* __restrict R, float* __restrict G,
+                                          float* __restrict B, float* __restrict A) {
+    const YuvSteps k = steps;  // a copy the stores cannot alias
+    for (int x = 0; x < n; ++x) {
+        const float yy = (yRow[x] - k.yBase) * k.yScale;
+        const float cb = (cbRow[std::size_t(x) * CHROMA_STEP] - 128) * k.cScale;
+        const float cr = (crRow[std::size_t(x) * CHROMA_STEP] - 128) * k.cScale;
+        float r, g, b;
+        if constexpr (IDENTITY) {
+            r = cr + 0.5f, g = yy, b = cb + 0.5f;
+        } else {
+            r = yy + k.crToR * cr, b = yy + k.cbToB * cb;
+            g = k.gY * yy - k.gKr * r - k.gKb * b;
+        }
+        R[x] = unit(r), G[x] = unit(g), B[x] = unit(b);
+        A[x] = ALPHA ? unit(alphaRow[x] / 255.99609375f) : 1.0f;
+    }
+}
+
+// One row's R, G, B, A planes, clamped to 0..1, from Y'CbCr whose chroma
+// samples lie `chromaStep` (1 or 2) floats apart; alpha is optional.
+CQ_CLONES void yuvToRgb(const YuvSteps& k, bool identity, const float* yRow, const float* cbRow, const float* crRow,
+                        int chromaStep, const float* alphaRow, int n, float* R, float* G, float* B, float* A) {
+    if (identity) {
+        if (chromaStep == 2) yuvRow<2, true, false>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+        else if (alphaRow) yuvRow<1, true, true>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+        else yuvRow<1, true, false>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+    } else {
+        if (chromaStep == 2) yuvRow<2, false, false>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+        else if (alphaRow) yuvRow<1, false, true>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+        else yuvRow<1, false, false>(k, yRow, cbRow, crRow, alphaRow, n, R, G, B, A);
+    }
+}
+
+// Packed B, G, R, A floats of 8-bit units into planes of 0..1.
+CQ_CLONES void unpackBgra(const float* row, int n, float* __restrict R, float* __restrict G, float* __restrict B,
+                          float* __restrict A) {
+    for (int x = 0; x < n; ++x) {
+        const float* p = row + std::size_t(x) * 4;
+        B[x] = unit(p[0] / 255), G[x] = unit(p[1] / 255), R[x] = unit(p[2] / 255), A[x] = unit(p[3] / 255);
+    }
+}
+
+// Planes of 0..1 into upright BGRA (or RGBA) bytes.
+CQ_CLONES void packBytes(const float* first, const float* G, const float* third, const float* A, int n,
+                         std::uint8_t* __restrict o) {
+    for (int x = 0; x < n; ++x)
+        o[4 * x] = byteOf(first[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(third[x]), o[4 * x + 3] = byteOf(A[x]);
 }
 
 // Whether `rows` rows of `rowBytes` bytes, `stride` apart from `offset`,
@@ -293,32 +471,34 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
     if (form == 0 || form == 1) {
         cAcross = makeResampleFilter(cw, tw, rx, 0.5);
         cDown = makeResampleFilter(ch, th, ry, 0.5);
-        luma = Plane(form == 1, base, frame.rowBytes, 1, across, down, tw);
-        chromaA = Plane(form == 1, base + frame.chromaOffset, frame.rowBytes, 2, cAcross, cDown, tw);
+        luma = Plane(form == 1, base, frame.rowBytes, 1, across, down, w, h);
+        chromaA = Plane(form == 1, base + frame.chromaOffset, frame.rowBytes, 2, cAcross, cDown, cw, ch);
     } else if (form == 2) {
-        luma = Plane(false, base, frame.rowBytes, 4, across, down, tw);
+        luma = Plane(false, base, frame.rowBytes, 4, across, down, w, h);
     } else {
-        cAcross = makeResampleFilter(frame.chroma444 ? w : cw, tw, rx, frame.chroma444 ? 1.0 : 0.5);
-        luma = Plane(true, base, frame.rowBytes, 1, across, down, tw);
-        chromaA = Plane(true, base + frame.cbOffset, frame.chromaRowBytes, 1, cAcross, down, tw);
-        chromaB = Plane(true, base + frame.crOffset, frame.chromaRowBytes, 1, cAcross, down, tw);
-        if (hasAlpha) alpha = Plane(true, base + frame.alphaOffset, frame.rowBytes, 1, across, down, tw);
+        const int chromaW = frame.chroma444 ? w : cw;
+        cAcross = makeResampleFilter(chromaW, tw, rx, frame.chroma444 ? 1.0 : 0.5);
+        luma = Plane(true, base, frame.rowBytes, 1, across, down, w, h);
+        chromaA = Plane(true, base + frame.cbOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW, h);
+        chromaB = Plane(true, base + frame.crOffset, frame.chromaRowBytes, 1, cAcross, down, chromaW, h);
+        if (hasAlpha) alpha = Plane(true, base + frame.alphaOffset, frame.rowBytes, 1, across, down, w, h);
     }
 
     double kr = 0.2126, kb = 0.0722;
     if (colour.matrix == 5 || colour.matrix == 6) kr = 0.299, kb = 0.114;
     else if (colour.matrix == 7) kr = 0.212, kb = 0.087;
     else if (colour.matrix == 9 || colour.matrix == 10) kr = 0.2627, kb = 0.0593;
-    const float crToR = float(2 * (1 - kr)), cbToB = float(2 * (1 - kb));
-    const float gKr = float(kr / (1 - kr - kb)), gKb = float(kb / (1 - kr - kb)), gY = float(1 / (1 - kr - kb));
     const int bits = std::clamp(frame.bits, 8, 16);
     const float s = float((std::ldexp(1.0, bits) - 1) / std::ldexp(1.0, bits - 8));
-    const float yScale = colour.fullRange ? 1 / s : 1.0f / 219, yBase = colour.fullRange ? 0.0f : 16.0f;
-    const float cScale = colour.fullRange ? 1 / s : 1.0f / 224;
+    YuvSteps steps{};
+    steps.yBase = colour.fullRange ? 0.0f : 16.0f;
+    steps.yScale = colour.fullRange ? 1 / s : 1.0f / 219;
+    steps.cScale = colour.fullRange ? 1 / s : 1.0f / 224;
+    steps.crToR = float(2 * (1 - kr)), steps.cbToB = float(2 * (1 - kb));
+    steps.gKr = float(kr / (1 - kr - kb)), steps.gKb = float(kb / (1 - kr - kb)), steps.gY = float(1 / (1 - kr - kb));
     const ColourConverter converter = makeColourConverter(colour, target.toRec709);
     const int turns = target.quarterTurns & 3;
     const std::int64_t step = 4;
-    const bool identity = colour.matrix == 0;
     std::vector<float> pixelRow(std::size_t(tw) * 4);
 
     for (int y = 0; y < th; ++y) {
@@ -330,55 +510,27 @@ bool convertFrame(const VideoFrame& frame, const FrameColour& colour, const Conv
         case 2: at = std::int64_t(th - 1 - y) * outStride + std::int64_t(tw - 1) * step, move = -step; break;
         default: at = std::int64_t(tw - 1) * outStride + std::int64_t(y) * step, move = -outStride; break;
         }
-        const float* yRow = luma.row(y);
-        const float* aRow = form == 2 ? nullptr : chromaA.row(y);
-        const float* bRow = form == 3 ? chromaB.row(y) : nullptr;
-        const float* alphaRow = hasAlpha ? alpha.row(y) : nullptr;
         // The row's R, G, B, A in 0..1, then its colour step, then its
-        // pixels: each loop without branches inside, so that it vectorizes.
+        // pixels.
         float* R = pixelRow.data();
         float* G = R + tw;
         float* B = G + tw;
         float* A = B + tw;
+        const float* yRow = luma.row(y);
         if (form == 2) {
-            for (int x = 0; x < tw; ++x) {
-                const float* p = yRow + std::size_t(x) * 4;
-                B[x] = p[0] / 255, G[x] = p[1] / 255, R[x] = p[2] / 255, A[x] = p[3] / 255;
-            }
+            unpackBgra(yRow, tw, R, G, B, A);
         } else {
-            const std::size_t cbStep = form == 3 ? 1 : 2;
-            const float* cbRow = aRow;
-            const float* crRow = form == 3 ? bRow : aRow + 1;
-            for (int x = 0; x < tw; ++x) {
-                const float yy = (yRow[x] - yBase) * yScale;
-                const float cb = (cbRow[std::size_t(x) * cbStep] - 128) * cScale;
-                const float cr = (crRow[std::size_t(x) * cbStep] - 128) * cScale;
-                if (identity) {
-                    R[x] = cr + 0.5f, G[x] = yy, B[x] = cb + 0.5f;
-                } else {
-                    const float r = yy + crToR * cr, b = yy + cbToB * cb;
-                    R[x] = r, B[x] = b, G[x] = gY * yy - gKr * r - gKb * b;
-                }
-                A[x] = alphaRow ? alphaRow[x] / 255.99609375f : 1.0f;
-            }
+            const float* aRow = chromaA.row(y);
+            const float* crRow = form == 3 ? chromaB.row(y) : aRow + 1;
+            yuvToRgb(steps, colour.matrix == 0, yRow, aRow, crRow, form == 3 ? 1 : 2, hasAlpha ? alpha.row(y) : nullptr,
+                     tw, R, G, B, A);
+            if (converter.enabled)
+                for (int x = 0; x < tw; ++x) converter.apply(R[x], G[x], B[x]);
         }
-        for (int x = 0; x < tw; ++x) {
-            R[x] = std::clamp(R[x], 0.0f, 1.0f), G[x] = std::clamp(G[x], 0.0f, 1.0f);
-            B[x] = std::clamp(B[x], 0.0f, 1.0f), A[x] = std::clamp(A[x], 0.0f, 1.0f);
-        }
-        if (form != 2 && converter.enabled)
-            for (int x = 0; x < tw; ++x) converter.apply(R[x], G[x], B[x]);
-        if (turns == 0 && target.format == kBgra) {
-            std::uint8_t* o = out + at;
-            for (int x = 0; x < tw; ++x)
-                o[4 * x] = byteOf(B[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(R[x]), o[4 * x + 3] = byteOf(A[x]);
-        } else if (turns == 0 && target.format == kRgba) {
-            std::uint8_t* o = out + at;
-            for (int x = 0; x < tw; ++x)
-                o[4 * x] = byteOf(R[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(B[x]), o[4 * x + 3] = byteOf(A[x]);
-        } else {
+        if (turns == 0 && target.format == kBgra) packBytes(B, G, R, A, tw, out + at);
+        else if (turns == 0 && target.format == kRgba) packBytes(R, G, B, A, tw, out + at);
+        else
             for (int x = 0; x < tw; ++x, at += move) storePixel(out + at, R[x], G[x], B[x], A[x], target.format);
-        }
     }
     return true;
 }

@@ -1,8 +1,10 @@
 #include "cq/media/movie_sound.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "cq/media/environment.h"
@@ -41,7 +43,11 @@ std::int64_t reserveFrames(const std::string& path, const AudioInfo& info) {
     } else {
         cap = std::max(kCompressedReserve, fileBytes(path) * kSamplesPerCompressedByte) / info.channels;
     }
-    return std::min(info.frames, cap);
+    // A compressed coding may decode a little past what its container
+    // claims (its last packet whole): room for that spares a copy of the
+    // whole sound when the vector would otherwise double.
+    const std::int64_t slack = info.compressed ? info.frames / 256 + kBlock : 0;
+    return std::min(info.frames + slack, cap);
 }
 
 // Room for `more` samples in `samples`; false when growing would pass the
@@ -57,6 +63,17 @@ bool makeRoom(std::vector<float>& samples, std::size_t more) {
         return false;
     }
     return true;
+}
+
+// Asks for huge pages over the room reserved in `samples`: a long sound
+// then faults in a page per 2 MiB rather than per 4 KiB, most of the time
+// of filling it.
+void adviseHugePages(std::vector<float>& samples) {
+    const std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(samples.data());
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + samples.capacity() * sizeof(float)) & ~(page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void spread(const float* interleaved, std::int64_t frames, int channels, float* const* out) {
@@ -138,8 +155,10 @@ dravkit::AudioBuffer decodeSoundFile(const std::string& path) {
     std::vector<float*> pointers;
     for (auto& b : blocks) pointers.push_back(b.data());
     const auto outOfMemory = [&] { return dravkit::AudioFileError("not enough memory for the sound of " + quoted(path)); };
-    for (auto& channel : audio.samples)
+    for (auto& channel : audio.samples) {
         if (!makeRoom(channel, std::size_t(reserve))) throw outOfMemory();
+        adviseHugePages(channel);
+    }
     for (;;) {
         const std::int64_t got = reader.read(pointers.data(), kBlock);
         if (got <= 0) break;
@@ -282,25 +301,32 @@ bool decodeMovieSound(const std::string& path, dravkit::AudioBuffer& audio, Audi
     // Straight into one list per channel: the whole sound is held once.
     dravkit::AudioBuffer decoded(set.sampleRate, n, 0);
     const char* noRoom = "not enough memory for its sound";
-    for (auto& channel : decoded.samples)
+    for (auto& channel : decoded.samples) {
         if (!makeRoom(channel, std::size_t(reserve))) {
             error = noRoom;
             return false;
         }
+        adviseHugePages(channel);
+    }
+    // Each block is spread into small per-channel lists and appended from
+    // there, so the sound's pages are written once, never zeroed first.
     std::vector<float> block(std::size_t(kBlock) * std::size_t(n));
+    std::vector<std::vector<float>> spreadBlocks(std::size_t(n), std::vector<float>(std::size_t{kBlock}));
+    std::vector<float*> pointers;
+    for (auto& b : spreadBlocks) pointers.push_back(b.data());
     for (;;) {
         const std::int64_t got = set.read(block.data(), kBlock, error);
         if (got < 0) return false;
         if (got == 0) break;
+        spread(block.data(), got, n, pointers.data());
         for (int c = 0; c < n; ++c) {
             std::vector<float>& channel = decoded.samples[std::size_t(c)];
             if (!makeRoom(channel, std::size_t(got))) {
                 error = noRoom;
                 return false;
             }
-            const std::size_t at = channel.size();
-            channel.resize(at + std::size_t(got));
-            for (std::int64_t j = 0; j < got; ++j) channel[at + std::size_t(j)] = block[std::size_t(j * n + c)];
+            const float* from = pointers[std::size_t(c)];
+            channel.insert(channel.end(), from, from + got);
         }
     }
     if (decoded.frames() == 0) {

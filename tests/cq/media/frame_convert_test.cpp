@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -48,7 +49,7 @@ void make(Made& m, FrameForm form, const Smooth& s, bool chroma444 = false) {
     if (form == FrameForm::nv12 || form == FrameForm::p010) {
         const int b = form == FrameForm::p010 ? 2 : 1;
         f.bits = b == 2 ? 10 : 8;
-        f.rowBytes = std::int64_t(s.w) * b;
+        f.rowBytes = std::int64_t(2 * cw) * b;  // an odd width's last chroma pair fits
         f.chromaOffset = f.rowBytes * s.h;
         f.pixels.assign(std::size_t(f.chromaOffset + f.rowBytes * ch), 0);
         for (int r = 0; r < s.h; ++r)
@@ -141,7 +142,124 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 
 const FrameColour kRec709{1, 1, 1, false};
 
+// The frame of `form`, every sample replaced by noise well inside the legal
+// range, so that a wrong tap or edge shows.
+Made noisy(FrameForm form, int w, int h, bool chroma444, unsigned seed) {
+    Made m;
+    make(m, form, {w, h}, chroma444);
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t>& p = m.frame.pixels;
+    if (form == FrameForm::nv12 || form == FrameForm::rgba8) {
+        for (std::uint8_t& b : p) b = std::uint8_t(40 + random() % 160);
+    } else {
+        for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
+            const std::uint16_t word = std::uint16_t(40 * 256 + random() % (160 * 256));
+            std::memcpy(p.data() + i, &word, 2);
+        }
+    }
+    return m;
+}
+
+// One plane filtered in double precision with the same taps.
+struct ReferencePlane {
+    const std::uint8_t* base;
+    std::int64_t stride;
+    int channels, bytes;
+    ResampleFilter across, down;
+    double at(int x, int y, int c) const {
+        double sum = 0;
+        for (int ty = 0; ty < down.count[std::size_t(y)]; ++ty)
+            for (int tx = 0; tx < across.count[std::size_t(x)]; ++tx) {
+                const std::uint8_t* p = base + std::int64_t(down.first[std::size_t(y)] + ty) * stride +
+                                        std::int64_t((across.first[std::size_t(x)] + tx) * channels + c) * bytes;
+                std::uint16_t word = 0;
+                if (bytes == 2) std::memcpy(&word, p, 2);
+                const double v = bytes == 1 ? *p : word / 256.0;
+                sum += double(down.weights[down.offset[std::size_t(y)] + std::size_t(ty)]) *
+                       double(across.weights[across.offset[std::size_t(x)] + std::size_t(tx)]) * v;
+            }
+        return sum;
+    }
+};
+
+// BGRA bytes of a video-range BT.709 frame, computed in double precision.
+std::vector<std::uint8_t> referenceBgra(const VideoFrame& f, int tw, int th) {
+    const double rx = double(f.width) / tw, ry = double(f.height) / th;
+    const int cw = (f.width + 1) / 2, ch = (f.height + 1) / 2;
+    const ResampleFilter across = makeResampleFilter(f.width, tw, rx, 1), down = makeResampleFilter(f.height, th, ry, 1);
+    const std::uint8_t* base = f.pixels.data();
+    std::vector<ReferencePlane> planes;
+    switch (f.form) {
+    case FrameForm::nv12:
+    case FrameForm::p010: {
+        const int b = f.form == FrameForm::p010 ? 2 : 1;
+        planes.push_back({base, f.rowBytes, 1, b, across, down});
+        planes.push_back({base + f.chromaOffset, f.rowBytes, 2, b, makeResampleFilter(cw, tw, rx, 0.5),
+                          makeResampleFilter(ch, th, ry, 0.5)});
+        break;
+    }
+    case FrameForm::rgba8:
+        planes.push_back({base, f.rowBytes, 4, 1, across, down});
+        break;
+    default: {
+        const ResampleFilter chromaAcross =
+            makeResampleFilter(f.chroma444 ? f.width : cw, tw, rx, f.chroma444 ? 1.0 : 0.5);
+        planes.push_back({base, f.rowBytes, 1, 2, across, down});
+        planes.push_back({base + f.cbOffset, f.chromaRowBytes, 1, 2, chromaAcross, down});
+        planes.push_back({base + f.crOffset, f.chromaRowBytes, 1, 2, chromaAcross, down});
+        if (f.alpha) planes.push_back({base + f.alphaOffset, f.rowBytes, 1, 2, across, down});
+    }
+    }
+    const auto byte = [](double v) { return std::uint8_t(std::floor(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); };
+    const double kr = 0.2126, kb = 0.0722;
+    std::vector<std::uint8_t> out(std::size_t(tw) * std::size_t(th) * 4);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            std::uint8_t* o = out.data() + (std::size_t(y) * std::size_t(tw) + std::size_t(x)) * 4;
+            if (f.form == FrameForm::rgba8) {
+                for (int c = 0; c < 4; ++c) o[c] = byte(planes[0].at(x, y, c) / 255);
+                continue;
+            }
+            const bool packed = planes.size() == 2;
+            const double yy = (planes[0].at(x, y, 0) - 16) / 219;
+            const double cb = ((packed ? planes[1].at(x, y, 0) : planes[1].at(x, y, 0)) - 128) / 224;
+            const double cr = ((packed ? planes[1].at(x, y, 1) : planes[2].at(x, y, 0)) - 128) / 224;
+            const double r = yy + 2 * (1 - kr) * cr, b = yy + 2 * (1 - kb) * cb;
+            const double g = (yy - kr * r - kb * b) / (1 - kr - kb);
+            o[0] = byte(b), o[1] = byte(g), o[2] = byte(r);
+            o[3] = planes.size() == 4 ? byte(planes[3].at(x, y, 0) / 255.99609375) : 255;
+        }
+    return out;
+}
+
 }  // namespace
+
+TEST(ConvertFrame, NoisyPicturesMatchADoublePrecisionReference) {
+    // Every layout through shrinking (by a whole and an uneven factor),
+    // keeping the size, growing, and growing one axis only, at odd sizes.
+    const struct {
+        const char* name;
+        FrameForm form;
+        bool chroma444;
+    } layouts[] = {{"NV12", FrameForm::nv12, false},
+                   {"P010", FrameForm::p010, false},
+                   {"BGRA", FrameForm::rgba8, false},
+                   {"4:2:2 16-bit", FrameForm::planar16, false},
+                   {"4:4:4 16-bit with alpha", FrameForm::planar16, true}};
+    const struct {
+        int w, h, tw, th;
+    } sizes[] = {{48, 30, 16, 10}, {51, 31, 23, 13}, {37, 21, 37, 21}, {19, 11, 45, 27}, {40, 20, 40, 57}, {40, 20, 70, 20}};
+    unsigned seed = 1;
+    for (const auto& layout : layouts)
+        for (const auto& size : sizes) {
+            const Made m = noisy(layout.form, size.w, size.h, layout.chroma444, seed++);
+            std::vector<std::uint8_t> ours(std::size_t(size.tw) * std::size_t(size.th) * 4, 0);
+            ASSERT_TRUE(convertFrame(m.frame, kRec709, {size.tw, size.th, 0, kBgra, false}, ours.data(), size.tw * 4));
+            EXPECT_LE(largestDifference(ours, referenceBgra(m.frame, size.tw, size.th)), 1)
+                << layout.name << " " << size.w << "x" << size.h << " to " << size.tw << "x" << size.th;
+        }
+}
+
 
 TEST(ConvertFrame, SmoothPicturesComeWithinTwoCodesOfSwscale) {
     struct Case {
