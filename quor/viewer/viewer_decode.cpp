@@ -55,6 +55,9 @@ bool VideoWindowWorker::queue(const ViewerDecodeKey& key) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return false;
         if (decoding_ && decodingKey_ == key) return true;
+        // Decoded already, not collected yet: no second decode.
+        for (const Result& r : finished_)
+            if (r.key == key) return true;
         auto at = std::find(queue_.begin(), queue_.end(), key);
         if (at == queue_.begin() && at != queue_.end()) return true;
         if (at != queue_.end()) {

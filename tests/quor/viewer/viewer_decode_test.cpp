@@ -111,6 +111,10 @@ TEST(ViewerDecode, OneKeyAskedEveryFrameQueuesOnce) {
     EXPECT_TRUE(w.worker.busy());
     w.fake.setOpen(true);
     w.fake.waitWakes(2);
+    // Decoded but not collected yet: still not asked again.
+    EXPECT_FALSE(w.worker.request("a.mov", 11, 25, 960, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w.fake.startedCount(), 2u);
     EXPECT_TRUE(w.worker.collect());
     EXPECT_FALSE(w.worker.busy());
     const auto image = w.worker.request("a.mov", 10, 25, 960, false);
