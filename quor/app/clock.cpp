@@ -5,11 +5,18 @@
 
 namespace quor {
 
-double nowSeconds() {
+namespace {
+
+std::int64_t nowNs() {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::int64_t ns = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    return static_cast<double>(ns) / 1e9;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+}  // namespace
+
+double nowSeconds() { return static_cast<double>(nowNs()) / 1e9; }
+
+double nowMs() { return static_cast<double>(nowNs()) / 1e6; }
 
 }  // namespace quor
