@@ -319,6 +319,7 @@ void installSoundServices() {
         return quor::SongFacts{info.sampleRate, info.frames, audioInfoText(info)};
     };
     quor::SoundDecoders& decoders = quor::soundDecoders();
+    decoders.openStream = openSoundStream;
     decoders.readAudioFile = [](const std::string& path, dravkit::AudioBuffer& audio,
                                 std::shared_ptr<const quor::sound::MediaInfo>& info, std::string& error) {
         try {
