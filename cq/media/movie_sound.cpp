@@ -10,6 +10,7 @@
 #include "dravkit/memory_room.h"
 #include "dravkit/ui/media_info.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/audio/sound_file.h"
 #include "quor/document/document.h"
 
 namespace cq::media {

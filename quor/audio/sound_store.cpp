@@ -528,6 +528,10 @@ void SoundStore::decodeAgain(Entry& entry, std::int32_t b, Lock& lock) {
                 if (skipTo() && check()) {
                     done = true;
                     way = "from a seek";
+                } else if (cursor->error.empty()) {
+                    // The stream ending early after a seek says the seek landed
+                    // elsewhere, not that the file is short: read from the start.
+                    error.clear();
                 }
             }
             if (!done && error.empty()) seekTrusted = false;
