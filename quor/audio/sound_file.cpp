@@ -24,6 +24,15 @@ std::unique_ptr<Decoder> openDecoder(const std::string& path, std::string& error
     }
 }
 
+std::uint64_t foldSamples(std::uint64_t hash, const float* samples, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        hash = (hash ^ bits) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
 PageAllocator systemPages() {
     PageAllocator pages;
     pages.take = [](std::size_t bytes) -> void* {

@@ -19,7 +19,6 @@ constexpr int kReadsPerStep = 8;
 constexpr std::size_t kOpenCursors = 6;
 constexpr std::int64_t kReadOnReach = 2 * kBlock;  // frames a block may start past the cursor and still be read on
 constexpr double kMiB = 1048576.0;
-constexpr std::uint64_t kHashStart = 0x14650fb0739d0383ull;
 constexpr std::uint64_t kHashPrime = 0x100000001b3ull;
 
 std::atomic<std::int32_t> gUsers{0};
@@ -83,15 +82,8 @@ void SoundStore::countMisses(std::uint64_t n) { gMisses.fetch_add(n); }
 std::uint64_t SoundStore::misses() { return gMisses.load(); }
 
 std::uint64_t SoundStore::blockHash(const float* memory, int channels, std::int64_t frames) {
-    std::uint64_t h = kHashStart;
-    for (int c = 0; c < channels; ++c) {
-        const float* p = memory + c * sound::kBlockStride;
-        for (std::int64_t f = 0; f < frames; ++f) {
-            std::uint32_t bits;
-            std::memcpy(&bits, p + f, 4);
-            h = (h ^ bits) * kHashPrime;
-        }
-    }
+    std::uint64_t h = sound::kHashStart;
+    for (int c = 0; c < channels; ++c) h = sound::foldSamples(h, memory + c * sound::kBlockStride, frames);
     return h;
 }
 
@@ -329,7 +321,7 @@ void SoundStore::finishFirstDecode() {
     file->description.durationSeconds = double(fd.framesDone) / fd.rate;
     fd.peaks->finish(file->peaks);
     entry.blocks.assign(fd.finished.size(), Block{});
-    std::uint64_t fileHash = kHashStart;
+    std::uint64_t fileHash = sound::kHashStart;
     int inMemory = 0;
     for (std::size_t b = 0; b < fd.finished.size(); ++b) {
         const auto& f = fd.finished[b];

@@ -144,6 +144,16 @@ TEST_F(SoundStoreTest, SourcesThatCannotBeDecodedFailOnceWithTheirReason) {
         EXPECT_EQ(store.errorOf(empty), "cannot be decoded: the file contains no audio");
         EXPECT_FALSE(ready(store, text));
         EXPECT_EQ(store.errorOf(text).rfind("cannot be decoded: ", 0), 0u);
+        // The readers' own texts reach the entry unchanged.
+        const std::string missing = dir.file("missing.wav");
+        EXPECT_FALSE(ready(store, missing));
+        EXPECT_EQ(store.errorOf(missing), "cannot be decoded: file not found: \"" + missing + "\"");
+        const std::string silentMovie = dir.file("silent.mov");
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x32:r=5:d=1 -c:v mpeg4 \"" +
+                               silentMovie + "\"").c_str()), 0);
+        EXPECT_FALSE(ready(store, silentMovie));
+        EXPECT_EQ(store.errorOf(silentMovie).rfind("cannot be decoded: ", 0), 0u);
+        EXPECT_GT(store.errorOf(silentMovie).size(), std::string("cannot be decoded: ").size());
         // Failed stays failed until it is forgotten.
         EXPECT_FALSE(store.findReady(empty, true));
         EXPECT_EQ(store.pendingCount(), 0);
