@@ -67,6 +67,7 @@ struct SoundStore::FirstDecode {
     double rate = 0;
     int kept = 0;
     float* current = nullptr;
+    float* spare = nullptr;  // a block not kept, reused for the next: fresh pages fault on every first touch
     std::int64_t filled = 0;
     std::int64_t framesDone = 0;
     std::vector<Finished> finished;
@@ -112,7 +113,8 @@ SoundStore::~SoundStore() {
     if (firstDecode_) {
         for (auto& f : firstDecode_->finished)
             if (f.memory) all.push_back({f.memory, blockMemoryBytes(firstDecode_->kept)});
-        if (firstDecode_->current) all.push_back({firstDecode_->current, blockMemoryBytes(firstDecode_->kept)});
+        for (float* m : {firstDecode_->current, firstDecode_->spare})
+            if (m) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
     }
     lock.unlock();
     freeBlocks(all);
@@ -300,6 +302,7 @@ void SoundStore::failFirstDecode(const std::string& text) {
         if (f.memory) memory.push_back({f.memory, blockMemoryBytes(fd.kept)});
     unuseBytes(fd.keptBytes);
     if (fd.current) memory.push_back({fd.current, blockMemoryBytes(fd.kept)});
+    if (fd.spare) memory.push_back({fd.spare, blockMemoryBytes(fd.kept)});
     // Never published: no reader can be inside them.
     for (const Collected& c : memory) options_.pages.give(c.memory, c.bytes);
     Entry& entry = *fd.entry;
@@ -347,6 +350,7 @@ void SoundStore::finishFirstDecode() {
                         int(fd.finished.size()), (nowSeconds() - fd.started) * 1000, inMemory,
                         double(fd.keptBytes) / kMiB, double(dravkit::ui::peaksBytes(file->peaks)) / kMiB,
                         (unsigned long long)fileHash);
+    if (fd.spare) options_.pages.give(fd.spare, blockMemoryBytes(fd.kept));
     fd.cursor->lastUse = nowSeconds();
     entry.cursor = std::move(fd.cursor);
     entry.file = std::move(file);
@@ -395,7 +399,8 @@ void SoundStore::decodeStep(Lock& lock) {
     const std::size_t memoryBytes = blockMemoryBytes(fd.kept);
     for (int r = 0; r < kReadsPerStep && error.empty() && !atEnd; ++r) {
         if (!fd.current) {
-            fd.current = static_cast<float*>(options_.pages.take(memoryBytes));
+            fd.current = fd.spare ? fd.spare : static_cast<float*>(options_.pages.take(memoryBytes));
+            fd.spare = nullptr;
             fd.filled = 0;
             if (!fd.current) {
                 error = "no memory for a block";
@@ -422,6 +427,12 @@ void SoundStore::decodeStep(Lock& lock) {
         } else {
             continue;
         }
+        if (!extra) {
+            // Reused memory holds an older block past the end: make it zero again.
+            for (int k = 0; k < fd.kept; ++k)
+                std::fill(fd.current + k * sound::kBlockStride + fd.filled, fd.current + (k + 1) * sound::kBlockStride,
+                          0.f);
+        }
         if (fd.filled == 0) {
             options_.pages.give(fd.current, memoryBytes);
         } else {
@@ -445,7 +456,9 @@ void SoundStore::decodeStep(Lock& lock) {
             fd.keptBytes += bytes;
             useBytes(bytes);
         } else {
-            options_.pages.give(f.memory, memoryBytes);
+            if (fd.spare)
+                options_.pages.give(fd.spare, memoryBytes);
+            fd.spare = f.memory;
             f.memory = nullptr;
         }
         fd.framesDone += f.frames;

@@ -110,8 +110,11 @@ TEST_F(SoundStoreTest, FirstDecodeKeepsTheExtraFrameAndTwoChannels) {
     SoundStore store(nullptr, realDecoders());
     const std::uint64_t mark = dravkit::logCount();
     // Wanted before their first decode: the blocks stay in memory from it.
+    // Only the second block of the first: the first decode reuses the
+    // first block's memory for it, and what lies past its one frame must
+    // be zero again.
     int key = 0;
-    store.takeBlocks(&key, {{twoBlocks, 0, 100, true}, {oneBlock, 0, 100, true}});
+    store.takeBlocks(&key, {{twoBlocks, 12, 100, true}, {oneBlock, 0, 100, true}});
     const auto two = ready(store, twoBlocks);
     const auto one = ready(store, oneBlock);
     ASSERT_TRUE(two && one) << store.errorOf(twoBlocks) << store.errorOf(oneBlock);
@@ -119,6 +122,11 @@ TEST_F(SoundStoreTest, FirstDecodeKeepsTheExtraFrameAndTwoChannels) {
     EXPECT_EQ(two->description.soundChannels, 6);
     EXPECT_EQ(two->frames, kBlock + 1);
     ASSERT_EQ(two->blockCount, 2);
+    ASSERT_TRUE(waitFor([&] { return two->block(1) != nullptr; }));
+    for (int c = 0; c < 2; ++c)
+        for (std::int64_t f : {std::int64_t(1), std::int64_t(1000), kBlock / 2, kBlock - 1, kBlock})
+            ASSERT_EQ(two->block(1)[c * sound::kBlockStride + f], 0.f) << c << " " << f;
+    store.takeBlocks(&key, {{twoBlocks, 0, 100, true}});
     ASSERT_TRUE(waitFor([&] { return two->block(0) && two->block(1); }));
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(two->block(0)[c * sound::kBlockStride + kBlock], two->block(1)[c * sound::kBlockStride]);
