@@ -49,7 +49,8 @@ bool framesOf(double rate, std::int64_t frames, double from, double to, std::int
 std::int64_t peakHint(const std::string& path, std::int64_t announced) {
     struct stat st {};
     if (announced <= 0 || ::stat(path.c_str(), &st) != 0) return 0;
-    return std::min<std::int64_t>(announced, std::int64_t(st.st_size) * 64 + kBlock);
+    // Beyond the cap the tables grow as frames arrive.
+    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26});
 }
 
 }  // namespace

@@ -267,6 +267,25 @@ SoundStore::Options ramps(std::int64_t frames, double rate) {
     return o;
 }
 
+TEST_F(SoundStoreTest, AnnouncedFrameCountsAreOnlyAHint) {
+    // A header can claim anything: the peak tables follow the frames decoded.
+    const std::string real = made(dir, "claims.wav", noise(2), 100000, "-c:a pcm_s16le");
+    for (const std::int64_t claimed : {std::int64_t(10), std::int64_t(1) << 50}) {
+        SoundStore::Options o = realDecoders();
+        o.open = [claimed](const std::string& path, std::string& error) {
+            auto d = sound::openDecoder(path, error);
+            if (d) d->announcedFrames = claimed;
+            return d;
+        };
+        SoundStore store(nullptr, o);
+        const auto file = ready(store, real);
+        ASSERT_TRUE(file) << store.errorOf(real);
+        EXPECT_EQ(file->frames, 100000);
+        ASSERT_EQ(file->peaks.channels.size(), 2u);
+        EXPECT_EQ(file->peaks.channels[0][0].maxima.size(), std::size_t((100000 + 63) / 64));
+    }
+}
+
 TEST_F(SoundStoreTest, WantedBlocksStayOverTheBudgetAndAPrefetchWalkStaysWithinIt) {
     SoundStore store(nullptr, ramps(std::int64_t(2 * 3600 * 8000), 8000));  // two hours
     store.setBudget(SoundStore::kLowMemoryBudget);
