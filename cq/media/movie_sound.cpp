@@ -12,6 +12,7 @@
 #include "dravkit/memory_room.h"
 #include "dravkit/ui/media_info.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/audio/sound_file.h"
 #include "quor/document/document.h"
 
 namespace cq::media {
@@ -345,6 +346,7 @@ void installSoundServices() {
         return quor::SongFacts{info.sampleRate, info.frames, audioInfoText(info)};
     };
     quor::SoundDecoders& decoders = quor::soundDecoders();
+    decoders.openStream = openSoundStream;
     decoders.readAudioFile = [](const std::string& path, dravkit::AudioBuffer& audio,
                                 std::shared_ptr<const quor::sound::MediaInfo>& info, std::string& error) {
         try {

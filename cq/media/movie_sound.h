@@ -16,6 +16,10 @@
 #include "dravkit/audio_buffer.h"
 #include "dravkit/audio_file_error.h"
 
+namespace quor::sound {
+class Decoder;
+}
+
 namespace cq::media {
 
 struct AudioInfo {
@@ -101,5 +105,7 @@ bool decodeMovieSound(const std::string& path, dravkit::AudioBuffer& audio, Audi
 // Gives the document's song description and the sound store's whole-sound
 // loaders these readers.
 void installSoundServices();
+// The sound store's decoder of a path (quor/audio/sound_file.h).
+std::unique_ptr<quor::sound::Decoder> openSoundStream(const std::string& path, std::string& error);
 
 }  // namespace cq::media

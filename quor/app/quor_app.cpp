@@ -14,6 +14,7 @@
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/audio/sound_store.h"
 #include "quor/beats/grid_sounds.h"
 #include "quor/library/media_kind.h"
 
@@ -123,6 +124,11 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     audioCache = std::make_unique<AudioCache>([] { dravkit::wakeHost(); }, soundDecoders(), [this] { return now(); });
     services.decodedAudioMb = [this] { return double(audioCache->decodedBytes()) / 1048576.0; };
     services.sourceSoundDecoding = [this] { return audioCache->busy(); };
+    soundStore = SoundStore::shared([] { dravkit::wakeHost(); });
+    services.setSoundStoreBudget = [this](std::uint64_t bytes) { soundStore->setBudget(bytes); };
+    services.soundBlocksMb = [this] { return double(soundStore->usedBytes()) / 1048576.0; };
+    services.soundStorePendingBlocks = [this] { return soundStore->pendingBlocks(); };
+    services.soundStoreSummary = [this] { return soundStore->summary(); };
 
     applyAutomation();
     logIdentity();

@@ -46,6 +46,7 @@ class PopupMenu;
 namespace quor {
 
 class AudioCache;
+class SoundStore;
 class MemoryWatchdog;
 
 // The transient status message; empty text means none.
@@ -176,6 +177,8 @@ public:
     // window is dormant or the decoders are stopped for memory.
     std::unique_ptr<AudioCache> audioCache;
     bool soundArrived = false;  // the last update took decoded sound: draw again
+    // The process's sound store (quor/audio/sound_store.h), held for the window's life.
+    std::shared_ptr<SoundStore> soundStore;
 
     // Memory.
     MemoryState memory;

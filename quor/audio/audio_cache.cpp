@@ -13,6 +13,7 @@
 #include "dravkit/memory_room.h"
 #include "dravkit/sys/shims.h"
 #include "quor/app/clock.h"
+#include "quor/audio/sound_file.h"
 #include "quor/library/media_kind.h"
 
 namespace quor {
@@ -88,13 +89,8 @@ void deleteSourceAudio(cadrell::SourceAudio* sound) {
 double megabytes(const dravkit::AudioBuffer& b) { return double(b.frames()) * b.channels * 4 / kMiB; }
 
 uint64_t samplesHash(const dravkit::AudioBuffer& b) {
-    uint64_t hash = 0x14650fb0739d0383ull;
-    for (const auto& channel : b.samples)
-        for (float v : channel) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            hash = (hash ^ bits) * 0x100000001b3ull;
-        }
+    uint64_t hash = sound::kHashStart;
+    for (const auto& channel : b.samples) hash = sound::foldSamples(hash, channel.data(), int64_t(channel.size()));
     return hash;
 }
 

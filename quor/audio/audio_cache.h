@@ -24,6 +24,10 @@
 
 namespace quor {
 
+namespace sound {
+class Decoder;  // quor/audio/sound_file.h
+}
+
 // The media layer's calls the cache decodes through. An empty slot means
 // the layer cannot do that, and the file fails with a text saying so.
 struct SoundDecoders {
@@ -39,6 +43,9 @@ struct SoundDecoders {
     // before decoding (-1 when not), so that a decode that cannot fit is
     // refused before it allocates.
     std::function<int64_t(const std::string& path)> decodedSize;
+    // The sound store's streaming decoder: a movie's sound tracks or a
+    // sound file; empty with the reader's error text when it cannot open.
+    std::function<std::unique_ptr<sound::Decoder>(const std::string& path, std::string& error)> openStream;
 };
 
 // The process's decoders, set by the media layer at start.

@@ -1,0 +1,952 @@
+#include "quor/audio/sound_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "dravkit/log.h"
+#include "quor/app/clock.h"
+
+namespace quor {
+
+namespace {
+
+constexpr std::int64_t kBlock = sound::kBlockFrames;
+constexpr int kReadsPerStep = 8;
+constexpr std::size_t kOpenCursors = 6;
+constexpr std::int64_t kReadOnReach = 2 * kBlock;  // frames a block may start past the cursor and still be read on
+constexpr double kMiB = 1048576.0;
+constexpr std::uint64_t kHashPrime = 0x100000001b3ull;
+
+std::atomic<std::int32_t> gUsers{0};
+std::atomic<std::uint64_t> gMisses{0};
+std::atomic<std::uint64_t> gNextFileId{std::uint64_t(1) << 48};
+
+struct Registry {
+    std::mutex mutex;
+    std::weak_ptr<SoundStore> store;
+};
+Registry& registry() {
+    static Registry* r = new Registry;  // lives past static teardown: stores may outlive main
+    return *r;
+}
+
+// Frames wanted of a source for (from, to) seconds, clamped to the source;
+// false when it has none.
+bool framesOf(double rate, std::int64_t frames, double from, double to, std::int64_t& first, std::int64_t& last) {
+    if (frames <= 0) return false;
+    first = std::clamp<std::int64_t>(std::int64_t(std::floor(rate * from)) - 1, 0, frames - 1);
+    last = std::clamp<std::int64_t>(std::int64_t(std::ceil(rate * to)) + 1, first, frames - 1);
+    return true;
+}
+
+// A stand-in for the frame count a decoder announces: a header or an
+// estimate can be far off either way, so the peak tables only take it as a
+// capacity hint bounded by what the file's bytes could hold.
+std::int64_t peakHint(const std::string& path, std::int64_t announced) {
+    struct stat st {};
+    if (announced <= 0 || ::stat(path.c_str(), &st) != 0) return 0;
+    // Beyond the cap the tables grow as frames arrive.
+    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26});
+}
+
+}  // namespace
+
+struct SoundStore::FirstDecode {
+    struct Finished {
+        float* memory;
+        std::uint64_t hash;
+        std::int64_t frames;
+    };
+    Entry* entry = nullptr;
+    std::unique_ptr<sound::Cursor> cursor;
+    std::unique_ptr<dravkit::ui::PeakBuilder> peaks;
+    sound::MediaInfo description;
+    double rate = 0;
+    int kept = 0;
+    float* current = nullptr;
+    float* spare = nullptr;  // a block not kept, reused for the next: fresh pages fault on every first touch
+    std::int64_t filled = 0;
+    std::int64_t framesDone = 0;
+    std::vector<Finished> finished;
+    std::uint64_t keptBytes = 0;
+    double started = 0;
+};
+
+// --- readers ---------------------------------------------------------------------------------
+
+void SoundStore::usersUp() { gUsers.fetch_add(1); }
+void SoundStore::usersDown() { gUsers.fetch_sub(1); }
+void SoundStore::countMisses(std::uint64_t n) { gMisses.fetch_add(n); }
+std::uint64_t SoundStore::misses() { return gMisses.load(); }
+
+std::uint64_t SoundStore::blockHash(const float* memory, int channels, std::int64_t frames) {
+    std::uint64_t h = sound::kHashStart;
+    for (int c = 0; c < channels; ++c) h = sound::foldSamples(h, memory + c * sound::kBlockStride, frames);
+    return h;
+}
+
+// --- life ------------------------------------------------------------------------------------
+
+SoundStore::SoundStore(std::function<void()> onChange, Options options)
+    : onChange_(std::move(onChange)), options_(std::move(options)) {
+    if (!options_.open) options_.open = sound::openDecoder;
+    if (!options_.pages.take || !options_.pages.give) options_.pages = sound::systemPages();
+    worker_ = std::thread([this] { run(); });
+}
+
+SoundStore::~SoundStore() {
+    {
+        Lock lock(mutex_);
+        stop_ = true;
+    }
+    workerWake_.notify_all();
+    blockReady_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    std::vector<Collected> all;
+    Lock lock(mutex_);
+    for (auto& [path, entry] : entries_)
+        for (std::size_t b = 0; b < entry->blocks.size(); ++b)
+            if (entry->blocks[b].memory) letGoBlock(*entry, b, all);
+    if (firstDecode_) {
+        for (auto& f : firstDecode_->finished)
+            if (f.memory) all.push_back({f.memory, blockMemoryBytes(firstDecode_->kept)});
+        for (float* m : {firstDecode_->current, firstDecode_->spare})
+            if (m) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
+    }
+    lock.unlock();
+    freeBlocks(all);
+}
+
+std::shared_ptr<SoundStore> SoundStore::shared(std::function<void()> onChange) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (auto living = r.store.lock()) return living;
+    auto store = std::make_shared<SoundStore>(std::move(onChange));
+    r.store = store;
+    return store;
+}
+
+std::shared_ptr<SoundStore> SoundStore::existing() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.store.lock();
+}
+
+// --- small bookkeeping -----------------------------------------------------------------------
+
+std::size_t SoundStore::blockMemoryBytes(int kept) const {
+    return std::size_t(kept) * std::size_t(sound::kBlockStride) * sizeof(float);
+}
+
+void SoundStore::useBytes(std::uint64_t bytes) {
+    used_ += bytes;
+    peakUsed_ = std::max(peakUsed_, used_);
+}
+
+void SoundStore::unuseBytes(std::uint64_t bytes) { used_ = bytes > used_ ? 0 : used_ - bytes; }
+
+void SoundStore::publishChange() {
+    changes_.fetch_add(1);
+    if (onChange_) onChange_();
+}
+
+void SoundStore::letGoBlock(Entry& entry, std::size_t b, std::vector<Collected>& out) {
+    Block& block = entry.blocks[b];
+    if (entry.file && b < std::size_t(entry.file->blockCount)) entry.file->blocks[b].exchange(nullptr);
+    out.push_back({block.memory, blockMemoryBytes(entry.file ? entry.file->channels : 2)});
+    unuseBytes(block.bytes);
+    block.memory = nullptr;
+    block.bytes = 0;
+}
+
+void SoundStore::freeBlocks(std::vector<Collected>& list) {
+    if (list.empty()) return;
+    // A reader that raised the count before loading a slot either saw null
+    // or is done with the block once the count is back at 0.
+    for (int checks = 0; gUsers.load() != 0; ++checks) {
+        if (checks < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (const Collected& c : list) options_.pages.give(c.memory, c.bytes);
+    list.clear();
+}
+
+std::unique_ptr<sound::Cursor> SoundStore::openCursor(const std::string& path, std::string& error) {
+    std::unique_ptr<sound::Decoder> decoder = options_.open(path, error);
+    if (!decoder) {
+        if (error.empty()) error = "no audio in it";
+        return nullptr;
+    }
+    return std::make_unique<sound::Cursor>(std::move(decoder));
+}
+
+// --- the worker ------------------------------------------------------------------------------
+
+void SoundStore::run() {
+    Lock lock(mutex_);
+    double lastHousekeeping = nowSeconds();
+    while (!stop_) {
+        if (wantsChanged_) {
+            wantsChanged_ = false;
+            planWants();
+        }
+        bool worked = false;
+        Entry* entry = nullptr;
+        std::int32_t block = 0;
+        if (nextBlock(entry, block)) {
+            decodeAgain(*entry, block, lock);
+            worked = true;
+        } else if (firstDecode_ || !firstQueue_.empty()) {
+            decodeStep(lock);
+            worked = true;
+        }
+        std::vector<Collected> collected;
+        trimToBudget(collected);
+        if (const double now = nowSeconds(); now - lastHousekeeping > 1) {
+            lastHousekeeping = now;
+            housekeeping(now, collected);
+        }
+        if (!collected.empty()) {
+            lock.unlock();
+            freeBlocks(collected);
+            lock.lock();
+        }
+        if (!worked) {
+            workerWake_.wait_for(lock, std::chrono::seconds(1), [this] {
+                return stop_ || wantsChanged_ || wake_ || !firstQueue_.empty() || firstDecode_;
+            });
+            wake_ = false;
+        }
+    }
+}
+
+void SoundStore::planWants() {
+    ++stamp_;
+    for (auto& [path, entry] : entries_) {
+        entry->pending.clear();
+        for (Block& b : entry->blocks) b.wantedNow = b.urgent = false;
+    }
+    std::vector<std::pair<Entry*, std::int32_t>> urgentList, plainList;
+    for (const auto& [key, list] : wants_)
+        for (const Want& want : list) {
+            const auto it = entries_.find(want.path);
+            if (it == entries_.end()) continue;
+            Entry& entry = *it->second;
+            if (entry.state == State::New || entry.state == State::Decoding) {
+                entry.pending.emplace_back(want.from, want.to);
+                continue;
+            }
+            if (entry.state != State::Ready || entry.blocks.empty()) continue;
+            std::int64_t first = 0, last = 0;
+            if (!framesOf(entry.file->rate, entry.file->frames, want.from, want.to, first, last)) continue;
+            for (std::int64_t b = first / kBlock; b <= last / kBlock; ++b) {
+                Block& block = entry.blocks[std::size_t(b)];
+                block.wantedNow = true;
+                block.urgent = block.urgent || want.urgent;
+                block.stamp = stamp_;
+                if (!block.memory) (want.urgent ? urgentList : plainList).emplace_back(&entry, std::int32_t(b));
+            }
+        }
+    std::vector<std::pair<Entry*, std::int32_t>> waited;
+    for (const auto& pair : againQueue_)
+        if (pair.first->blocks[std::size_t(pair.second)].waitedFor) waited.push_back(pair);
+    againQueue_.clear();
+    for (auto& [path, entry] : entries_)
+        for (Block& b : entry->blocks) b.queued = false;
+    for (const auto* list : {&urgentList, &waited, &plainList})
+        for (const auto& pair : *list) {
+            Block& block = pair.first->blocks[std::size_t(pair.second)];
+            if (block.queued || block.memory) continue;
+            block.queued = true;
+            againQueue_.push_back(pair);
+        }
+}
+
+bool SoundStore::nextBlock(Entry*& entry, std::int32_t& block) {
+    for (auto& [path, e] : entries_) {
+        if (e->state != State::Ready) continue;
+        for (std::size_t b = 0; b < e->blocks.size(); ++b)
+            if (e->blocks[b].pins > 0 && !e->blocks[b].memory) {
+                entry = e.get();
+                block = std::int32_t(b);
+                return true;
+            }
+    }
+    while (!againQueue_.empty()) {
+        auto [e, b] = againQueue_.front();
+        Block& blk = e->blocks[std::size_t(b)];
+        if (blk.memory || e->state != State::Ready || !(blk.wantedNow || blk.waitedFor || blk.pins > 0)) {
+            blk.queued = false;
+            againQueue_.pop_front();
+            continue;
+        }
+        if (!blk.urgent && !blk.waitedFor && (firstDecode_ || !firstQueue_.empty())) return false;
+        entry = e;
+        block = b;
+        return true;
+    }
+    return false;
+}
+
+// --- first decodes ---------------------------------------------------------------------------
+
+void SoundStore::failFirstDecode(const std::string& text) {
+    FirstDecode& fd = *firstDecode_;
+    std::vector<Collected> memory;
+    for (auto& f : fd.finished)
+        if (f.memory) memory.push_back({f.memory, blockMemoryBytes(fd.kept)});
+    unuseBytes(fd.keptBytes);
+    if (fd.current) memory.push_back({fd.current, blockMemoryBytes(fd.kept)});
+    if (fd.spare) memory.push_back({fd.spare, blockMemoryBytes(fd.kept)});
+    // Never published: no reader can be inside them.
+    for (const Collected& c : memory) options_.pages.give(c.memory, c.bytes);
+    Entry& entry = *fd.entry;
+    entry.state = State::Failed;
+    entry.error = "cannot be decoded: " + text;
+    dravkit::logMessage("sound", "%s: %s", entry.path.c_str(), entry.error.c_str());
+    firstDecode_.reset();
+    publishChange();
+    blockReady_.notify_all();
+}
+
+void SoundStore::finishFirstDecode() {
+    FirstDecode& fd = *firstDecode_;
+    Entry& entry = *fd.entry;
+    auto file = std::make_shared<SoundFile>(gNextFileId.fetch_add(1), entry.path, fd.rate, fd.kept, fd.framesDone);
+    file->description = fd.description;
+    file->description.durationValue = fd.framesDone;
+    file->description.durationScale = std::int32_t(fd.rate);
+    file->description.durationSeconds = double(fd.framesDone) / fd.rate;
+    fd.peaks->finish(file->peaks);
+    entry.blocks.assign(fd.finished.size(), Block{});
+    std::uint64_t fileHash = sound::kHashStart;
+    int inMemory = 0;
+    for (std::size_t b = 0; b < fd.finished.size(); ++b) {
+        const auto& f = fd.finished[b];
+        Block& block = entry.blocks[b];
+        block.hash = f.hash;
+        if (f.memory) {
+            block.memory = f.memory;
+            block.bytes = std::uint64_t(f.frames + 1) * std::uint64_t(fd.kept) * 4;
+            block.stamp = stamp_;
+            file->blocks[b].store(f.memory);
+            ++inMemory;
+        }
+        fileHash = (fileHash ^ f.hash) * kHashPrime;
+    }
+    const int sourceChannels = fd.cursor->channels;
+    const std::string keptText =
+        sourceChannels > fd.kept ? dravkit::formatString(" (its first %d kept: what the mixer reads)", fd.kept) : "";
+    dravkit::logMessage("sound",
+                        "%s: %.0f Hz, %d ch%s, %.6f s (%lld frames), %d block(s) decoded in %.0f ms, %d kept (%.1f MB); "
+                        "waveform %.2f MB; blocks' hashes %016llx",
+                        entry.path.c_str(), fd.rate, sourceChannels, keptText.c_str(),
+                        fd.rate > 0 ? double(fd.framesDone) / fd.rate : 0.0, (long long)fd.framesDone,
+                        int(fd.finished.size()), (nowSeconds() - fd.started) * 1000, inMemory,
+                        double(fd.keptBytes) / kMiB, double(dravkit::ui::peaksBytes(file->peaks)) / kMiB,
+                        (unsigned long long)fileHash);
+    if (fd.spare) options_.pages.give(fd.spare, blockMemoryBytes(fd.kept));
+    fd.cursor->lastUse = nowSeconds();
+    entry.cursor = std::move(fd.cursor);
+    entry.file = std::move(file);
+    entry.state = State::Ready;
+    firstDecode_.reset();
+    wantsChanged_ = true;
+    publishChange();
+    blockReady_.notify_all();
+}
+
+void SoundStore::decodeStep(Lock& lock) {
+    if (!firstDecode_) {
+        Entry* entry = nullptr;
+        while (!firstQueue_.empty() && !entry) {
+            const auto it = entries_.find(firstQueue_.front());
+            firstQueue_.pop_front();
+            if (it != entries_.end() && it->second->state == State::New) entry = it->second.get();
+        }
+        if (!entry) return;
+        entry->state = State::Decoding;
+        const std::string path = entry->path;
+        lock.unlock();
+        std::string error;
+        std::unique_ptr<sound::Decoder> decoder = options_.open(path, error);
+        lock.lock();
+        firstDecode_ = std::make_unique<FirstDecode>();
+        firstDecode_->entry = entry;
+        if (!decoder || decoder->channels < 1 || !(decoder->rate > 0)) {
+            failFirstDecode(decoder || error.empty() ? "no audio in it" : error);
+            return;
+        }
+        FirstDecode& fd = *firstDecode_;
+        fd.kept = std::min(decoder->channels, 2);
+        fd.rate = decoder->rate;
+        fd.description = decoder->info;
+        fd.peaks = std::make_unique<dravkit::ui::PeakBuilder>(fd.kept, peakHint(path, decoder->announcedFrames));
+        fd.cursor = std::make_unique<sound::Cursor>(std::move(decoder));
+        fd.started = nowSeconds();
+    }
+    FirstDecode& fd = *firstDecode_;
+    // Only the worker touches the first decode, so it reads with the lock let go.
+    lock.unlock();
+    std::string error;
+    bool atEnd = false;
+    std::vector<FirstDecode::Finished> done;
+    const std::size_t memoryBytes = blockMemoryBytes(fd.kept);
+    for (int r = 0; r < kReadsPerStep && error.empty() && !atEnd; ++r) {
+        if (!fd.current) {
+            fd.current = fd.spare ? fd.spare : static_cast<float*>(options_.pages.take(memoryBytes));
+            fd.spare = nullptr;
+            fd.filled = 0;
+            if (!fd.current) {
+                error = "no memory for a block";
+                break;
+            }
+        }
+        const std::int64_t asked = std::min(kBlock - fd.filled, sound::kReadFrames);
+        const std::int64_t got = fd.cursor->read(fd.current, fd.filled, asked);
+        if (got < 0) {
+            error = fd.cursor->error;
+            break;
+        }
+        fd.filled += got;
+        bool extra = false;
+        if (fd.filled == kBlock) {
+            extra = fd.cursor->peek(fd.current, kBlock);
+            if (!extra && !fd.cursor->error.empty()) {
+                error = fd.cursor->error;
+                break;
+            }
+            atEnd = !extra;
+        } else if (got < asked) {
+            atEnd = true;
+        } else {
+            continue;
+        }
+        if (!extra) {
+            // Reused memory holds an older block past the end: make it zero again.
+            for (int k = 0; k < fd.kept; ++k)
+                std::fill(fd.current + k * sound::kBlockStride + fd.filled, fd.current + (k + 1) * sound::kBlockStride,
+                          0.f);
+        }
+        if (fd.filled == 0) {
+            options_.pages.give(fd.current, memoryBytes);
+        } else {
+            std::vector<const float*> channels;
+            for (int k = 0; k < fd.kept; ++k) channels.push_back(fd.current + k * sound::kBlockStride);
+            fd.peaks->add(channels.data(), fd.filled);
+            done.push_back({fd.current, blockHash(fd.current, fd.kept, fd.filled + (extra ? 1 : 0)), fd.filled});
+        }
+        fd.current = nullptr;
+        fd.filled = 0;
+    }
+    lock.lock();
+    for (auto& f : done) {
+        const std::int64_t s = fd.framesDone;
+        bool wanted = false;
+        for (const auto& [from, to] : fd.entry->pending)
+            if (std::floor(fd.rate * from) - 1 < double(s + f.frames) && std::ceil(fd.rate * to) + 1 >= double(s))
+                wanted = true;
+        if (wanted) {
+            const std::uint64_t bytes = std::uint64_t(f.frames + 1) * std::uint64_t(fd.kept) * 4;
+            fd.keptBytes += bytes;
+            useBytes(bytes);
+        } else {
+            if (fd.spare)
+                options_.pages.give(fd.spare, memoryBytes);
+            fd.spare = f.memory;
+            f.memory = nullptr;
+        }
+        fd.framesDone += f.frames;
+        fd.finished.push_back(f);
+    }
+    if (!error.empty())
+        failFirstDecode(error);
+    else if (atEnd && fd.framesDone == 0)
+        failFirstDecode("the file contains no audio");
+    else if (atEnd)
+        finishFirstDecode();
+}
+
+// --- blocks decoded again --------------------------------------------------------------------
+
+void SoundStore::decodeAgain(Entry& entry, std::int32_t b, Lock& lock) {
+    const std::shared_ptr<SoundFile> file = entry.file;
+    const std::int64_t n = file->blockFrames(b);
+    const bool hasNext = b + 1 < file->blockCount;
+    const std::uint64_t firstHash = entry.blocks[std::size_t(b)].hash;
+    const bool trustedBefore = entry.seekTrusted;
+    bool seekTrusted = trustedBefore;
+    std::unique_ptr<sound::Cursor> cursor = std::move(entry.cursor);
+    const int kept = file->channels;
+    const std::size_t memoryBytes = blockMemoryBytes(kept);
+    lock.unlock();
+
+    const double started = nowSeconds();
+    const std::int64_t g = std::int64_t(b) * kBlock;
+    std::string error;
+    const char* way = nullptr;
+    auto* memory = static_cast<float*>(options_.pages.take(memoryBytes));
+    // Reads the block where the cursor stands: true when it hashes as at
+    // first; false with an error text, or without one for another hash.
+    auto check = [&]() -> bool {
+        const std::int64_t got = cursor->read(memory, 0, n);
+        if (got < n) {
+            error = cursor->error.empty() ? "its end before the block's" : cursor->error;
+            return false;
+        }
+        if (hasNext && !cursor->peek(memory, kBlock)) {
+            error = cursor->error.empty() ? "its end before the next block" : cursor->error;
+            return false;
+        }
+        return blockHash(memory, kept, n + (hasNext ? 1 : 0)) == firstHash;
+    };
+    auto skipTo = [&]() -> bool {
+        if (cursor->skip(g - cursor->position)) return true;
+        error = cursor->error;
+        return false;
+    };
+    if (!memory) error = "no memory for a block";
+    bool done = false;
+    if (error.empty() && cursor && !cursor->atEnd && g >= cursor->position && g - cursor->position <= kReadOnReach) {
+        if (skipTo() && check()) {
+            done = true;
+            way = "read on";
+        }
+    }
+    if (!done && error.empty() && seekTrusted) {
+        if (!cursor) cursor = openCursor(file->path, error);
+        if (cursor && error.empty()) {
+            cursor->clear();
+            const std::int64_t at = b == 0 ? 0 : g - sound::kReadFrames;
+            std::string seekError;
+            if (!cursor->decoder->seek(at, seekError)) {
+                cursor->error = seekError;
+                cursor->atEnd = true;
+                error = seekError;
+            } else {
+                cursor->position = at;
+                if (skipTo() && check()) {
+                    done = true;
+                    way = "from a seek";
+                } else if (cursor->error.empty()) {
+                    // The stream ending early after a seek says the seek landed
+                    // elsewhere, not that the file is short: read from the start.
+                    error.clear();
+                }
+            }
+            if (!done && error.empty()) seekTrusted = false;
+        } else if (error == "no audio in it") {
+            error.clear();  // an opening without a text: try from the start
+        }
+    }
+    if (!done && error.empty()) {
+        cursor.reset();
+        cursor = openCursor(file->path, error);
+        if (cursor) {
+            if (skipTo() && check()) {
+                done = true;
+                way = "from the start";
+            } else if (error.empty()) {
+                error = "decoded otherwise than at first (the file changed since?)";
+            }
+        }
+    }
+    const double ms = (nowSeconds() - started) * 1000;
+    if (cursor) cursor->lastUse = nowSeconds();
+
+    lock.lock();
+    if (!entry.cursor) entry.cursor = std::move(cursor);
+    if (trustedBefore && !seekTrusted) {
+        ++seekNotSame_;
+        dravkit::logMessage("sound",
+                            "%s: block %d from a seek not the same as at first: its blocks decoded from its start on",
+                            entry.path.c_str(), b);
+    }
+    entry.seekTrusted = seekTrusted;
+    Block& block = entry.blocks[std::size_t(b)];
+    block.queued = false;
+    if (done) {
+        ++decodedAgain_;
+        ++(way[0] == 'r' ? readOn_ : way[5] == 'a' ? fromASeek_ : fromTheStart_);
+        block.memory = memory;
+        block.bytes = std::uint64_t(n + 1) * std::uint64_t(kept) * 4;
+        block.stamp = stamp_;
+        useBytes(block.bytes);
+        file->blocks[std::size_t(b)].exchange(memory);
+        if (block.waitedFor) {
+            block.decodedAt = nowSeconds();
+            publishChange();
+        }
+        if (decodedAgain_ < 41 || decodedAgain_ % 50 == 0)
+            dravkit::logMessage("sound", "%s: block %d decoded again (%s, %.0f ms), the same as at first",
+                                entry.path.c_str(), b, way, ms);
+    } else {
+        if (memory) options_.pages.give(memory, memoryBytes);
+        dravkit::logMessage("sound", "%s: block %d cannot be decoded again: %s", entry.path.c_str(), b,
+                            error.c_str());
+        entry.state = State::Failed;
+        entry.error = "cannot be decoded again: " + error;
+        publishChange();
+    }
+    blockReady_.notify_all();
+}
+
+// --- memory ----------------------------------------------------------------------------------
+
+void SoundStore::trimToBudget(std::vector<Collected>& out) {
+    while (used_ > budget_) {
+        Entry* best = nullptr;
+        std::size_t bestBlock = 0;
+        for (auto& [path, entry] : entries_) {
+            if (entry->state != State::Ready) continue;
+            for (std::size_t b = 0; b < entry->blocks.size(); ++b) {
+                const Block& block = entry->blocks[b];
+                if (!block.memory || block.wantedNow || block.pins > 0 || block.waitedFor) continue;
+                if (!best || block.stamp < best->blocks[bestBlock].stamp) {
+                    best = entry.get();
+                    bestBlock = b;
+                }
+            }
+        }
+        if (!best) {
+            if (!overBudgetLogged_) {
+                overBudgetLogged_ = true;
+                dravkit::logMessage("sound",
+                                    "the sound wanted now is %.1f MB, over its budget (%.0f MB): kept (what plays, "
+                                    "what an export mixes)",
+                                    double(used_) / kMiB, double(budget_) / kMiB);
+            }
+            return;
+        }
+        letGoBlock(*best, bestBlock, out);
+        ++letGo_;
+    }
+}
+
+void SoundStore::housekeeping(double now, std::vector<Collected>& out) {
+    std::vector<Entry*> withCursor;
+    for (auto& [path, entry] : entries_) {
+        for (Block& b : entry->blocks)
+            if (b.waitedFor && b.memory && now - b.decodedAt > 10) b.waitedFor = false;
+        if (entry->cursor) withCursor.push_back(entry.get());
+    }
+    std::sort(withCursor.begin(), withCursor.end(),
+              [](const Entry* a, const Entry* b) { return a->cursor->lastUse > b->cursor->lastUse; });
+    for (std::size_t i = kOpenCursors; i < withCursor.size(); ++i) withCursor[i]->cursor.reset();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& entry = *it->second;
+        const bool inUse = std::any_of(entry.blocks.begin(), entry.blocks.end(), [](const Block& b) {
+            return b.wantedNow || b.pins > 0 || b.waitedFor;
+        });
+        const bool decoding = firstDecode_ && firstDecode_->entry == &entry;
+        if (entry.state != State::Ready || entry.file.use_count() != 1 || now - entry.lastAsked < 30 || inUse ||
+            decoding) {
+            ++it;
+            continue;
+        }
+        for (std::size_t b = 0; b < entry.blocks.size(); ++b)
+            if (entry.blocks[b].memory) letGoBlock(entry, b, out);
+        std::erase_if(againQueue_, [&](const auto& pair) { return pair.first == &entry; });
+        if (!entry.blocks.empty()) dravkit::logMessage("sound", "%s: let go (nothing uses its sound)", entry.path.c_str());
+        it = entries_.erase(it);
+    }
+}
+
+// --- the UI thread's side --------------------------------------------------------------------
+
+std::shared_ptr<SoundFile> SoundStore::findReady(const std::string& path, bool start) {
+    Lock lock(mutex_);
+    if (const auto it = entries_.find(path); it != entries_.end()) {
+        it->second->lastAsked = nowSeconds();
+        return it->second->state == State::Ready ? it->second->file : nullptr;
+    }
+    if (!start || path.empty()) return nullptr;
+    auto entry = std::make_unique<Entry>();
+    entry->path = path;
+    entry->lastAsked = nowSeconds();
+    entries_.emplace(path, std::move(entry));
+    firstQueue_.push_back(path);
+    wake_ = true;
+    workerWake_.notify_one();
+    return nullptr;
+}
+
+void SoundStore::takeBlocks(const void* key, std::vector<Want> wants) {
+    Lock lock(mutex_);
+    if (wants.empty()) {
+        if (wants_.erase(key) == 0) return;
+    } else {
+        wants_[key] = std::move(wants);
+    }
+    wantsChanged_ = true;
+    workerWake_.notify_one();
+}
+
+bool SoundStore::busy() {
+    Lock lock(mutex_);
+    if (firstDecode_ || !firstQueue_.empty() || wantsChanged_) return true;
+    for (const auto& [path, entry] : entries_) {
+        if (entry->state == State::New || entry->state == State::Decoding) return true;
+        if (entry->state == State::Ready)
+            for (const Block& b : entry->blocks)
+                if ((b.waitedFor || b.urgent) && !b.memory) return true;
+    }
+    return false;
+}
+
+bool SoundStore::urgentReady() {
+    Lock lock(mutex_);
+    if (wantsChanged_) return false;
+    for (const auto& [path, entry] : entries_)
+        if (entry->state == State::Ready)
+            for (const Block& b : entry->blocks)
+                if (b.urgent && !b.memory) return false;
+    return true;
+}
+
+std::uint64_t SoundStore::usedBytes() {
+    Lock lock(mutex_);
+    return used_;
+}
+
+bool SoundStore::changedSince(std::uint64_t& seen) const {
+    const std::uint64_t now = changes_.load();
+    if (now == seen) return false;
+    seen = now;
+    return true;
+}
+
+std::string SoundStore::errorOf(const std::string& path) {
+    Lock lock(mutex_);
+    const auto it = entries_.find(path);
+    return it != entries_.end() && it->second->state == State::Failed ? it->second->error : std::string();
+}
+
+int SoundStore::pendingCount() {
+    Lock lock(mutex_);
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
+        return e.second->state == State::New || e.second->state == State::Decoding;
+    }));
+}
+
+std::int64_t SoundStore::pendingBlocks() {
+    Lock lock(mutex_);
+    std::int64_t n = 0;
+    for (const auto& [path, entry] : entries_)
+        if (entry->state == State::Ready)
+            for (const Block& b : entry->blocks)
+                if (!b.memory && (b.wantedNow || b.pins > 0 || b.waitedFor)) ++n;
+    return n;
+}
+
+void SoundStore::forgetFailed() {
+    std::vector<Collected> collected;
+    {
+        Lock lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            Entry& entry = *it->second;
+            if (entry.state != State::Failed) {
+                ++it;
+                continue;
+            }
+            for (std::size_t b = 0; b < entry.blocks.size(); ++b)
+                if (entry.blocks[b].memory) letGoBlock(entry, b, collected);
+            std::erase_if(againQueue_, [&](const auto& pair) { return pair.first == &entry; });
+            it = entries_.erase(it);
+        }
+    }
+    freeBlocks(collected);
+}
+
+void SoundStore::setBudget(std::uint64_t bytes) {
+    Lock lock(mutex_);
+    if (bytes == budget_) return;
+    budget_ = bytes;
+    overBudgetLogged_ = false;
+    wake_ = true;
+    workerWake_.notify_one();
+}
+
+std::string SoundStore::summary() {
+    Lock lock(mutex_);
+    int blocks = 0, files = 0;
+    std::int64_t peakBytes = 0;
+    for (const auto& [path, entry] : entries_) {
+        if (entry->state != State::Ready) continue;
+        ++files;
+        peakBytes += dravkit::ui::peaksBytes(entry->file->peaks);
+        for (const Block& b : entry->blocks) blocks += b.memory ? 1 : 0;
+    }
+    return dravkit::formatString(
+        "the sound's blocks %.1f MB of %.0f (%d block(s), at most %.1f MB), waveforms %.1f MB (%d file(s)); %lld "
+        "decoded again (%lld read on, %lld from a seek, %lld from the start; %lld from a seek not the same), %lld let "
+        "go; %llu sample(s) not there when read",
+        double(used_) / kMiB, double(budget_) / kMiB, blocks, double(peakUsed_) / kMiB, double(peakBytes) / kMiB, files,
+        (long long)decodedAgain_, (long long)readOn_, (long long)fromASeek_, (long long)fromTheStart_,
+        (long long)seekNotSame_, (long long)letGo_, (unsigned long long)misses());
+}
+
+SoundStore::Entry* SoundStore::entryOf(std::uint64_t fileId) {
+    for (auto& [path, entry] : entries_)
+        if (entry->file && entry->file->id == fileId) return entry.get();
+    return nullptr;
+}
+
+// --- pins and peaks --------------------------------------------------------------------------
+
+bool SoundStore::missingPinned(const Reader& reader) {
+    for (const auto& [id, b] : reader.pins) {
+        Entry* entry = entryOf(id);
+        if (entry && entry->state == State::Ready && std::size_t(b) < entry->blocks.size() &&
+            !entry->blocks[std::size_t(b)].memory)
+            return true;
+    }
+    return false;
+}
+
+bool SoundStore::prepare(const std::vector<Mixer::Clip>& clips, const std::vector<std::pair<double, double>>& ranges,
+                         double lookAhead, Reader& reader) {
+    if (ranges.empty()) return true;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> pins;
+    std::map<std::string, std::vector<Want>> ahead;
+    // A clip's part of a timeline range, in frames of its source.
+    auto span = [](const Mixer::Clip& c, double t0, double t1, std::int64_t& first, std::int64_t& last) {
+        const double a = std::max(c.start, t0), b = std::min(c.start + c.length, t1);
+        if (a > b) return false;
+        const double lo = c.reverse ? c.sourceIn - (b - c.start) * c.speed : c.sourceIn + (a - c.start) * c.speed;
+        const double hi = c.reverse ? c.sourceIn - (a - c.start) * c.speed : c.sourceIn + (b - c.start) * c.speed;
+        const SoundFile& f = *c.samples;
+        first = std::max<std::int64_t>(std::int64_t(std::floor(lo * f.rate)) - 1, 0);
+        last = std::min<std::int64_t>(std::int64_t(std::ceil(hi * f.rate)) + 1, f.frames - 1);
+        return last >= first;
+    };
+    double end = ranges.front().second;
+    for (const auto& r : ranges) end = std::max(end, r.second);
+    for (const Mixer::Clip& c : clips) {
+        if (!c.samples || c.stretched) continue;
+        std::int64_t first = 0, last = 0;
+        for (const auto& [t0, t1] : ranges)
+            if (span(c, t0 - 0.5, t1 + 0.5, first, last))
+                for (std::int64_t b = first / kBlock; b <= last / kBlock; ++b)
+                    pins.emplace_back(c.samples->id, std::int32_t(b));
+        if (lookAhead > 0 && span(c, end + 0.5, end + 0.5 + lookAhead, first, last))
+            ahead[c.samples->path].push_back(
+                {c.samples->path, double(first) / c.samples->rate, double(last) / c.samples->rate, false});
+    }
+    std::sort(pins.begin(), pins.end());
+    pins.erase(std::unique(pins.begin(), pins.end()), pins.end());
+    std::vector<Want> wants;
+    for (auto& [path, list] : ahead) wants.insert(wants.end(), list.begin(), list.end());
+
+    Lock lock(mutex_);
+    if (!reader.store) reader.store = existing();
+    bool missing = false;
+    for (const auto& [id, b] : pins) {
+        Entry* entry = entryOf(id);
+        if (!entry || std::size_t(b) >= entry->blocks.size()) continue;
+        Block& block = entry->blocks[std::size_t(b)];
+        ++block.pins;
+        block.stamp = stamp_;
+        missing = missing || !block.memory;
+    }
+    for (const auto& [id, b] : reader.pins)
+        if (Entry* entry = entryOf(id); entry && std::size_t(b) < entry->blocks.size())
+            entry->blocks[std::size_t(b)].pins = std::max(entry->blocks[std::size_t(b)].pins - 1, 0);
+    reader.pins = std::move(pins);
+    if (wants.empty()) {
+        if (wants_.erase(&reader) > 0) wantsChanged_ = true;
+    } else {
+        wants_[&reader] = std::move(wants);
+        wantsChanged_ = true;
+    }
+    if (!missing) {
+        workerWake_.notify_one();
+        return true;
+    }
+    wake_ = true;
+    workerWake_.notify_one();
+    ++reader.waits;
+    const double started = nowSeconds();
+    blockReady_.wait(lock, [&] { return stop_ || !missingPinned(reader); });
+    reader.waitedSeconds += nowSeconds() - started;
+    for (const auto& [id, b] : reader.pins) {
+        Entry* entry = entryOf(id);
+        if (entry && std::size_t(b) < entry->blocks.size() && !entry->blocks[std::size_t(b)].memory) return false;
+    }
+    return true;
+}
+
+void SoundStore::Reader::release() {
+    if (store) {
+        SoundStore& s = *store;
+        Lock lock(s.mutex_);
+        for (const auto& [id, b] : pins)
+            if (Entry* entry = s.entryOf(id); entry && std::size_t(b) < entry->blocks.size())
+                entry->blocks[std::size_t(b)].pins = std::max(entry->blocks[std::size_t(b)].pins - 1, 0);
+        if (s.wants_.erase(this) > 0) s.wantsChanged_ = true;
+        s.wake_ = true;
+        s.workerWake_.notify_one();
+    }
+    pins.clear();
+    store.reset();
+}
+
+bool SoundStore::peakOf(const SoundFile& file, std::int64_t first, std::int64_t end, bool wait, float& peak) {
+    peak = 0;
+    first = std::clamp<std::int64_t>(first, 0, file.frames);
+    end = std::clamp<std::int64_t>(end, 0, file.frames);
+    if (first >= end) return true;
+    Lock lock(mutex_);
+    const std::int32_t ends[2] = {std::int32_t(first / kBlock), std::int32_t((end - 1) / kBlock)};
+    auto ready = [&]() -> Entry* {
+        Entry* entry = entryOf(file.id);
+        return entry && entry->state == State::Ready ? entry : nullptr;
+    };
+    Entry* entry = ready();
+    if (!entry) return false;
+    bool missing = false;
+    for (std::int32_t b : ends) {
+        Block& block = entry->blocks[std::size_t(b)];
+        if (block.memory || block.waitedFor) {
+            missing = missing || !block.memory;
+            continue;
+        }
+        missing = true;
+        block.waitedFor = true;
+        if (!block.queued) {
+            block.queued = true;
+            againQueue_.emplace_back(entry, b);
+        }
+    }
+    if (missing) {
+        wake_ = true;
+        workerWake_.notify_one();
+        if (!wait) return false;
+        blockReady_.wait(lock, [&] {
+            Entry* e = ready();
+            return stop_ || !e || (e->blocks[std::size_t(ends[0])].memory && e->blocks[std::size_t(ends[1])].memory);
+        });
+        entry = ready();
+        if (!entry || !entry->blocks[std::size_t(ends[0])].memory || !entry->blocks[std::size_t(ends[1])].memory)
+            return false;
+    }
+    // The lock keeps the slots from being cleared: no readers' bracket needed.
+    const SoundSamples samples(file);
+    for (int c = 0; c < file.channels; ++c) {
+        float lo = 0, hi = 0;
+        bool complete = true;
+        dravkit::ui::peakRange(file.peaks, samples, c, first, end, &lo, &hi, &complete);
+        if (!complete) return false;
+        peak = std::max({peak, std::fabs(lo), std::fabs(hi)});
+    }
+    for (std::int32_t b : ends) entry->blocks[std::size_t(b)].waitedFor = false;
+    return true;
+}
+
+}  // namespace quor
