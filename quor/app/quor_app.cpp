@@ -14,6 +14,7 @@
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/beats/beat_analysis.h"
 #include "quor/beats/grid_sounds.h"
 #include "quor/library/media_kind.h"
 
@@ -123,6 +124,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     audioCache = std::make_unique<AudioCache>([] { dravkit::wakeHost(); }, soundDecoders(), [this] { return now(); });
     services.decodedAudioMb = [this] { return double(audioCache->decodedBytes()) / 1048576.0; };
     services.sourceSoundDecoding = [this] { return audioCache->busy(); };
+    beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
+    // A scripted run waits for the analyses it asked for.
+    docServices.servicesReady = [this] { return beatAnalysis->idle(); };
 
     applyAutomation();
     logIdentity();
@@ -186,6 +190,7 @@ void QuorApp::update() {
     onMemoryState();
     audioCache->paused = memory.dormant || memory.stopped;
     soundArrived = audioCache->collect();
+    updateBeats();
     ++frameCounter;
     holdRenders();
     updateStatus();

@@ -17,10 +17,6 @@ namespace {
 namespace ds = dravkit::sequence;
 using quor::BeatAnalysis;
 
-bool has(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
 // One window's analysis over its own audio cache, at 25 frames a second.
 struct Window {
     double now = 100;
@@ -84,7 +80,7 @@ TEST(BeatAnalysis, RangesAndTheWholeFile) {
             EXPECT_EQ(w.status("a").text, c.error) << c.name;
             continue;
         }
-        EXPECT_TRUE(has(lines, c.whole ? "(the whole file)" : "(its range)")) << c.name;
+        EXPECT_TRUE(beatstest::anyHas(lines, c.whole ? "(the whole file)" : "(its range)")) << c.name;
         EXPECT_DOUBLE_EQ(r.beats.range[0], c.whole ? 0.0 : c.start) << c.name;
         ASSERT_GE(r.beats.times.size(), 3u) << c.name;
         EXPECT_NEAR(r.beats.bpm, 120, 2) << c.name;
@@ -115,7 +111,7 @@ TEST(BeatAnalysis, SecondWindowFindsTheCacheUntilTheFileChanges) {
     ASSERT_EQ(second.results.size(), 1u);
     EXPECT_TRUE(second.results[0].fromCache);
     EXPECT_EQ(second.results[0].beats.times, first.results[0].beats.times);
-    EXPECT_TRUE(has(log.take(), "; 0 ms (cache)"));
+    EXPECT_TRUE(beatstest::anyHas(log.take(), "; 0 ms (cache)"));
 
     ASSERT_FALSE(beatstest::clickTrack(s.clicks, 5).empty());  // rewritten: new size and time
     Window third;
@@ -171,7 +167,7 @@ TEST(BeatAnalysis, CancellingDuringATrackingKeepsNothing) {
     ASSERT_TRUE(w.settle());
     EXPECT_TRUE(w.results.empty());
     EXPECT_EQ(w.status("a").state, BeatAnalysis::Status::kNone);
-    EXPECT_TRUE(has(log.take(), "beats hash ")) << "the tracking's lines are still logged";
+    EXPECT_TRUE(beatstest::anyHas(log.take(), "beats hash ")) << "the tracking's lines are still logged";
 }
 
 TEST(BeatAnalysis, FailuresEndTheirJobAndTheNextRuns) {
