@@ -104,19 +104,24 @@ TEST(AnalyseBeats, AnEditBetweenResultsStartsANewStep) {
     EXPECT_FALSE(rig.item("b").clip.beats.times.empty());
 }
 
-TEST(AnalyseBeats, AResultWaitsWhileAControlIsHeld) {
-    Rig rig("clip:a@0+40");
-    bool held = true;
-    rig.app->services.activeControl = [&held] { return held ? std::uint64_t(7) : std::uint64_t(0); };
-    rig.app->analyseBeats({"a"}, "test");
-    ASSERT_TRUE(rig.until([&] { return rig.app->beatAnalysis->statusOf("a").state == BeatAnalysis::Status::kNone; }));
-    rig.frame();
-    EXPECT_TRUE(rig.item("a").clip.beats.times.empty());
-    EXPECT_EQ(rig.steps(), 0u);
-    held = false;
-    rig.frame();
-    EXPECT_FALSE(rig.item("a").clip.beats.times.empty());
-    EXPECT_EQ(rig.steps(), 1u);
+TEST(AnalyseBeats, AResultWaitsForTheRelease) {
+    for (const bool drag : {false, true}) {
+        Rig rig("clip:a@0+40");
+        bool held = true;
+        rig.app->services.activeControl = [&] { return held && !drag ? std::uint64_t(7) : std::uint64_t(0); };
+        if (drag) rig.app->timeline.gesture.emplace();
+        rig.app->analyseBeats({"a"}, "test");
+        ASSERT_TRUE(
+            rig.until([&] { return rig.app->beatAnalysis->statusOf("a").state == BeatAnalysis::Status::kNone; }));
+        rig.frame();
+        EXPECT_TRUE(rig.item("a").clip.beats.times.empty()) << drag;
+        EXPECT_EQ(rig.steps(), 0u) << drag;
+        held = false;
+        rig.app->timeline.gesture.reset();
+        rig.frame();
+        EXPECT_FALSE(rig.item("a").clip.beats.times.empty()) << drag;
+        EXPECT_EQ(rig.steps(), 1u) << drag;
+    }
 }
 
 TEST(AnalyseBeats, ResultsThatCannotBeWritten) {
