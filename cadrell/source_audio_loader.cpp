@@ -8,7 +8,8 @@
 
 namespace cadrell {
 
-SourceAudioLoader::SourceAudioLoader(std::function<void()> onResult) : onResult_(std::move(onResult)) {
+SourceAudioLoader::SourceAudioLoader(std::function<void()> onResult, Tracker tracker)
+    : onResult_(std::move(onResult)), tracker_(std::move(tracker)) {
     worker_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "beat tracking");
         run();
@@ -70,7 +71,8 @@ void SourceAudioLoader::run() {
             options.forceBpm = request.forceBpm;
             options.forcePhase = request.forcePhase;
             auto beats = std::make_shared<const dravkit::TrackBeatResult>(
-                dravkit::trackBeatsFull(request.audio->buffer, options));
+                tracker_ ? tracker_(request.audio->buffer, options)
+                         : dravkit::trackBeatsFull(request.audio->buffer, options));
             result.tracked = true;
             result.beats = std::move(beats);
         } catch (const std::exception& e) {

@@ -32,8 +32,11 @@ struct SourceAudioResult {
 
 class SourceAudioLoader {
 public:
+    // The tracking itself; empty is trackBeatsFull (tests put a failing one).
+    using Tracker = std::function<dravkit::TrackBeatResult(const dravkit::AudioBuffer&,
+                                                           const dravkit::TrackBeatOptions&)>;
     // Starts the worker (std::system_error when it cannot).
-    explicit SourceAudioLoader(std::function<void()> onResult);
+    explicit SourceAudioLoader(std::function<void()> onResult, Tracker tracker = {});
     // A tracking under way finishes, is queued and announced first.
     ~SourceAudioLoader();
     SourceAudioLoader(const SourceAudioLoader&) = delete;
@@ -53,6 +56,7 @@ private:
     void run();
 
     std::function<void()> onResult_;
+    Tracker tracker_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

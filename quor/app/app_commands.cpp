@@ -12,6 +12,7 @@
 #include "quor/app/panel_commands.h"
 #include "quor/app/quor_app.h"
 #include "quor/app/window_commands.h"
+#include "quor/beats/analyse_beats.h"
 #include "quor/beats/beat_edits.h"
 
 namespace quor {
@@ -46,6 +47,7 @@ std::vector<CommandFamily> listedFamilies() {
         {CommandStep::CadrellCutTo, "cut to", &cadrellCutToCommand},
         {CommandStep::ExportTemplate, "export movie", &exportMovieCommand},
         {CommandStep::Music, "beat edits", &beatEditCommand},
+        {CommandStep::Music, "beat analysis", &beatAnalysisCommand},
         {CommandStep::BeatGrid, "beat grid", &beatGridCommand},
         {CommandStep::Panels, "panels and files", &panelCommand},
     };

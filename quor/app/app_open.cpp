@@ -142,6 +142,7 @@ bool QuorApp::openSequence(const std::string& path) {
     }
 
     logSourceRanges(document.live);
+    logStoredBeats();
     progress.accessChecked = false;
     docwin.unreadableKnown.clear();
     docwin.accessPanelShown = false;

@@ -14,6 +14,7 @@ bool stepWindow(QuorApp& app, bool back, const std::string& why) {
     const std::string openBefore = document.openId;
     if (!(back ? document.undo() : document.redo())) return false;
     if (document.openId != openBefore) app.restoreViewState(back ? "undo" : "redo");
+    app.resetBeatUpdates();
     if (app.docServices.keepExistingSelection) app.docServices.keepExistingSelection();
     dravkit::logMessage("undo", "%s %s (%s): %zu step(s) back, %zu forward", back ? "undo" : "redo", label.c_str(),
                         why.c_str(), document.undoSteps.size(), document.redoSteps.size());

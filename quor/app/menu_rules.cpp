@@ -2,6 +2,7 @@
 #include "quor/app/menu_state.h"
 #include "quor/app/panel_commands.h"
 #include "quor/app/quor_app.h"
+#include "quor/beats/analyse_beats.h"
 #include "quor/beats/beat_edits.h"
 
 namespace quor {
@@ -33,6 +34,7 @@ std::vector<MenuStateRule> listedRules() {
     return {
         {"panels and tag colour", nullptr, &panelsChecked},
         {"beat edits", &beatEditEnabled, nullptr},
+        {"beat analysis", &beatAnalysisEnabled, nullptr},
     };
 }
 

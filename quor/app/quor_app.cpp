@@ -15,6 +15,7 @@
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/audio/sound_store.h"
+#include "quor/beats/beat_analysis.h"
 #include "quor/beats/grid_sounds.h"
 #include "quor/library/media_kind.h"
 
@@ -129,6 +130,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     services.soundBlocksMb = [this] { return double(soundStore->usedBytes()) / 1048576.0; };
     services.soundStorePendingBlocks = [this] { return soundStore->pendingBlocks(); };
     services.soundStoreSummary = [this] { return soundStore->summary(); };
+    beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
+    // A scripted run waits for the analyses it asked for.
+    docServices.servicesReady = [this] { return beatAnalysis->idle(); };
 
     applyAutomation();
     logIdentity();
@@ -206,6 +210,7 @@ void QuorApp::update() {
     onMemoryState();
     audioCache->paused = memory.dormant || memory.stopped;
     soundArrived = audioCache->collect();
+    updateBeats();
     ++frameCounter;
     holdRenders();
     updateStatus();

@@ -47,7 +47,9 @@ namespace quor {
 
 class AudioCache;
 class SoundStore;
+class BeatAnalysis;
 class MemoryWatchdog;
+struct BeatRequest;
 
 // The transient status message; empty text means none.
 struct StatusMessage {
@@ -391,6 +393,30 @@ public:
     std::string conformToBeats(int beats, const char* origin);
     bool canConformToBeats() const;
     std::string cutAtBeats(bool downbeats, const char* origin);
+
+    // Analyse Beats and the per-frame writing of analysed beats into clips
+    // (quor/beats/analyse_beats.cpp). The results of one ask join one undo
+    // step while no other change comes between them.
+    std::unique_ptr<BeatAnalysis> beatAnalysis;
+    std::string beatStepLabel;
+    int beatStepBatch = 0;
+    std::int64_t beatStepChangeCount = -1;
+    bool beatStepByAutomaticGrid = false;
+    // What the automatic grid's watcher found when it last ran.
+    std::int64_t autoGridChangeCount = -1;
+    bool autoGridPreference = true;
+    std::set<std::string> autoGridClips;
+    std::set<std::string> autoGridAsked;
+    std::string autoGridText;
+    std::string analyseBeats(const std::vector<std::string>& ids, const std::string& origin);
+    std::vector<BeatRequest> beatRequestsOf(const std::vector<std::string>& ids) const;
+    std::vector<std::string> soundsOfClips(const std::set<std::string>& ids) const;
+    void updateBeats();
+    void watchAutomaticGrid();
+    void logStoredBeats();
+    // Another timeline or document, Undo or Redo: results asked before never
+    // reach the clips.
+    void resetBeatUpdates();
 
     SoundTargets soundTargets() const;
     std::string toggleClipMute(const std::string& via);

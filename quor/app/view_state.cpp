@@ -35,6 +35,7 @@ void QuorApp::restoreViewState(const std::string& why) {
     if (services.audioPlaying && services.audioPlaying() && services.stopPlayback) services.stopPlayback(why);
     if (services.clearCompositorCaches) services.clearCompositorCaches();
     programStale = true;
+    resetBeatUpdates();
 
     const ds::Json& state = document.live.state;
     const auto number = [&state](const char* key) -> const ds::Json* {

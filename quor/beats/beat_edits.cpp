@@ -28,14 +28,8 @@ namespace {
 
 const char* plural(std::int64_t n) { return n == 1 ? "" : "s"; }
 
-std::string joined(const std::vector<std::string>& ids) {
-    std::string text;
-    for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
-    return text;
-}
-
 std::string noGridReason(const std::vector<std::string>& ids) {
-    return "no beat grid under " + joined(ids) + " (Analyse Beats on the sound first; Use as Grid on)";
+    return "no beat grid under " + joinedIds(ids) + " (Analyse Beats on the sound first; Use as Grid on)";
 }
 
 bool isPictureClip(const Item& item) { return item.kind == ItemKind::clip && item.clip.picture; }
@@ -180,7 +174,7 @@ std::string QuorApp::conformToBeats(int beats, const char* origin) {
     }
     if (!movedGrids.empty())
         dravkit::logMessage("edit", "Conform to Beat Track: the grid without %s (the ripple moves them, their beats with them)",
-                            joined(movedGrids).c_str());
+                            joinedIds(movedGrids).c_str());
 
     document.commitStep(label, [&work](Sequence& s) { s = std::move(work); });
 
@@ -227,8 +221,8 @@ std::string QuorApp::conformToBeats(int beats, const char* origin) {
     }
     if (!noGrid.empty()) {
         dravkit::logMessage("edit", "Conform to Beat Track: no beat grid under %s: left as they were",
-                            joined(noGrid).c_str());
-        text += "; no beat grid under " + joined(noGrid);
+                            joinedIds(noGrid).c_str());
+        text += "; no beat grid under " + joinedIds(noGrid);
     }
     const std::string shorterText =
         totalShorter > 0 ? dravkit::formatString(", %zu shorter (their media)", totalShorter) : "";
@@ -357,7 +351,7 @@ std::string QuorApp::cutAtBeats(bool downbeats, const char* origin) {
 
     std::size_t pieces = 0;
     for (const CutList& list : lists) pieces += list.frames.size() + 1;
-    const std::string noGridText = noGrid.empty() ? "" : ", no beat grid under " + joined(noGrid);
+    const std::string noGridText = noGrid.empty() ? "" : ", no beat grid under " + joinedIds(noGrid);
     const std::string summary =
         dravkit::formatString("%zu clip(s) cut at %zu %s: %zu pieces%s (%d cut(s) made, pairs %s)", lists.size(), total,
                               unit, pieces, noGridText.c_str(), made, keepPairs ? "with them" : "left whole");

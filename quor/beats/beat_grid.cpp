@@ -385,6 +385,12 @@ std::string beatDivisionText(double division) {
     return text;
 }
 
+std::string joinedIds(const std::vector<std::string>& ids) {
+    std::string text;
+    for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
+    return text;
+}
+
 AnalysedBeats beatsFromTrack(const dravkit::TrackBeatResult& track, double rangeStart, double rangeEnd,
                              double offset) {
     AnalysedBeats beats;

@@ -96,6 +96,8 @@ void forEachSpanBeat(const dravkit::sequence::Sequence& sequence, const BeatSpan
                      const std::function<void(uint64_t index, int64_t frame)>& fn);
 
 bool beatsEmpty(const dravkit::sequence::BeatInfo& beats);
+// Item ids joined with ", " for messages.
+std::string joinedIds(const std::vector<std::string>& ids);
 // "120.000 BPM, 64 beats, downbeat phase 1".
 std::string beatGridSummary(const dravkit::sequence::BeatInfo& beats);
 // One of 0.25, 0.5, 1, 2, 4, 8, 16, 32, 48; false for any other text.

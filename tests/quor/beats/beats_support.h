@@ -44,6 +44,12 @@ inline std::shared_ptr<quor::CadrellResult> trackedSong(const std::string& songP
     return result;
 }
 
+inline bool anyHas(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
 // The texts logged under "beats" while it lives.
 struct BeatsLog {
     std::mutex mutex;
