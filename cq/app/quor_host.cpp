@@ -1,9 +1,12 @@
 #include "cq/app/quor_host.h"
 
+#include "cq/app/media_cache_services.h"
+
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
 #include "cq/text/interface_fonts.h"
+#include "dravkit/host.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/interface_fonts.h"
 #include "dravkit/ui/key_event.h"
@@ -12,6 +15,7 @@
 #include "quor/app/args.h"
 #include "cq/platform/alert.h"
 #include "quor/app/quor_app.h"
+#include "quor/library/media_cache.h"
 
 namespace cq::app {
 namespace {
@@ -26,6 +30,7 @@ public:
     QuorHost(NVGcontext* vg, const quor::QuorOptions& options, const dravkit::ui::InterfaceFonts& fonts)
         : vg_(vg), fonts_(fonts), app_(std::make_unique<quor::QuorApp>(vg, options, fonts.monoFont != nullptr)) {
         app_->palette = framePalette();
+        app_->mediaCache = std::make_shared<quor::MediaCache>(mediaCacheServices(vg), [] { dravkit::wakeHost(); });
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
             cq::platform::AlertRequest request;

@@ -15,6 +15,7 @@
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/audio/sound_store.h"
+#include "quor/library/media_cache.h"
 #include "quor/beats/beat_analysis.h"
 #include "quor/beats/grid_sounds.h"
 #include "quor/library/media_kind.h"
@@ -133,6 +134,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
     // A scripted run waits for the analyses it asked for.
     docServices.servicesReady = [this] { return beatAnalysis->idle(); };
+    scriptedCallees.cutAtBeats = [this](bool downbeats, const std::string& why) {
+        return cutAtBeats(downbeats, why.c_str());
+    };
 
     applyAutomation();
     logIdentity();
@@ -211,6 +215,7 @@ void QuorApp::update() {
     audioCache->paused = memory.dormant || memory.stopped;
     soundArrived = audioCache->collect();
     updateBeats();
+    if (mediaCache) mediaCache->step(frameCounter);
     ++frameCounter;
     holdRenders();
     updateStatus();

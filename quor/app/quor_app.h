@@ -47,6 +47,7 @@ namespace quor {
 
 class AudioCache;
 class SoundStore;
+class MediaCache;
 class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
@@ -181,6 +182,8 @@ public:
     bool soundArrived = false;  // the last update took decoded sound: draw again
     // The process's sound store (quor/audio/sound_store.h), held for the window's life.
     std::shared_ptr<SoundStore> soundStore;
+    // What the window learned of its media files; the host gives it its services.
+    std::shared_ptr<MediaCache> mediaCache;
 
     // Memory.
     MemoryState memory;

@@ -41,6 +41,7 @@ TimelineFrame QuorApp::timelineFrame() {
     f.vg = vg;
     f.document = &document;
     f.cadrellItems = &cadrellItems;
+    f.mediaCache = mediaCache.get();
     f.audioCache = audioCache.get();
     f.playhead = &playhead;
     f.pixelRatio = frame.uiScale;

@@ -135,7 +135,7 @@ TEST_F(Menus, NamedMenusFailOnTheirCommandsRefusals) {
         {"File>Import...", {}, "menu: Import... (--menu File>Import..., import): a file panel"},
         {"File>Nothing", {}, "error: --menu File>Nothing: no such item of the menu bar (the native app's)"},
         {"cut-at-beats", {}, "error: --menu cut-at-beats: --menu-choose Downbeats or Beats"},
-        {"cut-at-beats", {"Beats"}, "error: --menu cut-at-beats: not in this build"},
+        {"cut-at-beats", {"Beats"}, "menu: Clip > Cut at Beats > Beats (--menu-choose): no video clip selected"},
         {"viewer-zoom", {}, "error: --menu viewer-zoom: not in this build"},
         {"header:T1", {}, "error: --menu header:T1: not in this build"},
     };
