@@ -99,8 +99,8 @@ typedef uint16_t V8u16 __attribute__((vector_size(16)));
 
 // The same sums in 32 bits, eight lanes at a time; exact when fits32 holds.
 template <const Constants& C>
-PRORES_CLONES void transform32(const int32_t* f, uint8_t acRows, uint16_t* out,
-                                                                   ptrdiff_t stride, int low, int high) {
+inline __attribute__((always_inline)) void transform32Body(const int32_t* f, uint8_t acRows, uint16_t* out,
+                                                           ptrdiff_t stride, int low, int high) {
     static constexpr Basis T = basis(C);
     V8 basisRow[8];
     for (int k = 0; k < 8; ++k)
@@ -131,6 +131,22 @@ PRORES_CLONES void transform32(const int32_t* f, uint8_t acRows, uint16_t* out,
         std::memcpy(out + y * stride, &t, sizeof t);
         std::memcpy(out + (7 - y) * stride, &b, sizeof b);
     }
+}
+
+// Clones are made of plain functions only: clang refuses them on templates.
+PRORES_CLONES void transform32For10(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int low,
+                                    int high) {
+    transform32Body<k10>(f, acRows, out, stride, low, high);
+}
+PRORES_CLONES void transform32For12(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int low,
+                                    int high) {
+    transform32Body<k12>(f, acRows, out, stride, low, high);
+}
+
+template <const Constants& C>
+void transform32(const int32_t* f, uint8_t acRows, uint16_t* out, ptrdiff_t stride, int low, int high) {
+    if constexpr (&C == &k12) transform32For12(f, acRows, out, stride, low, high);
+    else transform32For10(f, acRows, out, stride, low, high);
 }
 
 template <const Constants& C>
