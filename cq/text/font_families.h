@@ -5,9 +5,9 @@
 // stands in last with one log line. Also the family list of the pickers,
 // weight words and the measuring of texts.
 //
-// A font spec is either a PostScript name, family and style joined by 0x1E
+// A font name is either a PostScript name, family and style joined by 0x1E
 // (the last two may be missing), or a family and a weight word joined by
-// 0x1F; a spec holding a 0x1F anywhere is of the second kind.
+// 0x1F; a name holding a 0x1F anywhere is of the second kind.
 #include <string>
 #include <vector>
 

@@ -50,14 +50,14 @@ void QuorApp::drawAnimatedRow(Rect& area, const std::string& label, const std::s
     // A number outside the six channels is taken as the volume's row.
     const ds::AnimParam param = int(asked) >= 0 && int(asked) < 6 ? asked : ds::AnimParam::gainDb;
     const int p = int(param);
-    const ValueSpec& spec = animParamSpec(param);
+    const ValueSpec& range = animParamSpec(param);
     const bool over = playheadOver(*first, playhead);
     const std::size_t keyCount = first->clip.keyframes[p].size();
     const bool animated = keyCount > 0;
     const bool keyHere = animated && over && keyIndexAt(first->clip, param, first->sourceFrameAt(playhead)) >= 0;
     const double value = animated ? animParamValueAt(*first, param, double(playhead)) : paramStatic(first->clip, param);
-    double shown = value * spec.scale;
-    const double shownMin = spec.min * spec.scale, shownMax = spec.max * spec.scale;
+    double shown = value * range.scale;
+    const double shownMin = range.min * range.scale, shownMax = range.max * range.scale;
     const std::string timecode = keyTimecode(document.live, playhead);
 
     Rect row = area.takeTop(kRowHeight);
@@ -70,14 +70,14 @@ void QuorApp::drawAnimatedRow(Rect& area, const std::string& label, const std::s
     row.takeRight(8);
     const Rect sliderBox = row;
 
-    const bool atDefault = std::fabs(shown - defaultShown) < 0.5 * std::pow(10.0, -spec.decimals);
+    const bool atDefault = std::fabs(shown - defaultShown) < 0.5 * std::pow(10.0, -range.decimals);
     ui->text(labelBox.x, labelBox.y + labelBox.h / 2, label, atDefault ? theme()[6] : theme()[21], 13,
              NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
 
     // Sets the value of every clip: their fixed value, or a key at the
     // playhead once a clip has keys.
     auto setValue = [&](double newShown, bool dragStep, const char* origin) {
-        const double v = newShown / spec.scale;
+        const double v = newShown / range.scale;
         if (animated && !over) {
             showMessage(what + " is animated: put the playhead over the clip to set a keyframe there", 1);
             return;
@@ -104,15 +104,15 @@ void QuorApp::drawAnimatedRow(Rect& area, const std::string& label, const std::s
 
     if (inspectorSlider(name, sliderBox, shown, shownMin, shownMax, step, defaultShown)) {
         const bool dragStep = sameControl(name);
-        setValue(roundToDecimals(shown, spec.decimals), dragStep, "the inspector's slider");
+        setValue(roundToDecimals(shown, range.decimals), dragStep, "the inspector's slider");
     }
 
     namedRects[name + ".field"] = {fieldBox, 1};
-    double typed = value * spec.scale;
-    if (ui->scrubField("inspector." + name + ".field", fieldBox, &typed, shownMin, shownMax, spec.decimals, true, step))
+    double typed = value * range.scale;
+    if (ui->scrubField("inspector." + name + ".field", fieldBox, &typed, shownMin, shownMax, range.decimals, true, step))
         setValue(typed, false, "the inspector's field");
 
-    ui->text(unitBox.right(), unitBox.y + unitBox.h / 2, spec.unit, theme()[7], 13, NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE);
+    ui->text(unitBox.right(), unitBox.y + unitBox.h / 2, range.unit, theme()[7], 13, NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE);
 
     // The keyframe diamond.
     namedRects[name + ".key"] = {diamondBox, 1};
