@@ -317,25 +317,38 @@ std::string QuorApp::cutAtBeats(bool downbeats, const char* origin) {
     int made = 0;
     const auto cut = [&](Sequence& s) {
         made = 0;
+        edit::Cuts cuts(s);
         for (const CutList& list : lists) {
             const ds::Track* own = s.trackOfItem(list.id);
             if (!own || own->locked) continue;
             const std::string trackId = own->id;
             std::string link = list.link;
+            // The tracks that hold the link: all of them at first, then, once
+            // a cut has given its pieces a link of their own, those pieces'.
+            std::vector<const ds::Track*> linked;
+            if (keepPairs && !link.empty())
+                for (const ds::Track& track : s.tracks)
+                    if (track.id != trackId && !track.locked &&
+                        std::any_of(track.items.begin(), track.items.end(),
+                                    [&](const Item& item) { return item.link == link; }))
+                        linked.push_back(&track);
             for (std::int64_t frame : list.frames) {
                 std::vector<std::string> tracks{trackId};
-                if (keepPairs && !link.empty())
-                    for (const ds::Track& track : s.tracks) {
-                        if (track.id == trackId || track.locked) continue;
-                        for (const Item& item : track.items)
-                            if (item.link == link && item.start < frame && frame < item.start + item.duration)
-                                tracks.push_back(track.id);
-                    }
+                for (const ds::Track* track : linked)
+                    for (const Item& item : track->items)
+                        if (item.link == link && item.start < frame && frame < item.start + item.duration)
+                            tracks.push_back(track->id);
                 std::vector<std::string> newIds;
-                made += edit::splitItems(s, tracks, frame, &newIds);
+                made += cuts.splitItems(tracks, frame, &newIds);
+                if (newIds.empty()) continue;
                 // The next cut follows the pieces this one made.
-                if (!newIds.empty())
-                    if (const Item* piece = s.findItem(newIds.front())) link = piece->link;
+                const Item* piece = nullptr;
+                for (std::size_t t = 0; !piece && t < tracks.size(); ++t)
+                    piece = edit::itemOnTrack(*s.findTrack(tracks[t]), newIds.front());
+                if (!piece || piece->link == link) continue;
+                link = piece->link;
+                linked.clear();
+                for (std::size_t t = 1; t < tracks.size(); ++t) linked.push_back(s.findTrack(tracks[t]));
             }
         }
     };

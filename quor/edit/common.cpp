@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quor::edit {
 
@@ -61,7 +62,10 @@ void sortItems(Track& track) {
         std::rotate(place, items.end() - 1, items.end());
         return;
     }
-    std::stable_sort(items.begin(), items.end(), startsBefore);
+    // Pieces appended after an ordered run (many cuts): order the tail and
+    // merge, which leaves equal starts as one stable sort of the whole would.
+    std::stable_sort(unsorted, items.end(), startsBefore);
+    std::inplace_merge(items.begin(), unsorted, items.end(), startsBefore);
 }
 
 void appendSorted(Track& track, Item&& item) {
@@ -138,14 +142,18 @@ std::int64_t endBefore(const Track& track, std::int64_t frame, const IdSet& excl
     return best;
 }
 
-std::string newPieceId(const Sequence& sequence, IdSet& taken) {
-    std::int64_t a = sequence.itemNumberFloor;
-    for (const auto& track : sequence.tracks)
-        for (const auto& item : track.items) a = std::max(a, pieceNumber(item.id));
-    for (const auto& id : taken) a = std::max(a, pieceNumber(id));
-    std::string id = std::to_string(a + 1);
+PieceIds::PieceIds(const Sequence& sequence, IdSet heldOut) : sequence_(&sequence), heldOut_(std::move(heldOut)) {}
+
+std::string PieceIds::next() {
+    if (highest_ < 0) {
+        std::int64_t a = std::max<std::int64_t>(sequence_->itemNumberFloor, 0);
+        for (const auto& track : sequence_->tracks)
+            for (const auto& item : track.items) a = std::max(a, pieceNumber(item.id));
+        for (const auto& id : heldOut_) a = std::max(a, pieceNumber(id));
+        highest_ = a;
+    }
+    std::string id = std::to_string(++highest_);
     id.insert(id.begin(), 'i');
-    taken.insert(id);
     return id;
 }
 

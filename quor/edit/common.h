@@ -54,7 +54,20 @@ Item* itemOnTrack(Track& track, const std::string& id);
 const Item* itemOnTrack(const Track& track, const std::string& id);
 std::int64_t endBefore(const Track& track, std::int64_t frame, const IdSet& exclude);
 
-std::string newPieceId(const Sequence& sequence, IdSet& taken);
+// Ids for the pieces one edit cuts: the highest number in use (in the
+// sequence, or held out of it by the edit) is read at the first id, and every
+// id after it is counted on, so many cuts do not read the sequence again.
+// Valid while the edit adds items only through it.
+class PieceIds {
+public:
+    explicit PieceIds(const Sequence& sequence, IdSet heldOut = {});
+    std::string next();
+
+private:
+    const Sequence* sequence_;
+    IdSet heldOut_;
+    std::int64_t highest_ = -1;
+};
 std::string newLinkId(const Sequence& sequence);
 
 void advanceMedia(Item& item, std::int64_t frames, double fps);

@@ -163,8 +163,10 @@ std::int64_t longestFor(const MediaRoomFn& room, const Item& item) {
     return after >= kOpenEnded ? kUnlimited : after + item.duration;
 }
 
+// The item goes back unsorted: its track is put in order once, after every
+// placement (each sort would move half a long track).
 void placeLifted(LiftedItems& lifted, Sequence& sequence, std::vector<std::string>& notes, const std::string& id,
-                 std::int64_t start, std::int64_t duration) {
+                 std::int64_t start, std::int64_t duration, std::vector<Track*>& placedOn) {
     auto entry = lifted.find(id);
     if (entry == lifted.end()) return;
     Track* track = sequence.findTrack(entry->second.first);
@@ -185,7 +187,7 @@ void placeLifted(LiftedItems& lifted, Sequence& sequence, std::vector<std::strin
     item.start = start;
     item.duration = duration;
     track->items.push_back(std::move(item));
-    sortItems(*track);
+    if (std::find(placedOn.begin(), placedOn.end(), track) == placedOn.end()) placedOn.push_back(track);
 }
 
 std::string conformRunToBeats(Sequence& sequence, const std::string& trackId, const std::vector<std::string>& clipIds,
@@ -291,16 +293,18 @@ std::string conformRunToBeats(Sequence& sequence, const std::string& trackId, co
         }
         t.items = std::move(kept);
     }
+    std::vector<Track*> placedOn;
     for (const ConformedClip& clip : result.clips)
-        placeLifted(lifted, sequence, result.notes, clip.id, clip.newStart, clip.newDuration);
+        placeLifted(lifted, sequence, result.notes, clip.id, clip.newStart, clip.newDuration, placedOn);
     for (const FollowingClip& f : following) {
-        placeLifted(lifted, sequence, result.notes, f.id, f.newStart, f.newDuration);
+        placeLifted(lifted, sequence, result.notes, f.id, f.newStart, f.newDuration, placedOn);
         if (f.newStart != f.oldStart || f.newDuration != f.oldDuration)
             result.notes.push_back(dravkit::formatString(
                 "%s (paired) followed: %lld +%lld -> %lld +%lld", f.id.c_str(), static_cast<long long>(f.oldStart),
                 static_cast<long long>(f.oldDuration), static_cast<long long>(f.newStart),
                 static_cast<long long>(f.newDuration)));
     }
+    for (Track* t : placedOn) sortItems(*t);
     followRegions(sequence, regions, Placement{result.clips, next, result.rippleFrames}, result.notes);
     return "";
 }

@@ -75,7 +75,7 @@ std::string moveItems(Sequence& sequence, const IdSet& ids, std::int64_t frames,
     }
     // The moved ids stay handed out while their items are off the tracks, so
     // that no piece cut below can take one of them.
-    IdSet taken = ids;
+    PieceIds taken(sequence, ids);
     for (auto& track : sequence.tracks) takeOff(track, ids);
     for (auto& note : noted) {
         Track& destination = sequence.tracks[note.destination];
@@ -94,7 +94,7 @@ std::string swapItem(Sequence& sequence, const std::string& id, std::int64_t new
     const std::int64_t s = at->start, n = at->duration, e = s + n;
     if (newStart == s) return "";
     if (newStart < 0) return "before the sequence's start";
-    IdSet taken{id};  // its id stays handed out while it is off the track
+    PieceIds taken(sequence, IdSet{id});  // its id stays handed out while it is off the track
     Item x = std::move(*at);
     track->items.erase(at);
     const bool later = newStart > s;

@@ -17,6 +17,31 @@ std::string splitTrack(Sequence& sequence, const std::string& trackId, std::int6
                        std::string* newId = nullptr);
 int splitItems(Sequence& sequence, const std::vector<std::string>& trackIds, std::int64_t frame,
                std::vector<std::string>* newIds = nullptr);
+// Many cuts in one edit (at every beat of a clip, say): splitTrack and
+// splitItems frame after frame, with the new piece and link ids counted on
+// from one reading of the sequence and each track put in order once, when
+// the cuts are finished (the destructor finishes them too). Cut frames in
+// ascending order; the sequence gains items through nothing else meanwhile.
+class Cuts {
+public:
+    explicit Cuts(Sequence& sequence);
+    ~Cuts();
+    Cuts(const Cuts&) = delete;
+    Cuts& operator=(const Cuts&) = delete;
+    std::string splitTrack(const std::string& trackId, std::int64_t frame, std::string* newId = nullptr);
+    int splitItems(const std::vector<std::string>& trackIds, std::int64_t frame,
+                   std::vector<std::string>* newIds = nullptr);
+    void finish();
+
+private:
+    std::string cut(const std::string& trackId, std::int64_t frame, std::string& newId, std::string& link);
+    std::string nextLink();
+
+    Sequence& sequence_;
+    PieceIds ids_;
+    std::int64_t highestLink_ = -1;
+    std::vector<Track*> unsorted_;
+};
 // Never refuses and does not look at "locked": its callers have.
 std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64_t from, std::int64_t to,
                                     const IdSet& leave);

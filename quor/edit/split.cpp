@@ -28,12 +28,12 @@ std::size_t itemAcross(const Track& track, std::int64_t frame) {
     return track.items.size();
 }
 
-std::string cutItemAt(Sequence& sequence, Track& track, std::size_t index, std::int64_t frame, IdSet& taken) {
+std::string cutItemAt(Sequence& sequence, Track& track, std::size_t index, std::int64_t frame, PieceIds& ids) {
     const double fps = fpsOf(sequence);
     Item piece = track.items[index];
     Item& left = track.items[index];
     const std::int64_t k = frame - left.start;
-    piece.id = newPieceId(sequence, taken);
+    piece.id = ids.next();
     piece.start = frame;
     piece.duration = endOf(left) - frame;
     advanceMedia(piece, k, fps);
@@ -58,7 +58,7 @@ std::string cutItemAt(Sequence& sequence, Track& track, std::size_t index, std::
 }
 
 std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64_t from, std::int64_t to,
-                                    const IdSet& leave, IdSet& taken) {
+                                    const IdSet& leave, PieceIds& ids) {
     std::vector<std::string> removed;
     if (from >= to || track.compound) return removed;
     auto overlaps = [&](const Item& item) { return endOf(item) > from && item.start < to && !leave.count(item.id); };
@@ -79,7 +79,7 @@ std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64
         if (item.start < from && end > to) {
             Item piece = item;
             const std::int64_t m = to - item.start;
-            piece.id = newPieceId(sequence, taken);
+            piece.id = ids.next();
             piece.start = to;
             piece.duration = end - to;
             advanceMedia(piece, m, fps);
@@ -115,45 +115,82 @@ std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64
 
 }  // namespace detail
 
-std::string splitTrack(Sequence& sequence, const std::string& trackId, std::int64_t frame, std::string* newId) {
-    Track* track = sequence.findTrack(trackId);
+Cuts::Cuts(Sequence& sequence) : sequence_(sequence), ids_(sequence) {}
+
+Cuts::~Cuts() { finish(); }
+
+void Cuts::finish() {
+    for (Track* track : unsorted_) sortItems(*track);
+    unsorted_.clear();
+}
+
+std::string Cuts::nextLink() {
+    if (highestLink_ < 0) {
+        const std::string first = newLinkId(sequence_);
+        highestLink_ = std::stoll(first.substr(5)) - 1;
+    }
+    return "link-" + std::to_string(++highestLink_);
+}
+
+std::string Cuts::cut(const std::string& trackId, std::int64_t frame, std::string& newId, std::string& link) {
+    Track* track = sequence_.findTrack(trackId);
     if (!track) return "no track " + trackId;
-    if (track->locked) return lockedText(sequence, *track);
+    if (track->locked) return lockedText(sequence_, *track);
+    // Items of a plain track never overlap, so the item across the frame is
+    // found in any order; a compound track's may, so it is kept in order.
     const std::size_t index = detail::itemAcross(*track, frame);
-    if (index == track->items.size()) return "nothing to split on " + sequence.trackLabel(*track) + " there";
-    IdSet taken;
-    std::string id = detail::cutItemAt(sequence, *track, index, frame, taken);
-    if (newId) *newId = id;
-    sortItems(*track);
+    if (index == track->items.size()) return "nothing to split on " + sequence_.trackLabel(*track) + " there";
+    newId = detail::cutItemAt(sequence_, *track, index, frame, ids_);
+    link = track->items.back().link;
+    if (track->compound)
+        sortItems(*track);
+    else if (std::find(unsorted_.begin(), unsorted_.end(), track) == unsorted_.end())
+        unsorted_.push_back(track);
     return "";
 }
 
-int splitItems(Sequence& sequence, const std::vector<std::string>& trackIds, std::int64_t frame,
-               std::vector<std::string>* newIds) {
+std::string Cuts::splitTrack(const std::string& trackId, std::int64_t frame, std::string* newId) {
+    std::string id, link;
+    std::string refusal = cut(trackId, frame, id, link);
+    if (refusal.empty() && newId) *newId = id;
+    return refusal;
+}
+
+int Cuts::splitItems(const std::vector<std::string>& trackIds, std::int64_t frame,
+                     std::vector<std::string>* newIds) {
     std::vector<std::string> made;
-    for (const auto& trackId : trackIds) {
-        std::string id;
-        if (splitTrack(sequence, trackId, frame, &id).empty()) made.push_back(id);
-    }
     // Right-hand pieces of one link group form a group of their own.
-    std::map<std::string, std::vector<std::string>> byLink;
-    for (const auto& id : made)
-        if (const Item* piece = sequence.findItem(id); piece && !piece->link.empty())
-            byLink[piece->link].push_back(id);
-    for (const auto& [link, ids] : byLink) {
-        if (ids.size() < 2) continue;
-        const std::string fresh = newLinkId(sequence);
-        for (const auto& id : ids)
-            if (Item* piece = sequence.findItem(id)) piece->link = fresh;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> byLink;
+    for (const auto& trackId : trackIds) {
+        std::string id, link;
+        if (!cut(trackId, frame, id, link).empty()) continue;
+        made.push_back(id);
+        if (!link.empty()) byLink[link].emplace_back(trackId, id);
+    }
+    for (const auto& [link, pieces] : byLink) {
+        if (pieces.size() < 2) continue;
+        const std::string fresh = nextLink();
+        for (const auto& [trackId, id] : pieces)
+            if (Track* track = sequence_.findTrack(trackId))
+                if (Item* piece = itemOnTrack(*track, id)) piece->link = fresh;
     }
     if (newIds) *newIds = made;
     return static_cast<int>(made.size());
 }
 
+std::string splitTrack(Sequence& sequence, const std::string& trackId, std::int64_t frame, std::string* newId) {
+    return Cuts(sequence).splitTrack(trackId, frame, newId);
+}
+
+int splitItems(Sequence& sequence, const std::vector<std::string>& trackIds, std::int64_t frame,
+               std::vector<std::string>* newIds) {
+    return Cuts(sequence).splitItems(trackIds, frame, newIds);
+}
+
 std::vector<std::string> clearRange(Sequence& sequence, Track& track, std::int64_t from, std::int64_t to,
                                     const IdSet& leave) {
-    IdSet taken;
-    return detail::clearRange(sequence, track, from, to, leave, taken);
+    PieceIds ids(sequence);
+    return detail::clearRange(sequence, track, from, to, leave, ids);
 }
 
 std::string openRoom(Sequence& sequence, std::int64_t frame, std::int64_t frames, const IdSet& trackIds) {
@@ -165,7 +202,7 @@ std::string openRoom(Sequence& sequence, std::int64_t frame, std::int64_t frames
         if (track->locked) return lockedText(sequence, *track);
         tracks.push_back(track);
     }
-    IdSet taken;
+    PieceIds taken(sequence);
     for (Track* track : tracks) {
         // Every item across the frame is cut, whatever lies before it in the
         // track; a transition across it stays whole and follows its cut later.

@@ -18,13 +18,13 @@ TEST(EditCommon, NewLinkAndPieceIds) {
     ds::Sequence s = parse("i3@0+1~link-7 i12x@1+1~link-x x40@2+1~group-9");
     EXPECT_EQ(newLinkId(s), "link-8");
     EXPECT_EQ(newLinkId(parse("i1@0+1~group-9 i2@1+1~link")), "link-1");
-    IdSet taken;
     s.itemNumberFloor = 5;
-    EXPECT_EQ(newPieceId(s, taken), "i13");
-    EXPECT_EQ(newPieceId(s, taken), "i14");  // ids handed out count too
-    taken.clear();
+    PieceIds ids(s);
+    EXPECT_EQ(ids.next(), "i13");
+    EXPECT_EQ(ids.next(), "i14");  // ids handed out count too
     s.itemNumberFloor = 20;
-    EXPECT_EQ(newPieceId(s, taken), "i21");
+    EXPECT_EQ(PieceIds(s).next(), "i21");
+    EXPECT_EQ(PieceIds(s, IdSet{"i40"}).next(), "i41");  // an id held off the tracks stays taken
 }
 
 TEST(EditCommon, AdvanceMediaByKind) {

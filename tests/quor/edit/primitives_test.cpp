@@ -68,6 +68,16 @@ TEST(EditCuts, SplitClearOpenAndPlace) {
          [](Sequence& s) { return splitItems(s, {"t1", "t2", "t3", "t4"}, 5) == 4 ? "" : "count"; },
          "i1@0+5~b i5@5+5/5~link-2 | i2@0+5~b i6@5+5/5~link-2 | i3@0+5~a i7@5+5/5~link-1 | "
          "i4@0+5~a i8@5+5/5~link-1"},
+        // Many cuts in one edit: ids and links counted on, the track ordered once.
+        {"i1@0+100~link-3 i2@100+10 | i3@0+100~link-3",
+         [](Sequence& s) {
+             Cuts cuts(s);
+             int made = 0;
+             for (std::int64_t f : {20, 40, 60}) made += cuts.splitItems({"t1", "t2"}, f);
+             return made == 6 ? "" : "count";
+         },
+         "i1@0+20~link-3 i4@20+20/20~link-4 i6@40+20/40~link-5 i8@60+40/60~link-6 i2@100+10 | "
+         "i3@0+20~link-3 i5@20+20/20~link-4 i7@40+20/40~link-5 i9@60+40/60~link-6"},
         {"i1@0+100 i2@25+3",
          [](Sequence& s) { return clearRange(s, s.tracks[0], 20, 30, {}) == std::vector<std::string>{"i2"} ? "" : "ids"; },
          "i1@0+20 i3@30+70/30"},
