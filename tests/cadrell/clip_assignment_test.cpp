@@ -231,6 +231,25 @@ TEST(AssignClips, InPointsWithSkipHeads) {
     }
 }
 
+TEST(AssignClips, ASourceRangeBoundsTheCandidate) {
+    const FakePool pool = poolOf({200, 200});
+    PoolAccess access = pool.access();
+    access.range = [](int32_t source, int64_t& first, int64_t& end) {
+        first = 30;
+        end = source == 0 ? 80 : 20;  // source 1's range is empty: ignored
+        return true;
+    };
+    const auto dealt = [&](const CutPlan& plan) {
+        return assignClips(plan, {}, access, PoolOrder::Name, Strategy::Sequential, 1, 0, 25, {}, {}, {}, {}, {}, 0,
+                           -1, false);
+    };
+    const Assignment a = dealt(planOfFrames({40, 40}));
+    EXPECT_EQ(sourcesOf(a), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(inFramesOf(a), (std::vector<int64_t>{30, 0}));
+    // 60 frames from 30 would overrun the range's end: the in-point falls to 0.
+    EXPECT_EQ(inFramesOf(dealt(planOfFrames({60}))), (std::vector<int64_t>{0}));
+}
+
 TEST(AssignClips, UserChoicesOverTheDealing) {
     const CutPlan plan = planOfFrames({20, 20, 20, 20, 20, 20, 20});
     const FakePool pool = poolOf({kStill, kStill, kStill, kStill, kStill, kStill, kStill, 100});
