@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
+#include "cadrell/fit_scale.h"
 #include "dravkit/ui/color_grade.h"
 
 namespace cadrell {
 
 struct ClipLook {
-    enum Fit : int32_t { kMovie = 0, kWidth = 1, kHeight = 2, kNone = 3 };
+    enum Fit : int32_t {
+        kMovie = int32_t(cadrell::Fit::Movie),
+        kWidth = int32_t(cadrell::Fit::Width),
+        kHeight = int32_t(cadrell::Fit::Height),
+        kNone = int32_t(cadrell::Fit::None)
+    };
     int32_t fit = kMovie;  // kMovie: the item's own cover or fit
     double scale = 1;
     double x = 0;  // percent of the frame ("positionPct")
@@ -22,5 +28,11 @@ struct ClipLook {
     bool hasColor = false;
     dravkit::ui::ColorGrade color;
 };
+
+// The look held to its limits, as every look is when the item takes it in:
+// scale 0.25..4, position -100..100 %, turn -180..180 degrees (held, not
+// wrapped), desqueeze 1..3, skip head -1 (none) or 0..5 s, and the colour
+// grade within its own ranges (also when the look has no colour).
+ClipLook clampedLook(const ClipLook& look);
 
 }  // namespace cadrell

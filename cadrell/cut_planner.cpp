@@ -127,18 +127,20 @@ void checkCutSettings(const dravkit::TrackBeatResult& beats, const CutSettings& 
     if (s.pattern == CutPattern::range) s.range.check();
 }
 
+void copyPatternFields(CutSettings& to, const CutSettings& from) {
+    to.pattern = from.pattern;
+    to.n = from.n;
+    to.range = from.range;
+}
+
 CutSettings regionSettings(const CutSettings& settings, const Region& region) {
     CutSettings s = settings;
-    s.pattern = region.settings.pattern;
-    s.n = region.settings.n;
-    s.range = region.settings.range;
+    copyPatternFields(s, region.settings);
     return s;
 }
 
 double regionEnd(const Regions& regions, const dravkit::TrackBeatResult& beats, std::size_t index) {
-    const double next = index + 1 < regions.size() ? regions[index + 1].startSec : songEnd(beats);
-    const double own = regions[index].endSec;
-    return std::isfinite(own) && own <= next ? own : next;
+    return Regions::endOf(regions, int(index), songEnd(beats));
 }
 
 double patternOrigin(const dravkit::TrackBeatResult& beats, const CutSettings& s) {

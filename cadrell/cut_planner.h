@@ -43,6 +43,9 @@ struct CutSettings {
     double originBeat = std::numeric_limits<double>::quiet_NaN();  // a position the pattern counts from; NaN: none
     std::vector<ForcedCut> forcedCuts;
     std::vector<double> suppressedCuts;  // times of automatic cuts left out
+
+    // A forced or a suppressed cut.
+    bool hasCutEdits() const;
 };
 
 // A part of the song with a pattern of its own (only the settings' pattern,
@@ -57,6 +60,21 @@ struct Region {
 // planning of a project.
 struct Regions : std::vector<Region> {
     using std::vector<Region>::vector;
+
+    // Puts the settings' pattern into the selected region, snaps the regions
+    // to the song's beats (dropping those shorter than a beat, butting those
+    // that overlap) and selects the region that holds the old selection's
+    // start; the settings then take its pattern. Without a tempo or beats
+    // only the first step happens.
+    static void apply(Regions& regions, int& selectedRegion, CutSettings& settings,
+                      const dravkit::TrackBeatResult* beats, double songSec);
+    // The first region holding `time`, else -1.
+    static int indexAt(const Regions& regions, double time, double songSec);
+    // Its own end when finite and not later than the next region's start
+    // (songSec after the last), else that start; 0 out of range.
+    static double endOf(const Regions& regions, int index, double songSec);
+    // One region over the whole song.
+    static bool isWholeSong(const Regions& regions, double songSec);
 };
 
 struct Cut {
@@ -108,6 +126,16 @@ struct CutPlan {
     std::vector<double> replacedRemoved;      // ascending
     std::vector<double> suppressedUnmatched;  // in the settings' order
     std::vector<std::pair<double, double>> uncovered;  // spans no region covers
+
+    // The last clip starting at or before `time` (0 before the first), -1
+    // without clips.
+    int clipAt(double time) const;
+    // The clip a stored clip start belongs to: the one whose start is
+    // nearest, when within half its length; else -1.
+    int slotNear(double time) const;
+    // The clip of `other` (of this plan when `other` has none) that this
+    // plan's clip `slot` starts in; -1 for a slot out of range.
+    int slotIn(const CutPlan& other, int slot) const;
 };
 
 // Where a region's pattern starts: the first pattern position at or after
@@ -142,6 +170,8 @@ std::vector<Cut> patternCuts(const dravkit::TrackBeatResult& beats, const CutSet
 void buildPlanClips(const dravkit::TrackBeatResult& beats, const CutSettings& settings, const std::vector<Cut>& cuts,
                     CutPattern lastPattern, CutPlan& plan);
 
+// Copies the pattern fields: pattern, n and the duration range.
+void copyPatternFields(CutSettings& to, const CutSettings& from);
 // A copy of the settings with the region's pattern, n and range.
 CutSettings regionSettings(const CutSettings& settings, const Region& region);
 // Where region `index` ends: the next region's start (the song's end after

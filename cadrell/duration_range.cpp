@@ -11,6 +11,14 @@
 
 namespace cadrell {
 
+std::uint64_t splitMix64(std::uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 namespace {
 
 constexpr std::array<double, 9> kSubdivisions{0.25, 0.5, 1, 2, 4, 8, 16, 32, 48};
@@ -19,14 +27,6 @@ bool sameSubdivision(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 bool holds(const std::vector<double>& list, double b) {
     return std::any_of(list.begin(), list.end(), [b](double x) { return sameSubdivision(x, b); });
-}
-
-std::uint64_t splitMix(std::uint64_t& state) {
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
 }
 
 int pick(const std::vector<int>& candidates, int largest, PartitionChoice& choice) {
@@ -38,7 +38,7 @@ int pick(const std::vector<int>& candidates, int largest, PartitionChoice& choic
         return best;
     }
     case RangeMode::random:
-        return candidates[std::size_t(splitMix(choice.state) % candidates.size())];
+        return candidates[std::size_t(splitMix64(choice.state) % candidates.size())];
     case RangeMode::energy: {
         int best = candidates.front();
         double bestMiss = std::fabs(best + choice.drift - choice.energyTarget);

@@ -40,6 +40,11 @@ struct PartitionChoice {
     std::vector<int> sizes;     // the allowed lengths in units, ascending
 };
 
+// One SplitMix64 draw: the state advances, the finalised value returns.
+// Every random choice of the engine draws from it, so that equal seeds give
+// equal plans and assignments.
+std::uint64_t splitMix64(std::uint64_t& state);
+
 // "fixed", "random", "energy", "none"; "?" for any other value.
 const char* rangeModeName(RangeMode mode);
 

@@ -9,7 +9,6 @@ namespace cadrell {
 
 namespace {
 
-const char* const kFitWords[] = {"movie", "width", "height", "none"};
 const char* const kStabWords[] = {"none", "smoothcam", "inertiacam", "tripod", "gyro"};
 
 // The index of word in a list, else the fallback.
@@ -58,7 +57,9 @@ ClipLook readClipLook(const Json* value) {
     l.flipH = boolOr(value->find("flipH"), false);
     l.flipV = boolOr(value->find("flipV"), false);
     l.desqueeze = numberOr(value->find("desqueeze"), 1);
-    l.fit = codeOf(stringOr(value->find("fit")), kFitWords, ClipLook::kMovie);
+    Fit fit = Fit::Movie;
+    parseFit(stringOr(value->find("fit")), fit);
+    l.fit = int32_t(fit);
     l.skipHeadSec = numberOr(value->find("skipHeadSec"), -1);
     if (const Json* c = value->find("color"); c && c->kind == Json::Object) {
         l.hasColor = true;
@@ -83,7 +84,7 @@ void appendClipLook(std::string& out, const ClipLook& l) {
     out += ", \"desqueeze\": ";
     appendNumber(out, l.desqueeze);
     out += ", \"fit\": \"";
-    out += l.fit >= 0 && l.fit <= 3 ? kFitWords[l.fit] : kFitWords[0];
+    out += fitName(l.fit);
     out += "\", \"skipHeadSec\": ";
     if (l.skipHeadSec >= 0) appendNumber(out, l.skipHeadSec);
     else out += "null";
