@@ -1,0 +1,35 @@
+#pragma once
+// The layout tests' fonts: Noto Sans as the layers' face, DejaVu Sans (with
+// Hebrew), Noto Sans CJK and Noto Color Emoji for fallbacks.
+
+#include "cq/text/text_layout.h"
+#include "quor/motion/composition.h"
+#include "tests/font_env.h"
+
+#include <string>
+
+namespace layouttest {
+
+inline const char* const kColorEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+inline bool useLayoutFonts() {
+    const std::string conf = fonttest::makeFontConfig(
+        "layout", {fonttest::kNotoSans, fonttest::kDejaVuSans, fonttest::kNotoCjk, kColorEmoji}, "Noto Sans");
+    return setenv("FONTCONFIG_FILE", conf.c_str(), 1) == 0;
+}
+
+inline quor::motion::TextDocument document(const std::string& text, double size = 50,
+                                           const std::string& font = "NotoSans-Regular") {
+    quor::motion::TextDocument d;
+    d.text = text;
+    d.fontName = font;
+    d.size = size;
+    return d;
+}
+
+inline std::shared_ptr<const quor::motion::TextLayout> layout(const quor::motion::TextDocument& d) {
+    static const quor::motion::Composition none;
+    return quor::motion::layoutText(none, d);
+}
+
+}  // namespace layouttest
