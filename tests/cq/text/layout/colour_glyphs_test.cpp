@@ -191,3 +191,40 @@ TEST(ColourGlyphs, EmojiInColourPerCanvasAndDroppedWithItsCanvas) {
     nvgDeleteInternal(second);
     nvgDeleteInternal(third);
 }
+
+TEST(ColourGlyphs, PastTheBudgetOnlyThisCanvassOlderPicturesGo) {
+    const std::string path = layeredFont();
+    ASSERT_FALSE(path.empty());
+    cq::text::Face* face = cq::text::faceFromReference({path, 0, {}}, nullptr);
+    ASSERT_TRUE(face);
+    const TextLayout l = layoutOf(face, 32);
+    cq::text::releaseFace(face);
+    Backend mine, other;
+    NVGcontext* canvas = makeCanvas(mine);
+    NVGcontext* second = makeCanvas(other);
+    TextGlyph a;
+    a.glyphId = 2;
+    float rect[4];
+    const int old = colourGlyphPicture(canvas, l, a, 20, 1, rect);     // frame 1
+    const int shown = colourGlyphPicture(canvas, l, a, 40, 5, rect);   // frame 5
+    const int elsewhere = colourGlyphPicture(second, l, a, 20, 1, rect);
+    ASSERT_TRUE(old && shown && elsewhere);
+    TextCaches& caches = textCaches();
+    std::uint64_t saved = 0;
+    {
+        std::lock_guard<std::mutex> lock(caches.mutex);
+        saved = caches.pictureBytes;
+        caches.pictureBytes = TextCaches::kPictureBudget + 1;
+    }
+    EXPECT_NE(colourGlyphPicture(canvas, l, a, 100, 5, rect), 0);  // a miss in frame 5
+    EXPECT_EQ(mine.images.count(old), 0u);
+    EXPECT_EQ(mine.images.count(shown), 1u);
+    EXPECT_EQ(other.images.count(elsewhere), 1u);
+    {
+        std::lock_guard<std::mutex> lock(caches.mutex);
+        EXPECT_EQ(caches.pictures.count({canvas, "Layered-Regular", 2, 32}), 0u);
+        caches.pictureBytes = saved;
+    }
+    nvgDeleteInternal(canvas);
+    nvgDeleteInternal(second);
+}
