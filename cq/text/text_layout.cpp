@@ -19,6 +19,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -377,8 +378,19 @@ std::vector<int> wrapParagraph(Maker& maker, const std::u16string& text, int sta
     return ends;
 }
 
+// A number that is not finite (from a damaged or hand-made file) reads as
+// its default, so that no NaN reaches positions, outlines or pictures.
+TextDocument finiteNumbers(const TextDocument& d) {
+    TextDocument out = d;
+    for (double* v : {&out.size, &out.lineHeight, &out.tracking, &out.baselineShift, &out.boxX, &out.boxY,
+                      &out.boxWidth, &out.boxHeight})
+        if (!std::isfinite(*v)) *v = 0;
+    return out;
+}
+
 std::shared_ptr<const TextLayout> makeTextLayout(TextCaches& caches, const std::string& spec,
-                                                 const TextDocument& document, std::string& axesText) {
+                                                 const TextDocument& given, std::string& axesText) {
+    const TextDocument document = finiteNumbers(given);
     if (!cq::text::unavailableReason().empty()) return nullptr;
     auto specIt = caches.specFaces.find(spec);
     HeldFace record;
@@ -576,16 +588,34 @@ std::shared_ptr<const TextLayout> makeTextLayout(TextCaches& caches, const std::
     return std::make_shared<const TextLayout>(std::move(layout));
 }
 
+// printf's "%.Nf " without its cost: a hit builds the key every frame.
+void appendNumber(std::string& out, double v, int places) {
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, places);
+    if (error == std::errc()) out.append(buffer, end);
+    else out += dravkit::formatString("%.*f", places, v);
+    out += ' ';
+}
+
 }  // namespace
 
 std::shared_ptr<const TextLayout> layoutText(const Composition& composition, const TextDocument& document) {
     const std::string spec = fontSpec(composition, document.fontName);
     const bool middle = isMiddle(document);
-    std::string key = spec + '\x1D' + document.text + '\x1D' +
-                      dravkit::formatString("%.4f %.4f %.4f %.4f %d %d %d %.3f %.3f %.3f %.3f %d", document.size,
-                                            document.tracking, document.lineHeight, document.baselineShift,
-                                            document.justification, document.caps, document.box ? 1 : 0, document.boxX,
-                                            document.boxY, document.boxWidth, document.boxHeight, middle ? 1 : 0);
+    // Every input that changes the layout, and nothing else: size, tracking,
+    // line height and baseline shift to 4 places, the box to 3.
+    std::string key;
+    key.reserve(spec.size() + document.text.size() + 96);
+    key += spec;
+    key += '\x1D';
+    key += document.text;
+    key += '\x1D';
+    for (double v : {document.size, document.tracking, document.lineHeight, document.baselineShift})
+        appendNumber(key, v, 4);
+    for (int v : {document.justification, document.caps, document.box ? 1 : 0}) appendNumber(key, v, 0);
+    for (double v : {document.boxX, document.boxY, document.boxWidth, document.boxHeight}) appendNumber(key, v, 3);
+    appendNumber(key, middle ? 1 : 0, 0);
+    key.pop_back();
     if (document.extras.kind == Json::Object)
         if (const Json* va = document.extras.find("va")) key += va->compact();
 

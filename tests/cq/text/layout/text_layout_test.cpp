@@ -64,6 +64,18 @@ TEST(TextLayout, ParagraphsAndWrappedLines) {
     EXPECT_FLOAT_EQ(empty->top, float(-empty->ascent));
     EXPECT_FLOAT_EQ(empty->bottom, float(empty->descent));
     EXPECT_DOUBLE_EQ(layout(document("a", 0))->fontSize, 0.01);
+
+    // Numbers that are not finite read as 0 and never reach the positions.
+    TextDocument damaged = document("ab c", NAN);
+    damaged.tracking = INFINITY;
+    damaged.box = true;
+    damaged.boxWidth = NAN;
+    damaged.lineHeight = -INFINITY;
+    auto d = layout(damaged);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->fontSize, 0.01);
+    for (const TextChar& ch : d->characters) EXPECT_TRUE(std::isfinite(ch.x) && std::isfinite(ch.advance));
+    EXPECT_TRUE(std::isfinite(d->left) && std::isfinite(d->right) && std::isfinite(d->bottom));
 }
 
 TEST(TextLayout, TrackingMovesEachCharacterButNeverTheLastAdvance) {
