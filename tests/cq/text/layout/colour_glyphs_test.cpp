@@ -137,6 +137,14 @@ TEST(ColourGlyphs, ColrLayersInPaletteColoursAndTheTextColourBlack) {
     EXPECT_EQ(outside.a, 0);
     EXPECT_NEAR(rect[2], float(be.sizes[image].first), 1e-4);
 
+    // A glyph without colour layers is pictured black from its outline.
+    TextGlyph plain;
+    plain.glyphId = 0;
+    const int plainImage = colourGlyphPicture(canvas, l, plain, 20, 1, rect);
+    ASSERT_NE(plainImage, 0);
+    const Pixel inside = pixelAt(be, plainImage, int(8 - rect[0]), int(-8 - rect[1]));
+    EXPECT_EQ(std::vector<int>({inside.r, inside.g, inside.b, inside.a}), std::vector<int>({0, 0, 0, 255}));
+
     // A blank glyph has no picture, and asking again rasterises nothing.
     TextGlyph space;
     space.glyphId = 1;
