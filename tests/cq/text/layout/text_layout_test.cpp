@@ -181,6 +181,31 @@ TEST(TextLayout, MissingCharactersComeFromAFallbackFaceAndAreLogged) {
     EXPECT_TRUE(logged);
 }
 
+TEST(TextLayout, AxisValuesMakeTheirOwnLayoutAndAreLogged) {
+    using dravkit::sequence::Json;
+    for (int i = 0; i < 5; ++i) layout(document("axes warm up " + std::to_string(i)));
+    TextDocument d = document("l", 100, "QuorTestVariable-Regular");
+    auto regular = layout(d);
+    Json va = Json::makeObject();
+    va.members.emplace_back("wght", Json::makeNumber(900));
+    d.extras = Json::makeObject();
+    d.extras.members.emplace_back("va", va);
+    const std::uint64_t before = dravkit::logCount();
+    auto heavy = layout(d);
+    ASSERT_TRUE(regular && heavy);
+    ASSERT_NE(regular, heavy);
+    EXPECT_EQ(heavy->summary, "QuorTestVariable-Regular (axes wght 900)");
+    EXPECT_NE(heavy->faces[0].key.find("@100.000 "), std::string::npos);
+    EXPECT_NE(heavy->faces[0].key.find(" 77676874=900.00"), std::string::npos);  // "wght", first letter high
+    const GlyphOutline& wide = *heavy->glyphs[0].outline;
+    const GlyphOutline& narrow = *regular->glyphs[0].outline;
+    EXPECT_GT(wide.maxX - wide.minX, narrow.maxX - narrow.minX);
+    bool logged = false;
+    for (const std::string& line : logSince(before))
+        logged = logged || line.find("(axes wght 900)") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST(TextLayout, CacheHitsEvictionAndSharedOutlines) {
     TextDocument d = document("cached");
     auto first = layout(d);
