@@ -169,6 +169,13 @@ TEST(ColourGlyphs, EmojiInColourPerCanvasAndDroppedWithItsCanvas) {
     EXPECT_TRUE(l->faces[std::size_t(glyph.faceIndex)].colour);
     EXPECT_FALSE(glyph.outline);
 
+    // A joined sequence (man, ZWJ, woman, ZWJ, girl) is one character in one colour glyph.
+    auto family = layouttest::layout(layouttest::document(
+        "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 48));
+    ASSERT_EQ(family->characters.size(), 2u);
+    EXPECT_EQ(family->characters[1].glyphCount, 1);
+    EXPECT_TRUE(family->faces[std::size_t(family->glyphs.back().faceIndex)].colour);
+
     Backend one, two;
     NVGcontext* first = makeCanvas(one);
     NVGcontext* second = makeCanvas(two);
