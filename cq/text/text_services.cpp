@@ -455,6 +455,40 @@ std::vector<std::string> systemFamilyNames() {
     return out;
 }
 
+bool fallbackReference(const std::u32string& chars, const std::string& family, bool colour, FaceReference& out) {
+    Services& s = services();
+    if (!s.config || chars.empty()) return false;
+    FcCharSet* wanted = FcCharSetCreate();
+    for (char32_t c : chars) FcCharSetAddChar(wanted, FcChar32(c));
+    FcPattern* pattern = FcPatternCreate();
+    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(s.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(s.config, pattern, FcFalse, nullptr, &result);
+    bool found = false;
+    for (int pass = colour ? 0 : 1; pass < 2 && !found; ++pass)
+        for (int i = 0; set && i < set->nfont && !found; ++i) {
+            FcPattern* p = set->fonts[i];
+            FcCharSet* has = nullptr;
+            FcChar8* file = nullptr;
+            FcBool isColour = FcFalse;
+            if (pass == 0 && (FcPatternGetBool(p, FC_COLOR, 0, &isColour) != FcResultMatch || !isColour)) continue;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(wanted, has) ||
+                FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file)
+                continue;
+            int index = 0;
+            FcPatternGetInteger(p, FC_INDEX, 0, &index);
+            out = {reinterpret_cast<const char*>(file), index, {}};
+            found = isRegularFile(out.path);
+        }
+    if (set) FcFontSetDestroy(set);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(wanted);
+    return found;
+}
+
 hb_font_t* shapingFont(const FaceCollection& collection) {
     return collection.font ? collection.font->font : nullptr;
 }

@@ -81,6 +81,11 @@ VerticalMetrics verticalMetrics(const Face* face);
 // An OpenType weight (100 to 950, clamped) on the scale -0.8 to 0.7.
 double weightValue(int weight);
 
+// The installed face that fontconfig ranks first for `family` among those
+// holding every character of `chars`, a colour face first with `colour`
+// (emoji); false when none holds them all.
+bool fallbackReference(const std::u32string& chars, const std::string& family, bool colour, FaceReference& out);
+
 // Every installed family once, in fontconfig's order; none begins with "@"
 // or ".".
 std::vector<std::string> systemFamilyNames();
