@@ -4,6 +4,7 @@
 #include "cq/color/fx_programs.h"
 #include "cq/color/slots.h"
 #include "cq/gpu/gpu.h"
+#include "cq/gpu/size_tally.h"
 #include "dravkit/log.h"
 #include "quor/app/clock.h"
 
@@ -71,7 +72,7 @@ class FxRunner {
   int64_t useCounter_ = 0;
   int64_t stacks_ = 0, passesRun_ = 0;
   double totalMs_ = 0;
-  std::vector<std::pair<std::pair<int32_t, int32_t>, int64_t>> sizesUsed_;
+  SizeTally sizesUsed_;
 };
 
 FxRunner& runner() {
@@ -272,12 +273,7 @@ bool FxRunner::run(uint16_t input, uint16_t output, int32_t width, int32_t heigh
   ++stacks_;
   passesRun_ += int64_t(passes.size());
   totalMs_ += quor::nowMs() - start;
-  auto used = std::find_if(sizesUsed_.begin(), sizesUsed_.end(),
-                           [&](const auto& e) { return e.first == std::make_pair(width, height); });
-  if (used == sizesUsed_.end())
-    sizesUsed_.push_back({{width, height}, 1});
-  else
-    ++used->second;
+  sizesUsed_.add(width, height);
   return true;
 }
 
@@ -301,11 +297,8 @@ void FxRunner::releaseSlots(NVGcontext* vg) {
 
 std::string FxRunner::statsLine() const {
   if (stacks_ == 0) return "no effect stacks run";
-  std::string sizes;
-  for (const auto& e : sizesUsed_)
-    sizes += formatString("%s%dx%d", sizes.empty() ? "" : ", ", e.first.first, e.first.second);
   return formatString("%lld effect stack(s) (%lld passes) on %s: %.2f ms to submit, mean (no wait: bgfx's views in order)",
-                static_cast<long long>(stacks_), static_cast<long long>(passesRun_), sizes.c_str(),
+                static_cast<long long>(stacks_), static_cast<long long>(passesRun_), sizesUsed_.list().c_str(),
                 totalMs_ / double(stacks_));
 }
 

@@ -90,15 +90,6 @@ class DoubleQuad : public quor::FxMesh {
   uint16_t program_ = cq::gpu::kInvalidHandle;
 };
 
-uint16_t toHalf(float f) {
-  if (f == 0) return 0;
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  const uint32_t sign = (bits >> 16) & 0x8000;
-  const int32_t exponent = int32_t((bits >> 23) & 0xff) - 127 + 15;
-  return uint16_t(sign | uint32_t(exponent) << 10 | ((bits >> 13) & 0x3ff));
-}
-
 class FxRunnerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { static Programs programs; }
