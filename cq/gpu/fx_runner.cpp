@@ -250,6 +250,9 @@ bool FxRunner::run(uint16_t input, uint16_t output, int32_t width, int32_t heigh
     const bool room = p.mesh ? p.mesh->setBuffers() : setQuad(0, 0, 1, 1);
     if (!room) {
       error = "bgfx's frame has no room for a pass";
+      // The view's clear is read when the frame is submitted: taken back, the
+      // target keeps what it held.
+      bgfx::setViewClear(view, BGFX_CLEAR_NONE);
       bgfx::discard(BGFX_DISCARD_ALL);
       present();
       return false;

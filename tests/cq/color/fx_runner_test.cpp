@@ -183,11 +183,16 @@ TEST_F(FxRunnerTest, FailuresDrawNothingAndSayWhy) {
     if (lost) m->source = std::make_shared<Lost>();
     return m;
   };
+  // A mesh the frame has no room for.
+  struct Full : DoubleQuad {
+    bool setBuffers() const override { return false; }
+  };
   struct Case {
     FxPass pass;
     const char* error;
   };
-  FxPass sparkle{"sparkle"}, wide{"copy"}, short_{"copy"}, badMatte{"copy"}, lostMatte{"copy"};
+  FxPass sparkle{"sparkle"}, wide{"copy"}, short_{"copy"}, badMatte{"copy"}, lostMatte{"copy"}, full{"copy"};
+  full.mesh = std::make_shared<Full>();
   wide.lut = lut(4097, 1, 4097 * 4, 0xa1);
   short_.lut = lut(2, 1, 7, 0xa2);
   badMatte.matte = matte(2, 2, 3, 0xb1, false);
@@ -198,6 +203,7 @@ TEST_F(FxRunnerTest, FailuresDrawNothingAndSayWhy) {
       {short_, "a pass's table of 2x1 with 7 numbers"},
       {badMatte, "a pass's matte of 2x2 with 3 bytes"},
       {lostMatte, "a pass's matte is no longer in the cache"},
+      {full, "bgfx's frame has no room for a pass"},
   };
   const int32_t t = input(0, 0, 0, 1);
   for (const Case& c : cases) {
