@@ -111,10 +111,11 @@ bool FxRunner::ready(std::string& error) {
 }
 
 uint16_t FxRunner::programOf(const quor::FxPass& pass, std::string& error) {
-  if (pass.mesh) return pass.mesh->program();
   auto it = programs_.find(pass.program);
   uint16_t handle = kInvalidHandle;
-  if (it != programs_.end()) {
+  if (pass.mesh) {
+    handle = pass.mesh->program();
+  } else if (it != programs_.end()) {
     handle = it->second;
   } else {
     if (const char* fs = cq::color::fxFragment(pass.program)) {
