@@ -100,6 +100,7 @@ void installHost() {
     hooks.menuBarEntries = [] { return menuBarEntries(); };
     dravkit::setPlatformHooks(std::move(hooks));
     cq::media::installSoundServices();
+    cq::gpu::installGyroServices();
     installMenuShortcuts();
     cq::platform::installFileServices();
     if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();

@@ -423,7 +423,63 @@ void main() {
 }
 )";
 
+const char kBelow[] = R"(#version 330 core
+uniform sampler2D s_source;
+uniform vec4 u_bwModes;
+uniform vec4 u_bwCurves;
+uniform vec4 u_bwGains;
+uniform vec4 u_bwMats[6];
+in vec2 v_texcoord0;
+out vec4 fragColor;
+)";
+
+// The composite under a clip back into the clip's own codes: the colour
+// pass's output steps (and, for display codes, its display step) undone.
+const char kBelowMain[] = R"(
+vec3 bwMat(int first, vec3 c) {
+  return vec3(dot(u_bwMats[first].xyz, c), dot(u_bwMats[first + 1].xyz, c), dot(u_bwMats[first + 2].xyz, c));
+}
+void main() {
+  vec4 src = texture(s_source, v_texcoord0);
+  vec3 c = src.rgb;
+  float a = src.a;
+  if (u_bwModes.w >= 0.0) {
+    c += (1.0 - a) * u_bwModes.w;
+    a = 1.0;
+  } else {
+    c = a > 0.0 ? c / a : vec3(0.0);
+  }
+  if (u_bwModes.x > 0.5) {
+    int outKind = int(u_bwCurves.y);
+    // S-Log3 is decoded from 10-bit code values.
+    float outScale = outKind == 3 ? 1023.0 : 1.0;
+    vec3 lin;
+    if (u_bwModes.y > 0.5 && u_bwModes.z > 0.5) {
+      vec3 d = cqDecode3(1, c, 1.0, 0.0);
+      float m = max(d.r, max(d.g, d.b));
+      if (m > 0.8) {
+        float t = min(max(5.0 * (m - 0.8), 0.0), 0.99999);
+        d *= (0.8 - 0.2 * log(1.0 - t)) / m;
+      }
+      lin = bwMat(0, d);
+    } else if (u_bwModes.y > 0.5) {
+      vec3 d = bwMat(0, cqDecode3(1, c, 1.0, 0.0));
+      lin = cqDecode3(outKind, cqEncode3(int(u_bwCurves.x), d), outScale, 0.0) / u_bwGains.x;
+    } else {
+      lin = cqDecode3(outKind, c, outScale, 0.0) / u_bwGains.x;
+    }
+    c = cqEncode3(int(u_bwCurves.z), bwMat(3, lin) / u_bwGains.y);
+  }
+  fragColor = vec4(c * a, a);
+}
+)";
+
 }  // namespace
+
+const std::string& belowFragment() {
+  static const std::string s = std::string(kBelow) + kCurves + kBelowMain;
+  return s;
+}
 
 const std::string& graderFragment() {
   static const std::string s = std::string(kHead) + kCurves + kGradeBlock + kGrader;

@@ -13,5 +13,7 @@ const std::string& graderFragment();
 // with the branches a setup does not take compiled away, which matters on
 // software rasterizers that run both sides of every branch.
 std::string pipelineFragment(const std::string& defines, bool codes16);
+// "cq_below": a composite turned back into a clip's own colour codes.
+const std::string& belowFragment();
 
 }  // namespace cq::color::shaders

@@ -136,6 +136,9 @@ void stopPostedWork();
 void releaseTextureLater(int32_t texture);
 void releaseLater(std::shared_ptr<void> object);
 void advanceReleases();
+// Hands posted work and the releases to the gyro warp of the portable engine
+// (once, at start-up).
+void installGyroServices();
 
 // --- built-in programs, blit and solid fill ------------------------------------
 uint16_t program(const char* name, const void* vertex, uint32_t vertexSize, const void* vertex12,

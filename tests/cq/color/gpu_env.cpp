@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace colortest {
 
@@ -37,6 +38,15 @@ double halfToDouble(uint16_t h) {
   int e = (h >> 10) & 31, m = h & 1023;
   double v = e == 0 ? std::ldexp(m, -24) : std::ldexp(1024 + m, e - 25);
   return (h & 0x8000) ? -v : v;
+}
+
+uint16_t toHalf(float f) {
+  if (f == 0) return 0;
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  const uint32_t sign = (bits >> 16) & 0x8000;
+  const int32_t exponent = int32_t((bits >> 23) & 0xff) - 127 + 15;
+  return uint16_t(sign | uint32_t(exponent) << 10 | ((bits >> 13) & 0x3ff));
 }
 
 std::vector<float> readTexture(int32_t texture, int32_t width, int32_t height) {

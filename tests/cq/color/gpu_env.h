@@ -16,5 +16,7 @@ int patchImage(const std::vector<float>& rgba);
 std::vector<float> readImage(int image, int32_t width, int32_t height);
 std::vector<float> readTexture(int32_t texture, int32_t width, int32_t height);
 double halfToDouble(uint16_t h);
+// A half float of a value within the normal range, cut to 10 bits (0 stays 0).
+uint16_t toHalf(float value);
 
 }  // namespace colortest
