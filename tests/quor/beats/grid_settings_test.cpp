@@ -83,6 +83,19 @@ TEST(GridDivision, CommandSetsTheDivisionOfTheSelectedSounds) {
     }
 }
 
+TEST(GridDivision, ADirectCallRefusesWhatNoClipCouldStore) {
+    // A division outside the table would be saved and read back as 1.
+    const std::pair<std::vector<std::string>, double> cases[] = {
+        {{"a"}, 3}, {{"a"}, 0}, {{"a"}, -4}, {{"a"}, 96}, {{"nope"}, 2}};
+    for (const auto& [ids, division] : cases) {
+        Window w("snd:a@0+100", {"a"});
+        const std::string answer = w.app->setBeatDivision(ids, division, "test");
+        EXPECT_TRUE(answer.rfind("no grid division ", 0) == 0 || answer == "no sound") << answer;
+        EXPECT_EQ(w.item("a").clip.beatDivision, 1) << answer;
+        EXPECT_EQ(w.steps(), 0u) << answer;
+    }
+}
+
 TEST(GridDivision, SeveralClipsNameTheirOldDivisionsInOneStep) {
     Window w("snd:a@0+100 | snd:b@0+100 | snd:c@0+100", {"a", "b", "c"});
     w.item("b").clip.beatDivision = 4;
