@@ -9,6 +9,7 @@
 #include "quor/automation/snapshot_options.h"
 #include "quor/export/export_scale.h"
 #include "quor/app/typed_text.h"
+#include "quor/beats/beat_grid.h"
 
 namespace quor {
 namespace {
@@ -594,7 +595,8 @@ void beatGrid(QuorOptions& o, std::string_view, const Next& next) {
     const auto colon = value.rfind(':');
     const std::string_view division = colon == std::string::npos ? std::string_view(value)
                                                                  : std::string_view(value).substr(colon + 1);
-    check(oneOf(division, {"1/4", "0.25", "1/2", "0.5", "1", "2", "4", "8", "16", "32", "48"}),
+    double parsed = 0;
+    check(parseBeatDivision(std::string(division), parsed),
           "--beat-grid expects [IDS:]DIVISION (1/4, 1/2, 1, 2, 4, 8, 16, 32, 48; A3:4, i24:1/2)");
     addAction(o, ScriptedActionKind::BeatGrid, std::move(value));
 }

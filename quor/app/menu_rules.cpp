@@ -4,6 +4,7 @@
 #include "quor/app/quor_app.h"
 #include "quor/beats/analyse_beats.h"
 #include "quor/beats/beat_edits.h"
+#include "quor/beats/grid_settings.h"
 
 namespace quor {
 
@@ -35,6 +36,7 @@ std::vector<MenuStateRule> listedRules() {
         {"panels and tag colour", nullptr, &panelsChecked},
         {"beat edits", &beatEditEnabled, nullptr},
         {"beat analysis", &beatAnalysisEnabled, nullptr},
+        {"beat grid division", &beatDivisionEnabled, &beatDivisionChecked},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
 #include "quor/beats/beat_grid.h"
+#include "quor/beats/grid_settings.h"
 
 namespace quor {
 
@@ -26,13 +27,7 @@ std::optional<std::string> exportMovieCommand(QuorApp& app, const CommandCall& c
 }
 
 std::optional<std::string> beatGridCommand(QuorApp& app, const CommandCall& call) {
-    if (startsWith(call.name, "beatgrid.division=")) {
-        const std::string value = call.name.substr(18);
-        double division = 0;
-        if (!parseBeatDivision(value, division)) return "no grid division " + value;
-        // No sound of this window carries beats until beats are analysed.
-        return std::string("Grid Division: no sound with beats selected nor in the grid (Analyse Beats first)");
-    }
+    if (std::optional<std::string> answer = beatDivisionCommand(app, call)) return answer;
     if (!startsWith(call.name, "beatgrid.")) return std::nullopt;
     const std::string mode = call.name.substr(9);
     if (mode != "off" && mode != "downbeats" && mode != "beats") return "no Beat Grid " + mode;

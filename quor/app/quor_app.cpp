@@ -137,6 +137,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     scriptedCallees.cutAtBeats = [this](bool downbeats, const std::string& why) {
         return cutAtBeats(downbeats, why.c_str());
     };
+    scriptedCallees.setUseAsGrid = [this](const std::vector<std::string>& ids, bool on, const std::string& why) {
+        return setUseAsGrid(ids, on, why);
+    };
 
     applyAutomation();
     logIdentity();

@@ -414,6 +414,20 @@ public:
     std::string analyseBeats(const std::vector<std::string>& ids, const std::string& origin);
     std::vector<BeatRequest> beatRequestsOf(const std::vector<std::string>& ids) const;
     std::vector<std::string> soundsOfClips(const std::set<std::string>& ids) const;
+    // The grid's settings (quor/beats/grid_settings.cpp): each answers its
+    // summary or why it refused; the origin names the caller in texts and logs.
+    // The ids among these whose grid has beats, each once, in order.
+    std::vector<std::string> beatSoundsAmong(const std::vector<std::string>& ids) const;
+    // The sounds a grid command of the menus works on, from the selection;
+    // the description says which rule found them.
+    std::vector<std::string> gridSounds(std::string* description) const;
+    std::string setBeatDivision(const std::vector<std::string>& ids, double division, const std::string& origin);
+    std::string setUseAsGrid(const std::vector<std::string>& ids, bool on, const std::string& origin);
+    // "--beat-grid [IDS:]DIVISION"; false (the run marked failed) when refused.
+    bool applyBeatGridOption(const std::string& argument);
+    // The inspector's Beats section of the clips, its rows taken off area's
+    // top (quor/beats/beats_section.cpp).
+    void drawBeatsSection(Rect& area, const std::vector<std::string>& ids, float labelWidth);
     void updateBeats();
     void watchAutomaticGrid();
     void logStoredBeats();

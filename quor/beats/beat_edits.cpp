@@ -13,7 +13,6 @@
 #include "quor/app/app_commands.h"
 #include "quor/app/quor_app.h"
 #include "quor/beats/beat_grid.h"
-#include "quor/document/timecode.h"
 #include "quor/edit/conform.h"
 #include "quor/edit/primitives.h"
 
@@ -33,10 +32,6 @@ std::string noGridReason(const std::vector<std::string>& ids) {
 }
 
 bool isPictureClip(const Item& item) { return item.kind == ItemKind::clip && item.clip.picture; }
-
-std::string timecodeAt(const Sequence& seq, std::int64_t frame) {
-    return formatTimecode(frame + seq.startTimecode, seq.rate);
-}
 
 // One track's selected video clips, in the track's order.
 struct Run {
@@ -209,7 +204,7 @@ std::string QuorApp::conformToBeats(int beats, const char* origin) {
                 : "";
         const std::string runText = dravkit::formatString(
             "%zu clip(s) at %d beat%s from %s (beat %zu of %s)%s, %zu shorter than %d beat%s, %zu clip(s) rippled%s%s",
-            result.clips.size(), beats, plural(beats), timecodeAt(after, firstStart).c_str(),
+            result.clips.size(), beats, plural(beats), timelineTimecode(after, firstStart).c_str(),
             std::size_t(startBeat.index + 1), source.c_str(), (" on " + trackName).c_str(), shorter, beats,
             plural(beats), result.rippledOnTrack.size(), ripple.c_str(), past.c_str());
         dravkit::logMessage("edit", "Conform to Beat Track: %s (%s)", runText.c_str(), origin);
@@ -290,8 +285,8 @@ std::string QuorApp::cutAtBeats(bool downbeats, const char* origin) {
                 span.grid.division != 1.0 ? " (" + beatDivisionText(span.grid.division) + ")" : "";
             description += dravkit::formatString("%s%zu of %s%s%s %s-%s", description.empty() ? "" : ", ", count,
                                                  span.item ? span.item->id.c_str() : "", follows.c_str(),
-                                                 division.c_str(), timecodeAt(live, from).c_str(),
-                                                 timecodeAt(live, to).c_str());
+                                                 division.c_str(), timelineTimecode(live, from).c_str(),
+                                                 timelineTimecode(live, to).c_str());
         }
         if (description.empty()) {
             noGrid.push_back(clip->id);

@@ -10,6 +10,7 @@
 #include "dravkit/beats/beat_records.h"
 #include "dravkit/log.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/document/timecode.h"
 #include "quor/edit/common.h"
 #include "quor/library/media_kind.h"
 
@@ -383,6 +384,14 @@ std::string beatDivisionText(double division) {
     else
         std::snprintf(text, sizeof text, "a line every %ld beats", std::lround(division));
     return text;
+}
+
+std::string timelineTimecode(const ds::Sequence& sequence, int64_t frame) {
+    return formatTimecode(frame + sequence.startTimecode, sequence.rate);
+}
+
+std::string timelineRange(const ds::Sequence& sequence, int64_t start, int64_t end) {
+    return timelineTimecode(sequence, start) + "-" + timelineTimecode(sequence, end);
 }
 
 std::string joinedIds(const std::vector<std::string>& ids) {

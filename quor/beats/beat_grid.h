@@ -96,6 +96,10 @@ void forEachSpanBeat(const dravkit::sequence::Sequence& sequence, const BeatSpan
                      const std::function<void(uint64_t index, int64_t frame)>& fn);
 
 bool beatsEmpty(const dravkit::sequence::BeatInfo& beats);
+// A timeline frame as the timecode users read (the timeline's start added),
+// and a range of frames as two of them joined by "-".
+std::string timelineTimecode(const dravkit::sequence::Sequence& sequence, int64_t frame);
+std::string timelineRange(const dravkit::sequence::Sequence& sequence, int64_t start, int64_t end);
 // Item ids joined with ", " for messages.
 std::string joinedIds(const std::vector<std::string>& ids);
 // "120.000 BPM, 64 beats, downbeat phase 1".

@@ -9,7 +9,6 @@
 #include "dravkit/log.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
-#include "quor/document/timecode.h"
 #include "quor/edit/common.h"
 
 namespace quor {
@@ -92,8 +91,7 @@ bool isDownbeat(const BeatGrid& grid, uint64_t index) {
 }
 
 std::string rangeText(const ds::Sequence& sequence, const BeatSpan& span) {
-    return formatTimecode(span.start + sequence.startTimecode, sequence.rate) + "-" +
-           formatTimecode(span.end + sequence.startTimecode, sequence.rate);
+    return timelineRange(sequence, span.start, span.end);
 }
 
 }  // namespace

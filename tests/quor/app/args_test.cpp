@@ -208,10 +208,12 @@ TEST(ParseArgs, AcceptedValuesGiveTheRecord) {
              o.actions = {{ScriptedActionKind::GenerateSet, "library:Sky:prompt=dawn"},
                           {ScriptedActionKind::GenerateRequest, "library:Sky:r.json"}};
          }},
-        {{"--beat-grid", "A3:4", "--beat-grid", "i24:1/2", "--clip-grade", "i53:reset", "--clip-grade", "lift=0.05"},
+        {{"--beat-grid", "A3:4", "--beat-grid", "i24:1/2", "--beat-grid", "T1:2/8", "--clip-grade", "i53:reset",
+          "--clip-grade", "lift=0.05"},
          [](QuorOptions& o) {
              o.actions = {{ScriptedActionKind::BeatGrid, "A3:4"},
                           {ScriptedActionKind::BeatGrid, "i24:1/2"},
+                          {ScriptedActionKind::BeatGrid, "T1:2/8"},
                           {ScriptedActionKind::ClipGrade, "i53:reset"},
                           {ScriptedActionKind::ClipGrade, "lift=0.05"}};
          }},

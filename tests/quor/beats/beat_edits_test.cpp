@@ -7,6 +7,7 @@
 #include "../app/app_test_support.h"
 #include "../edit/notation.h"
 #include "beats_support.h"
+#include "window_support.h"
 #include "quor/app/quor_app.h"
 
 namespace {
@@ -19,12 +20,8 @@ using beatstest::giveBeats;
 // used as the grid, each with a beat every second from its media's start.
 std::unique_ptr<quor::QuorApp> window(apptest::FakeClock& clock, const std::string& tracks,
                                       std::vector<std::string> grids, std::size_t beats = 100) {
-    quor::QuorOptions hidden;
-    hidden.hideWindow = true;
-    auto app = apptest::makeApp(clock, hidden);
+    auto app = beatstest::hiddenWindow(clock, tracks, {10, 1});
     ds::Sequence& s = app->document.live;
-    s.tracks = edittest::parse(tracks).tracks;
-    s.rate = {10, 1};
     for (ds::Track& t : s.tracks)
         for (ds::Item& item : t.items)
             if (std::find(grids.begin(), grids.end(), item.id) != grids.end()) {
