@@ -5,6 +5,7 @@
 #include "cadrell/media_pool.h"
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/color_grade.h"
+#include "quor/library/media_cache.h"
 
 namespace quor {
 
@@ -34,6 +35,16 @@ cq::color::Space spaceOf(const std::string& key) {
 }  // namespace
 
 Compositor::Compositor(CompositorServices s) : services(std::move(s)) {}
+
+void Compositor::useMediaCache(MediaCache* cache) {
+    if (cache == mediaCache_) return;
+    mediaCache_ = cache;
+    services.pool = cache ? &cache->pool() : nullptr;
+    services.probe = services.indexOf = nullptr;
+    if (!cache) return;
+    // Rendered movies are movies like any other to the cache.
+    services.probe = services.indexOf = [cache](const std::string& path) { return cache->probe(path); };
+}
 
 cq::color::PictureColour Compositor::pictureColourOf(const ds::Sequence& timeline, std::int32_t input,
                                                      bool fullRange) const {

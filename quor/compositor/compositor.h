@@ -28,6 +28,7 @@ struct SourceGroup;
 namespace quor {
 
 struct CutTransition;
+class MediaCache;
 
 // A track's or the master's composite over [start, end), rendered in the
 // background.
@@ -122,6 +123,9 @@ public:
                           std::int64_t frame, const std::string& name, const std::string& trackKey,
                           const BusLookPtr& look, Layer& out) const;
 
+    // Probes and pool of the window's media cache (none: no media is known).
+    void useMediaCache(MediaCache* cache);
+
     CompositorServices services;
 
     // Kept by the application and the composite driver.
@@ -174,6 +178,7 @@ private:
     cq::color::PictureColour pictureColourOf(const dravkit::sequence::Sequence& timeline, std::int32_t input,
                                              bool fullRange) const;
 
+    MediaCache* mediaCache_ = nullptr;
     bool useClipRenders_ = true;
     bool forRender_ = false;
     bool notViewer_ = false;
