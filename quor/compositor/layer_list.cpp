@@ -106,12 +106,9 @@ std::vector<Layer> Compositor::segmentsLive(const ds::Sequence& timeline, const 
     walk.den = std::max<std::int64_t>(timeline.rate.den, 1);
     walk.fps = timeline.rate.den <= 0 ? 25.0 : double(timeline.rate.num) / double(timeline.rate.den);
     if (!(walk.fps > 0)) return out;
-    bool anyTransition = false;
-    for (const ds::Track& track : timeline.tracks)
-        for (const ds::Item& item : track.items)
-            anyTransition |= item.kind == ds::ItemKind::fxregion && !item.fx.transition.empty();
-    std::map<std::string, std::vector<CutTransition>> transitions;
-    if (anyTransition) transitions = cutTransitionsOf(timeline, items);
+    // Regions wholly outside the frames change neither what they show nor
+    // which clips give layers.
+    const std::map<std::string, std::vector<CutTransition>> transitions = cutTransitionsOf(timeline, items, first, last);
     walk.regions = pluginRegionsOf(timeline);
     const bool renderedHere = transitionRenders && !forRender_ && !notViewer_ && showEffects && nestDepth_ == 0;
     for (auto t = timeline.tracks.rbegin(); t != timeline.tracks.rend(); ++t) {
@@ -143,8 +140,12 @@ std::vector<Layer> Compositor::segmentsLive(const ds::Sequence& timeline, const 
                 walk.live.push_back(ct);
             }
         }
+        // No transition reaches further from a clip than its own length.
+        std::int64_t reach = 0;
+        for (const CutTransition& ct : walk.live) reach = std::max(reach, ct.end - ct.start);
+        for (const RenderedTransition& r : walk.rendered) reach = std::max(reach, std::max(r.transition.end - r.transition.start, r.render.end - r.render.first));
         for (const ds::Item& item : track.items) {
-            if (!item.enabled) continue;
+            if (!item.enabled || item.start + item.duration + reach <= first || item.start - reach > last) continue;
             const std::int64_t S = item.start, E = item.start + item.duration;
             std::int64_t aE = 0, aF = 0;
             for (const RenderedTransition& r : walk.rendered) {
@@ -189,7 +190,9 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     if (offlineMedia.count(clip.source.path)) return placeholder(w, item, false, k * itemOpacityAt(item, f0), f0);
     if (deniedMedia.count(clip.source.path)) return placeholder(w, item, true, k * itemOpacityAt(item, f0), f0);
     if (!services.probe || !services.pool) return;
-    const std::int32_t index = services.probe(ds::resolveMediaRef(clip.source, w.folder));
+    // Without a relative path the stored one is the answer: no file check.
+    const bool plain = clip.source.relative.empty() || w.folder.empty();
+    const std::int32_t index = services.probe(plain ? clip.source.path : ds::resolveMediaRef(clip.source, w.folder));
     const cadrell::MediaSource* source = index >= 0 ? services.pool->source(index) : nullptr;
     if (!source) return;  // not probed yet, or not media
     const bool video = source->isVideo != 0;

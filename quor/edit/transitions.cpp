@@ -56,9 +56,11 @@ bool cutFor(const ds::Track& track, const std::vector<CutPoint>& points, const d
     const std::int64_t end = region.start + region.duration;
     const double middle = double(region.start) + double(region.duration) / 2;
     bool any = false;
-    for (const CutPoint& p : points) {
-        if (p.frame < region.start || p.frame > end) continue;
-        if (!any || std::fabs(double(p.frame) - middle) < std::fabs(double(out.frame) - middle)) out = p;
+    // Points ascend by frame: only those within the region are looked at.
+    auto from = std::lower_bound(points.begin(), points.end(), region.start,
+                                 [](const CutPoint& p, std::int64_t f) { return p.frame < f; });
+    for (auto p = from; p != points.end() && p->frame <= end; ++p) {
+        if (!any || std::fabs(double(p->frame) - middle) < std::fabs(double(out.frame) - middle)) out = *p;
         any = true;
     }
     if (any) return true;
@@ -76,45 +78,65 @@ bool cutFor(const ds::Track& track, const std::vector<CutPoint>& points, const d
 }  // namespace
 
 std::map<std::string, std::vector<CutTransition>> cutTransitionsOf(const ds::Sequence& sequence,
-                                                                   const CadrellItems& items) {
+                                                                   const CadrellItems& items, std::int64_t from,
+                                                                   std::int64_t to) {
     std::map<std::string, std::vector<CutTransition>> out;
-    std::map<std::string, std::vector<CutPoint>> pointsOf;
+    auto isRegion = [&](const ds::Item& region) {
+        return region.kind == ds::ItemKind::fxregion && region.enabled && !region.fx.transition.empty() &&
+               region.duration > 0 && region.start + region.duration >= from && region.start <= to;
+    };
+    // The frames the bound regions reach: only cuts there are looked for.
+    const bool everywhere = from == std::numeric_limits<std::int64_t>::min() &&
+                            to == std::numeric_limits<std::int64_t>::max();
+    std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::pair<std::size_t, const ds::Item*>> regions;  // with the index of their track
     const std::size_t count = sequence.tracks.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const ds::Track& own = sequence.tracks[i];
-        if (!own.enabled) continue;
-        for (const ds::Item& region : own.items) {
-            if (!region.enabled || region.kind != ds::ItemKind::fxregion || region.fx.transition.empty() ||
-                region.duration <= 0)
-                continue;
-            const TransitionSettings settings = readTransitionParams(region.fx.transitionParams);
-            for (std::size_t e = 0; e < count; ++e) {
-                const ds::Track& track = sequence.tracks[e];
-                const bool acts = settings.tracks.empty()
-                                      ? e > i
-                                      : std::find(settings.tracks.begin(), settings.tracks.end(), track.id) !=
-                                            settings.tracks.end();
-                if (!acts) continue;
-                auto found = pointsOf.find(track.id);
-                if (found == pointsOf.end()) found = pointsOf.emplace(track.id, cutPointsOf(sequence, track, items)).first;
-                CutPoint cut;
-                if (!cutFor(track, found->second, region, cut)) continue;
-                CutTransition t;
-                t.id = region.id;
-                t.track = track.id;
-                t.cut = cut.frame;
-                t.start = region.start;
-                t.end = region.start + region.duration;
-                t.kind = transitionKindOf(region.fx.transition);
-                t.curve = transitionCurveOf(settings.curve);
-                t.white = settings.color == "white";
-                t.outgoing = cut.endsHere;
-                t.incoming = cut.startsHere;
-                t.picture = settings.scope != "sound" && track.enabled;
-                t.sound = settings.scope != "picture";
-                if (t.kind == TransitionKind::zoomThrough) t.zoomThrough.veil = settings.color != "none";
-                out[track.id].push_back(std::move(t));
+        if (!sequence.tracks[i].enabled) continue;
+        for (const ds::Item& region : sequence.tracks[i].items)
+            if (isRegion(region)) {
+                regions.emplace_back(i, &region);
+                low = std::min(low, region.start);
+                high = std::max(high, region.start + region.duration);
             }
+    }
+    std::map<std::string, std::vector<CutPoint>> pointsOf;
+    auto cutPointsNear = [&](const ds::Track& track) {
+        if (everywhere) return cutPointsOf(sequence, track, items);
+        ds::Track near;
+        for (const ds::Item& item : track.items)
+            if (item.start <= high && item.start + item.duration >= low) near.items.push_back(item);
+        return cutPointsOf(sequence, near, items);
+    };
+    for (const auto& [i, at] : regions) {
+        const ds::Item& region = *at;
+        const TransitionSettings settings = readTransitionParams(region.fx.transitionParams);
+        for (std::size_t e = 0; e < count; ++e) {
+            const ds::Track& track = sequence.tracks[e];
+            const bool acts = settings.tracks.empty()
+                                  ? e > i
+                                  : std::find(settings.tracks.begin(), settings.tracks.end(), track.id) !=
+                                        settings.tracks.end();
+            if (!acts) continue;
+            auto found = pointsOf.find(track.id);
+            if (found == pointsOf.end()) found = pointsOf.emplace(track.id, cutPointsNear(track)).first;
+            CutPoint cut;
+            if (!cutFor(track, found->second, region, cut)) continue;
+            CutTransition t;
+            t.id = region.id;
+            t.track = track.id;
+            t.cut = cut.frame;
+            t.start = region.start;
+            t.end = region.start + region.duration;
+            t.kind = transitionKindOf(region.fx.transition);
+            t.curve = transitionCurveOf(settings.curve);
+            t.white = settings.color == "white";
+            t.outgoing = cut.endsHere;
+            t.incoming = cut.startsHere;
+            t.picture = settings.scope != "sound" && track.enabled;
+            t.sound = settings.scope != "picture";
+            if (t.kind == TransitionKind::zoomThrough) t.zoomThrough.veil = settings.color != "none";
+            out[track.id].push_back(std::move(t));
         }
     }
     return out;

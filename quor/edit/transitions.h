@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@ struct CutTransition;
 
 // Every transition region bound to one cut of each track it acts on, by track
 // id, in the order found (the region's track, then its place on it). Ready
-// Auto Cadrell items' planned cuts count as cuts.
-std::map<std::string, std::vector<CutTransition>> cutTransitionsOf(const dravkit::sequence::Sequence& sequence,
-                                                                   const CadrellItems& items);
+// Auto Cadrell items' planned cuts count as cuts. With frames given, only the
+// regions that reach into [from, to] are bound.
+std::map<std::string, std::vector<CutTransition>> cutTransitionsOf(
+    const dravkit::sequence::Sequence& sequence, const CadrellItems& items,
+    std::int64_t from = std::numeric_limits<std::int64_t>::min(),
+    std::int64_t to = std::numeric_limits<std::int64_t>::max());
 // Opacity factors, 0..1, of the clip that starts at the cut and of the one
 // that ends there; 1 outside the transition's frames.
 double incomingOpacityAt(const CutTransition& transition, std::int64_t frame);
