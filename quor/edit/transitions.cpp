@@ -135,7 +135,13 @@ std::map<std::string, std::vector<CutTransition>> cutTransitionsOf(const ds::Seq
             t.incoming = cut.startsHere;
             t.picture = settings.scope != "sound" && track.enabled;
             t.sound = settings.scope != "picture";
-            if (t.kind == TransitionKind::zoomThrough) t.zoomThrough.veil = settings.color != "none";
+            if (t.kind == TransitionKind::zoomThrough) {
+                t.zoomThrough.veil = settings.color != "none";
+                t.zoomThrough.level = 80;
+                const ds::Json* level = region.fx.transitionParams.find("level");
+                if (level && level->kind == ds::Json::Number && std::isfinite(level->number))
+                    t.zoomThrough.level = std::clamp(std::round(level->number * 10) / 10, 0.0, 100.0);
+            }
             out[track.id].push_back(std::move(t));
         }
     }

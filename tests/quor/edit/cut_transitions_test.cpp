@@ -74,6 +74,22 @@ TEST(CutTransitions, RegionsBindToTheCutNearestTheirMiddle) {
         EXPECT_EQ(cutsText(cutTransitionsOf(timelineWith(c.region), none)), c.cuts) << c.region.fx.transition;
 }
 
+TEST(CutTransitions, ZoomThroughVeilLevel) {
+    struct Case {
+        const char* params;
+        double level;
+        bool veil;
+    };
+    for (const Case& c : {Case{nullptr, 80, true}, Case{R"({"level": 250})", 100, true},
+                          Case{R"({"level": "high", "color": "none"})", 80, false}}) {
+        const auto map = cutTransitionsOf(timelineWith(regionAt("x", 45, 10, "zoom-through", c.params)), CadrellItems{});
+        const CutTransition& t = map.at("t2").at(0);
+        EXPECT_EQ(t.kind, TransitionKind::zoomThrough);
+        EXPECT_DOUBLE_EQ(t.zoomThrough.level, c.level) << (c.params ? c.params : "none");
+        EXPECT_EQ(t.zoomThrough.veil, c.veil);
+    }
+}
+
 TEST(CutTransitions, EqualDistanceTakesTheEarlierCut) {
     ds::Sequence s = timelineWith(regionAt("x", 40, 20, "dissolve"));
     s.tracks[1].items = {itemAt("a", 0, 45), itemAt("b", 45, 10), itemAt("d", 55, 50)};
