@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "layers_fixture.h"
 #include "quor/compositor/bus_look.h"
@@ -101,6 +102,7 @@ TEST(BusLooks, NeutralTracksAndMastersMakeNone) {
         {"opacity keys all at 1", [](ds::Track& t) { t.keyframes["opacity"] = {{0, 1}, {50, 1}}; }, true, 1, 0},
         {"opacity 0.25", [](ds::Track& t) { t.opacity = 0.25; }, true, 0.25f, 0},
         {"opacity 7 is limited", [](ds::Track& t) { t.opacity = 7; }, true, 1, 0},
+        {"an opacity that is no number shows whole", [](ds::Track& t) { t.opacity = std::nan(""); }, true, 1, 0},
     };
     for (const Case& c : cases) {
         ds::Track track = trackOf("t1", {});
