@@ -77,6 +77,8 @@ struct CompositorServices {
     std::function<cq::color::PictureColour(const dravkit::sequence::Sequence&, const dravkit::sequence::ClipPart&,
                                            const cadrell::MediaSource&)>
         inputColourOf;
+    // A still whose transfer is PQ or HLG.
+    std::function<bool(const cadrell::MediaSource&)> isHdrStill;
     std::function<void(Layer&)> applyStabilization;
     std::function<void(const dravkit::sequence::Sequence&, const dravkit::sequence::Item&, std::int64_t, Layer&)>
         offlinePreview;

@@ -257,6 +257,12 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     layer.colour = pictureColourOf(T, input.input, input.flag);
     layer.colour.lut = input.lut;
     layer.colour.lutGamut = input.lut ? input.lutGamut : -1;
+    const cq::color::PictureColour& c = layer.colour;
+    const bool neutral = c.input == 0 && !c.lut && c.lutGamut < 0 && c.working == 0 && c.output == 0;
+    if (layer.still && !neutral && services.isHdrStill && services.isHdrStill(*source)) {
+        layer.hdrStill = true;
+        layer.stillColour = pictureColourOf(T, 0, false);
+    }
 
     const ds::SourceGroup* group = groupLookOf ? groupLookOf(item) : nullptr;
     double groupOpacity = 1;

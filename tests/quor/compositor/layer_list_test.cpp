@@ -141,6 +141,30 @@ TEST_F(LayerList, ShowEffectsOffKeepsTheViewerFromPassesAndRenders) {
     EXPECT_GT(exported.fxWidth, 0);
 }
 
+TEST_F(LayerList, HdrStillsKeepTheTimelinesColourWithoutInputTransform) {
+    quor::StillInfo facts;
+    facts.width = 4000;
+    facts.height = 3000;
+    media.known["/media/pq.heic"] = media.pool.addRemoved("/media/pq.heic", false, {}, facts);
+    compositor.services.isHdrStill = [](const cadrell::MediaSource& s) { return s.path == "/media/pq.heic"; };
+    ds::Sequence s = timelineOf({trackOf("t1", {clipItem("i1", 0, 50, "/media/pq.heic")})});
+    struct Case {
+        const char* working;
+        bool hdr;
+    };
+    for (const Case& c : {Case{"", false}, Case{"dwg", true}}) {
+        s.workingSpace = c.working;
+        const Layer l = viewerFrame(s, 5).at(0);
+        EXPECT_TRUE(l.still);
+        EXPECT_EQ(l.width, 4000);
+        EXPECT_EQ(l.frameRef, (FrameRef{l.source, 0, 0, 0, 0}));
+        EXPECT_EQ(l.hdrStill, c.hdr) << c.working;
+        if (c.hdr) {
+            EXPECT_EQ(l.stillColour.working, l.colour.working);
+        }
+    }
+}
+
 TEST_F(LayerList, OddClipTextsAndRatesNeverFail) {
     ds::Item item = clipItem("i1", 0, 50);
     item.clip.blend = "glow";
