@@ -15,6 +15,7 @@
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/audio/sound_store.h"
+#include "quor/compositor/compositor.h"
 #include "quor/library/media_cache.h"
 #include "quor/beats/beat_analysis.h"
 #include "quor/beats/grid_sounds.h"
@@ -88,6 +89,7 @@ const std::vector<QuorApp*>& liveApps() { return appList(); }
 
 QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
+    compositor = std::make_unique<Compositor>();
     documentOpened = options.file.empty();
     layout.state.scripted = options.scripted() || !options.actions.empty();
 
@@ -219,6 +221,7 @@ void QuorApp::update() {
     soundArrived = audioCache->collect();
     updateBeats();
     if (mediaCache) mediaCache->step(frameCounter);
+    compositor->useMediaCache(mediaCache.get());
     ++frameCounter;
     holdRenders();
     updateStatus();

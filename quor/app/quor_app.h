@@ -48,6 +48,7 @@ namespace quor {
 class AudioCache;
 class SoundStore;
 class MediaCache;
+class Compositor;
 class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
@@ -184,6 +185,8 @@ public:
     std::shared_ptr<SoundStore> soundStore;
     // What the window learned of its media files; the host gives it its services.
     std::shared_ptr<MediaCache> mediaCache;
+    // The layers of this window's frames, for the viewer, export and renders.
+    std::unique_ptr<Compositor> compositor;
 
     // Memory.
     MemoryState memory;

@@ -1,7 +1,9 @@
 #include "quor/edit/transitions.h"
 
 #include "quor/document/timecode.h"
+#include "quor/effects/cut_transition.h"
 #include "quor/effects/transition_params.h"
+#include "quor/viewer/cut_points.h"
 
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
@@ -28,6 +30,175 @@ std::vector<std::int64_t> cutPointsOf(const ds::Sequence& sequence, const ds::Tr
     }
     std::sort(points.begin(), points.end());
     return points;
+}
+
+namespace {
+
+TransitionKind transitionKindOf(const std::string& word) {
+    static const std::pair<const char*, TransitionKind> kinds[] = {
+        {"dip", TransitionKind::dipTo},         {"fade", TransitionKind::dipFrom}, {"zoom-through", TransitionKind::zoomThrough},
+        {"portal", TransitionKind::portal},     {"shatter", TransitionKind::shatter}};
+    for (const auto& [name, kind] : kinds)
+        if (word == name) return kind;
+    return TransitionKind::dissolve;
+}
+
+TransitionCurve transitionCurveOf(const std::string& word) {
+    if (word == "smooth") return TransitionCurve::smooth;
+    if (word == "in") return TransitionCurve::easeIn;
+    if (word == "out") return TransitionCurve::easeOut;
+    return TransitionCurve::linear;
+}
+
+// The cut closest to the region's middle, the earlier on a tie; else a cut
+// inside the clip under the middle frame; false over a gap.
+bool cutFor(const ds::Track& track, const std::vector<CutPoint>& points, const ds::Item& region, CutPoint& out) {
+    const std::int64_t end = region.start + region.duration;
+    const double middle = double(region.start) + double(region.duration) / 2;
+    bool any = false;
+    // Points ascend by frame: only those within the region are looked at.
+    auto from = std::lower_bound(points.begin(), points.end(), region.start,
+                                 [](const CutPoint& p, std::int64_t f) { return p.frame < f; });
+    for (auto p = from; p != points.end() && p->frame <= end; ++p) {
+        if (!any || std::fabs(double(p->frame) - middle) < std::fabs(double(out.frame) - middle)) out = *p;
+        any = true;
+    }
+    if (any) return true;
+    const std::int64_t at = region.start + region.duration / 2;
+    for (const ds::Item& item : track.items) {
+        if (!item.enabled || item.kind == ds::ItemKind::fxregion) continue;
+        if (item.start <= at && at < item.start + item.duration) {
+            out = CutPoint{at, true, true};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<CutTransition>> cutTransitionsOf(const ds::Sequence& sequence,
+                                                                   const CadrellItems& items, std::int64_t from,
+                                                                   std::int64_t to) {
+    std::map<std::string, std::vector<CutTransition>> out;
+    auto isRegion = [&](const ds::Item& region) {
+        return region.kind == ds::ItemKind::fxregion && region.enabled && !region.fx.transition.empty() &&
+               region.duration > 0 && region.start + region.duration >= from && region.start <= to;
+    };
+    // The frames the bound regions reach: only cuts there are looked for.
+    const bool everywhere = from == std::numeric_limits<std::int64_t>::min() &&
+                            to == std::numeric_limits<std::int64_t>::max();
+    std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::pair<std::size_t, const ds::Item*>> regions;  // with the index of their track
+    const std::size_t count = sequence.tracks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!sequence.tracks[i].enabled) continue;
+        for (const ds::Item& region : sequence.tracks[i].items)
+            if (isRegion(region)) {
+                regions.emplace_back(i, &region);
+                low = std::min(low, region.start);
+                high = std::max(high, region.start + region.duration);
+            }
+    }
+    std::map<std::string, std::vector<CutPoint>> pointsOf;
+    auto cutPointsNear = [&](const ds::Track& track) {
+        if (everywhere) return cutPointsOf(sequence, track, items);
+        ds::Track near;
+        for (const ds::Item& item : track.items)
+            if (item.start <= high && item.start + item.duration >= low) near.items.push_back(item);
+        return cutPointsOf(sequence, near, items);
+    };
+    for (const auto& [i, at] : regions) {
+        const ds::Item& region = *at;
+        const TransitionSettings settings = readTransitionParams(region.fx.transitionParams);
+        for (std::size_t e = 0; e < count; ++e) {
+            const ds::Track& track = sequence.tracks[e];
+            const bool acts = settings.tracks.empty()
+                                  ? e > i
+                                  : std::find(settings.tracks.begin(), settings.tracks.end(), track.id) !=
+                                        settings.tracks.end();
+            if (!acts) continue;
+            auto found = pointsOf.find(track.id);
+            if (found == pointsOf.end()) found = pointsOf.emplace(track.id, cutPointsNear(track)).first;
+            CutPoint cut;
+            if (!cutFor(track, found->second, region, cut)) continue;
+            CutTransition t;
+            t.id = region.id;
+            t.track = track.id;
+            t.cut = cut.frame;
+            t.start = region.start;
+            t.end = region.start + region.duration;
+            t.kind = transitionKindOf(region.fx.transition);
+            t.curve = transitionCurveOf(settings.curve);
+            t.white = settings.color == "white";
+            t.outgoing = cut.endsHere;
+            t.incoming = cut.startsHere;
+            t.picture = settings.scope != "sound" && track.enabled;
+            t.sound = settings.scope != "picture";
+            if (t.kind == TransitionKind::zoomThrough) {
+                t.zoomThrough.veil = settings.color != "none";
+                t.zoomThrough.level = 80;
+                const ds::Json* level = region.fx.transitionParams.find("level");
+                if (level && level->kind == ds::Json::Number && std::isfinite(level->number))
+                    t.zoomThrough.level = std::clamp(std::round(level->number * 10) / 10, 0.0, 100.0);
+            }
+            out[track.id].push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// 0 on the first frame, 1 on the last; 1 for a span of one frame or less.
+double frameProgressAt(const CutTransition& t, std::int64_t frame) {
+    if (t.end - t.start <= 1) return 1;
+    return std::clamp(double(frame - t.start) / double(t.end - t.start - 1), 0.0, 1.0);
+}
+
+bool inside(const CutTransition& t, std::int64_t frame) { return frame >= t.start && frame < t.end; }
+
+}  // namespace
+
+double incomingOpacityAt(const CutTransition& t, std::int64_t frame) {
+    if (!inside(t, frame)) return 1;
+    const bool both = t.outgoing && t.incoming;
+    switch (t.kind) {
+        case TransitionKind::dissolve: return both ? t.progressAt(frame) : 1;
+        case TransitionKind::dipTo:
+        case TransitionKind::dipFrom: return both && t.progressAt(frame) < 0.5 ? 0 : 1;
+        case TransitionKind::zoomThrough: return both && frame < t.cut ? 0 : 1;
+        case TransitionKind::portal: return frameProgressAt(t, frame) <= 0 ? 0 : 1;
+        case TransitionKind::shatter: {
+            if (frameProgressAt(t, frame) <= 0) return 0;
+            return 1;  // the revealed picture shows whole behind the shards
+        }
+    }
+    return 1;
+}
+
+double outgoingOpacityAt(const CutTransition& t, std::int64_t frame) {
+    if (!inside(t, frame)) return 1;
+    const bool both = t.outgoing && t.incoming;
+    switch (t.kind) {
+        case TransitionKind::dissolve: return 1;
+        case TransitionKind::dipTo:
+        case TransitionKind::dipFrom: return both && t.progressAt(frame) >= 0.5 ? 0 : 1;
+        case TransitionKind::zoomThrough: return both && frame >= t.cut ? 0 : 1;
+        case TransitionKind::portal:
+        case TransitionKind::shatter: return frameProgressAt(t, frame) >= 1 ? 0 : 1;
+    }
+    return 1;
+}
+
+void transitionHandles(const std::vector<CutTransition>* transitions, std::int64_t start, std::int64_t end,
+                       std::int64_t& lead, std::int64_t& tail) {
+    lead = tail = 0;
+    if (!transitions) return;
+    for (const CutTransition& t : *transitions) {
+        if (t.incoming && t.cut == start) lead = std::max(lead, t.cut - t.start);
+        if (t.outgoing && t.cut == end) tail = std::max(tail, t.end - t.cut);
+    }
 }
 
 }  // namespace quor

@@ -30,6 +30,8 @@ struct CutTransition {
     bool white = false;
     bool outgoing = false;  // a clip ends at the cut
     bool incoming = false;  // a clip starts at the cut
+    bool picture = true;    // the picture takes part (scope not "sound", track enabled)
+    bool sound = true;      // the sound takes part (scope not "picture")
     ZoomThroughParams zoomThrough;
 
     // Eased progress over the span, 0..1; 1 for an empty span.

@@ -1,0 +1,201 @@
+#pragma once
+// The one way to the layers of a timeline frame (for the viewer, export,
+// stills and renders) or to the segments of a range of frames (for decoding
+// ahead), bottom first, with made composites of tracks and the master in
+// place of their live layers. One per window, on the UI thread only; not
+// re-entrant except through nests, which gather through `segments`.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quor/compositor/bus_look.h"
+#include "quor/compositor/layer.h"
+
+namespace cadrell {
+struct MediaSource;
+}
+
+namespace dravkit::sequence {
+struct ClipPart;
+struct SourceGroup;
+}  // namespace dravkit::sequence
+
+namespace quor {
+
+struct CutTransition;
+class MediaCache;
+
+// A track's or the master's composite over [start, end), rendered in the
+// background.
+struct CompositeSpan {
+    std::int64_t start = 0;
+    std::int64_t end = 0;         // exclusive
+    std::int32_t state = 0;       // 0 pending, 1 made, 2 failed
+    std::string madeFile;
+    double progress = -1;
+    std::string viewerFile;       // the viewer's frame, made first
+    std::int64_t viewerFrame = -1;
+    double changedAt = 0;
+    std::string pluginNames;
+    std::int32_t alpha = 0;
+};
+
+// Owner key ("master", a track id, prefixed by a scope and "/") to its spans,
+// sorted by start and not overlapping.
+using CompositeSpanMap = std::map<std::string, std::vector<CompositeSpan>>;
+
+struct TransitionRender {
+    std::string path;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::int32_t width = 0, height = 0;
+};
+
+// A composition to draw for a Motion Graphics, text or AI Prompt clip.
+struct CompositionResult {
+    std::shared_ptr<const motion::Composition> composition;
+    double time = 0;
+    std::string key;
+    std::string error;
+    double step = 0;  // composition time per timeline frame
+};
+
+// What the compositor asks of other subsystems; empty slots do nothing.
+struct CompositorServices {
+    // The media cache: the pool index of a movie or still, or -1 (not yet probed, not media).
+    std::function<std::int32_t(const std::string& path)> probe;
+    // The compositor's media pool and its index of a rendered movie.
+    const cadrell::MediaPool* pool = nullptr;
+    std::function<std::int32_t(const std::string& path)> indexOf;
+    NativeFxPassFn nativeFxPasses;
+    // A clip's input colour settings (its LUT, its space or the automatic choice).
+    std::function<cq::color::PictureColour(const dravkit::sequence::Sequence&, const dravkit::sequence::ClipPart&,
+                                           const cadrell::MediaSource&)>
+        inputColourOf;
+    // A still whose transfer is PQ or HLG.
+    std::function<bool(const cadrell::MediaSource&)> isHdrStill;
+    std::function<void(Layer&)> applyStabilization;
+    std::function<void(const dravkit::sequence::Sequence&, const dravkit::sequence::Item&, std::int64_t, Layer&)>
+        offlinePreview;
+    // Zoom through, portal and shatter on one track's layers (from `first`).
+    std::function<void(const std::vector<CutTransition>&, std::int64_t frame, std::vector<Layer>&, std::size_t first,
+                       std::int32_t width, std::int32_t height)>
+        transitionPasses;
+    std::function<CompositionResult(const dravkit::sequence::Item&, std::int64_t frame, double fps, std::int32_t width,
+                                    std::int32_t height)>
+        clipComposition;
+    std::function<CompositionResult(const dravkit::sequence::Item&, std::int64_t frame, double fps, std::int32_t width,
+                                    std::int32_t height, const std::string& status, const std::string& detail)>
+        promptComposition;
+    // The state an AI Prompt Clip keeps in the document when no queue answers.
+    std::function<void(const dravkit::sequence::Item&, std::string& status, std::string& detail)> storedPromptStatus;
+    // The viewer's frame hint for Auto Cadrell items and renders (media seconds).
+    std::function<void(const std::string& itemId, double seconds)> viewerFrameHint;
+    std::function<double()> now;  // monotonic seconds
+};
+
+class Compositor {
+public:
+    explicit Compositor(CompositorServices services = {});
+
+    std::vector<Layer> compositeFrame(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
+                                      const CadrellItems& items, std::int64_t frame, bool useClipRenders,
+                                      bool notViewer, bool stabilize);
+    std::vector<Layer> compositeForRender(const dravkit::sequence::Sequence& timeline,
+                                          const std::string& projectFolder, const CadrellItems& items,
+                                          std::int64_t frame);
+    std::vector<Layer> segments(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
+                                const CadrellItems& items, std::int64_t first, std::int64_t last);
+    std::vector<Layer> segmentsLive(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
+                                    const CadrellItems& items, std::int64_t first, std::int64_t last);
+
+    const std::vector<CompositeSpan>* compositeSpansOf(const std::string& owner) const;
+    std::string scopedKey(const std::string& owner) const;
+    std::string pendingCompositeKey(const std::vector<CompositeSpan>* spans, const std::string& owner,
+                                    std::int64_t first, std::int64_t last) const;
+    bool compositeLayer(const dravkit::sequence::Sequence& timeline, const std::string& path, std::int64_t start,
+                        std::int64_t end, std::int64_t frame, const std::string& label, const std::string& trackKey,
+                        const BusLookPtr& look, std::int32_t alpha, double changedAt, Layer& out) const;
+    bool viewerFrameLayer(const dravkit::sequence::Sequence& timeline, const std::vector<CompositeSpan>* spans,
+                          std::int64_t frame, const std::string& name, const std::string& trackKey,
+                          const BusLookPtr& look, Layer& out) const;
+
+    // Probes and pool of the window's media cache (none: no media is known).
+    void useMediaCache(MediaCache* cache);
+
+    CompositorServices services;
+
+    // Kept by the application and the composite driver.
+    bool showEffects = true;
+    std::set<std::string> offlineMedia, deniedMedia;
+    std::function<const dravkit::sequence::SourceGroup*(const dravkit::sequence::Item&)> groupLookOf;
+    std::function<const dravkit::sequence::Sequence*(const std::string& id)> timelineById;
+    std::function<void(const dravkit::sequence::Item&, std::string& status, std::string& detail)> promptStatusOf;
+    const std::map<std::string, TransitionRender>* transitionRenders = nullptr;
+    const CompositeSpanMap* compositeStatus = nullptr;
+    std::string renderKey;
+    bool viewerFrameJob = false;
+    bool stillViewerFrames = false;
+    std::string renderScope;
+    bool scripted = false;
+
+    // Left by the last call for the frame producer.
+    cq::color::PictureColour frameColour;
+    BusLookPtr masterLookNow;
+    double frameTime = 0;
+
+    // The viewer's composite status, rewritten by viewer calls only.
+    bool spanPending = false;
+    bool spanFailed = false;
+    bool viewerFrameUsed = false;
+    double spanProgress = -1;
+    std::string pendingNames;
+
+    double generatingAt = -1;
+
+private:
+    struct TrackWalk;
+
+    void liveInto(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
+                  const CadrellItems& items, const std::vector<CompositeSpan>* spans, std::int64_t first,
+                  std::int64_t last, std::vector<Layer>& out);
+    void plainClip(TrackWalk& walk, const dravkit::sequence::Item& item, std::int64_t lead, std::int64_t tail,
+                   std::int64_t aE, std::int64_t aF);
+    void placeholder(TrackWalk& walk, const dravkit::sequence::Item& item, bool denied, double opacity,
+                     std::int64_t f0);
+    void compoundClip(TrackWalk& walk, const dravkit::sequence::Item& item, std::int64_t lead, std::int64_t tail,
+                      std::int64_t aE, std::int64_t aF);
+    void motionClip(TrackWalk& walk, const dravkit::sequence::Item& item);
+    void promptClip(TrackWalk& walk, const dravkit::sequence::Item& item);
+    Layer compositionLayer(const TrackWalk& walk, const dravkit::sequence::Item& item, const CompositionResult& r,
+                           const char* suffix) const;
+    void trackTail(TrackWalk& walk);
+    void noteViewerSpan(const CompositeSpan& span, const std::string& name);
+    bool viewersCall() const { return (forViewer_ && !notViewer_) || viewerFrameJob; }
+    cq::color::PictureColour pictureColourOf(const dravkit::sequence::Sequence& timeline, std::int32_t input,
+                                             bool fullRange) const;
+
+    MediaCache* mediaCache_ = nullptr;
+    bool useClipRenders_ = true;
+    bool forRender_ = false;
+    bool notViewer_ = false;
+    bool stabilize_ = true;
+    bool forViewer_ = false;
+    const dravkit::sequence::Sequence* topSequence_ = nullptr;
+    std::string scope_;
+    NestLookPtr currentNest_;
+    std::int32_t nestDepth_ = 0;
+    std::set<std::string> loggedOnce_, motionLogged_, promptLogged_;
+    std::int32_t spinnerLogCount_ = 0;
+    double spinnerPhaseLogged_ = -1;
+};
+
+// The nested timeline's frame that shows at `frame` of a compound clip.
+std::int64_t nestedFrameOf(const dravkit::sequence::Item& item, double fps, double nestedFps, std::int64_t frame);
+
+}  // namespace quor
