@@ -137,6 +137,11 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     scriptedCallees.cutAtBeats = [this](bool downbeats, const std::string& why) {
         return cutAtBeats(downbeats, why.c_str());
     };
+    // While an inspector text types, the window's keys are its.
+    views.editors.push_back([this](const dravkit::ui::KeyEvent& key) -> std::optional<std::string> {
+        if (!isTypingText()) return std::nullopt;
+        return routeTypingKey(key);
+    });
 
     applyAutomation();
     logIdentity();

@@ -28,6 +28,7 @@
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/inspector/inspector_state.h"
+#include "quor/inspector/typing.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 #include "quor/app/window_controls.h"
@@ -595,6 +596,20 @@ public:
     // The "--clip-grade" steps of the launch options in order; a refused one
     // stops them and fails the run.
     bool runClipGradeSteps();
+
+    // The window's one typing text field (quor/inspector/text_area.cpp):
+    // the field drawn with the window's context and input, how its typing
+    // ends, the keys while it types, the "--type" step and the check after
+    // each frame.
+    TypingState typing;
+    float textArea(const std::string& name, const Rect& r, const std::string& value, const std::string& placeholder,
+                   const TypingCommit& commit);
+    void endTyping(const std::string& how);
+    void cancelTyping(const std::string& how);
+    bool isTypingText() const { return !typing.target.empty(); }
+    std::string routeTypingKey(const dravkit::ui::KeyEvent& key);
+    void typeText(const std::string& text);
+    void closeUnseenTyping();
 
     // The inspector panel (quor/inspector/): its state, the pages other
     // subsystems plug in, and the output pages of tracks, groups and the master.
