@@ -137,6 +137,9 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     scriptedCallees.cutAtBeats = [this](bool downbeats, const std::string& why) {
         return cutAtBeats(downbeats, why.c_str());
     };
+    scriptedCallees.setTextClip = [this](const std::string& id, const std::string& key, const std::string& value,
+                                         const std::string& why) { return setTextClip(id, key, value, why, false); };
+    scriptedCallees.stabilize = [this](const std::string& value) { return applyStabilizeOption(value); };
     // While an inspector text types, the window's keys are its.
     views.editors.push_back([this](const dravkit::ui::KeyEvent& key) -> std::optional<std::string> {
         if (!isTypingText()) return std::nullopt;

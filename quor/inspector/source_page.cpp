@@ -1,0 +1,211 @@
+// The library's selection in the inspector: one source's name, picture,
+// sound, timecode, music rights and stabilization, or several sources'
+// count, total duration and names.
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "compat/nanovg/nanovg.h"
+#include "dravkit/log.h"
+#include "dravkit/ui/theme.h"
+#include "dravkit/ui/ui.h"
+#include "quor/app/quor_app.h"
+#include "quor/library/media_cache.h"
+#include "quor/library/media_kind.h"
+
+namespace quor {
+
+using dravkit::ui::theme;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kStillSeconds = 5;
+const int kErrorColour = 24;
+
+// Paths whose timecode line was logged in this run.
+std::set<std::string>& loggedTimecodes() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+const char* rightsLabel(std::int32_t kind) {
+    return kind == kRightsRoyaltyFree ? "ROYALTY-FREE" : kind == kRightsRisk ? "RISK" : "UNKNOWN";
+}
+
+// Only web pages open from a licence address: a file or another scheme is
+// not handed to the desktop.
+bool webAddress(const std::string& address) {
+    return address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
+}
+
+}  // namespace
+
+std::string stabilizationStatusLine(const StabilizationStatus& s) {
+    switch (s.state) {
+    case 0: return "not in this build";
+    case 3: return s.text.empty() || s.text == "asked" ? "queued" : s.text;
+    case 4: return dravkit::formatString("rendering %.0f%%", s.progress * 100);
+    case 5: return "ready";
+    case 6: return "failed: " + s.text;
+    default: return {};
+    }
+}
+
+bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float* y) {
+    const std::set<std::string> selection =
+        pageServices.librarySelection ? pageServices.librarySelection() : std::set<std::string>{};
+    if (selection.empty() || !ui || !y) return false;
+    auto nameOf = [this](const std::string& path) {
+        return pageServices.displayName ? pageServices.displayName(path) : fs::path(path).filename().string();
+    };
+    auto row = [&](const char* label, const std::string& value) {
+        if (*y <= area.bottom() - 10) drawInfoRow(labelX, valueX, *y, area, label, value);
+    };
+    auto title = [&](const char* text) {
+        ui->setFont("sans-bold");
+        ui->text(labelX, *y + 3, text, theme()[6], 16, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        ui->setFont("sans");
+        *y += 28;
+    };
+    if (selection.size() > 1) {
+        title("SOURCE");
+        double total = 0;
+        std::string names;
+        for (const std::string& path : selection) {
+            double seconds = 0;
+            std::int32_t w = 0, h = 0;
+            bool sound = false;
+            if (mediaKind(path) == kStillMedia) total += kStillSeconds;
+            else if (mediaCache && mediaCache->info(path, seconds, w, h, sound)) total += seconds;
+            else if (mediaCache)
+                if (const SoundEntry* e = mediaCache->sound(path)) total += e->duration;
+            names += (names.empty() ? "" : ", ") + nameOf(path);
+        }
+        row("Selected", dravkit::formatString("%zu clips", selection.size()));
+        row("Duration", dravkit::formatString("%.2f s", total));
+        row("Names", names);
+        return true;
+    }
+    const std::string path = *selection.begin();
+    const int kind = mediaKind(path);
+    if (kind == kNotMedia) return false;
+    title("SOURCE");
+    const std::string name = nameOf(path);
+    row("Name", name);
+    auto unreadable = [&](const std::string& reason) {
+        if (*y > area.bottom() - 10) return;
+        ui->text(labelX, *y, "Unreadable", theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        ui->literalText(valueX, *y, ui->elide(reason, area.right() - 12 - valueX, 11), theme()[kErrorColour], 11,
+                        NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        *y += 20;
+    };
+    if (kind == kAudioMedia) {
+        const SoundEntry* sound = mediaCache ? mediaCache->sound(path) : nullptr;
+        if (!sound) return true;
+        if (!sound->reason.empty()) return unreadable(sound->reason), true;
+        row("Duration", dravkit::formatString("%.2f s", sound->duration));
+        const std::string channels = sound->channels == 1   ? "mono"
+                                     : sound->channels == 2 ? "stereo"
+                                                            : dravkit::formatString("%d channels", sound->channels);
+        row("Sound", dravkit::formatString("%g kHz, %s", sound->sampleRate / 1000, channels.c_str()));
+        const MusicRights& rights = sound->rights;
+        if (*y <= area.bottom() - 30) {
+            *y += 6;
+            std::string verdict = rightsLabel(rights.kind);
+            if (!rights.source.empty() && rights.source != "commercial") verdict += "  " + rights.source;
+            row("Music", verdict);
+            if (!rights.reason.empty()) row("", rights.reason);
+            if (!rights.licenceUrl.empty() && *y <= area.bottom() - 10) {
+                const Rect link{valueX, *y - 8, std::max(0.f, area.right() - 12 - valueX), 16};
+                namedRects["music.licence"] = {link, 1};
+                const auto it = ui->interact(inspectorId("music.licence"), link, true);
+                row("Licence", rights.licenceUrl);
+                hovered(link, "Open the licence's page in the browser");
+                if (it.clicked) {
+                    const bool opened = webAddress(rights.licenceUrl) && pageServices.openAddress &&
+                                        pageServices.openAddress(rights.licenceUrl);
+                    dravkit::logMessage("music", "%s: its licence's page %s (%s)", name.c_str(),
+                                        opened ? "opened" : "not opened", rights.licenceUrl.c_str());
+                }
+            }
+            const std::string summary =
+                std::string(musicRightsName(rights.kind)) + "|" + rights.source + "|" + rights.licenceUrl;
+            if (loggedMusic[path] != summary) {
+                loggedMusic[path] = summary;
+                dravkit::logMessage("inspector", "%s: music %s%s%s; %s%s%s", name.c_str(), rightsLabel(rights.kind),
+                                    rights.source.empty() ? "" : ", ", rights.source.c_str(), rights.reason.c_str(),
+                                    rights.licenceUrl.empty() ? "" : "; licence ", rights.licenceUrl.c_str());
+            }
+        }
+        return true;
+    }
+    double seconds = 0;
+    std::int32_t w = 0, h = 0;
+    bool hasSound = false;
+    if (mediaCache && mediaCache->info(path, seconds, w, h, hasSound)) {
+        row("Picture", dravkit::formatString("%d \u00D7 %d", w, h));
+        if (kind == kVideoMedia) {
+            row("Duration", dravkit::formatString("%.2f s", seconds));
+            const std::int32_t index = mediaCache->probe(path);
+            if (const cadrell::MediaSource* src = index >= 0 ? mediaCache->pool().source(index) : nullptr;
+                src && src->status == 1) {
+                const dravkit::ui::MediaTimecode& tc = src->info.timecode;
+                const std::string rate = tc.rateText();
+                row("Timecode", tc.valid ? tc.text() + (rate.empty() ? "" : "  " + rate) : "none (from 00:00:00:00)");
+                if (loggedTimecodes().insert(path).second)
+                    dravkit::logMessage("inspector", "SOURCE %s: timecode %s", name.c_str(),
+                                        tc.valid ? (tc.text() + " (" + rate + ", " + tc.source + ")").c_str()
+                                                 : "none (its frames from 00:00:00:00)");
+            }
+        }
+    } else if (mediaCache && !mediaCache->refusal(path).empty()) {
+        unreadable(mediaCache->refusal(path));
+    }
+    if (kind == kVideoMedia) drawStabilizationSection(path, name, labelX, *y, area);
+    return true;
+}
+
+void QuorApp::drawStabilizationSection(const std::string& path, const std::string& name, float labelX, float& y,
+                                       const Rect& area) {
+    QuorStabilization* service = pageServices.stabilization.get();
+    const std::string label = service ? service->statusText(path) : std::string();
+    if (!label.empty() && loggedStabilization[path] != label) {
+        loggedStabilization[path] = label;
+        dravkit::logMessage("stabilize", "%s: %s", name.c_str(), label.c_str());
+    }
+    y += 6;
+    if (area.bottom() - 6 < y + 28) return;
+    ui->setFont("sans-bold");
+    ui->text(labelX, y + 3, "STABILIZATION", theme()[6], 16, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+    ui->setFont("sans");
+    y += 28;
+    if (area.bottom() - 6 < y + 24) return;
+    const StabilizationStatus status = service ? service->status(path) : StabilizationStatus{};
+    const bool on = status.state != 0 && status.state != 2;
+    const Rect button{labelX, y - 10, 112, 20};
+    namedRects["stabilization.on"] = {button, 1};
+    const char* caption = on ? "\u2713 Stabilize" : "Stabilize";
+    if (ui->buttonAt(inspectorId("stabilization.on"), button, caption, status.state != 0, on) && service) {
+        if (on) {
+            service->turnOff(path);
+            dravkit::logMessage("inspector", "%s: stabilization off", name.c_str());
+        } else {
+            std::string reason;
+            if (service->request(path, service->settingsOf(path), reason))
+                dravkit::logMessage("inspector", "%s: stabilization on", name.c_str());
+            else
+                showMessage("Stabilize: " + reason, 1);
+        }
+    }
+    hovered(button, "Stabilize: with the camera's gyro metadata (Gyro), else from the picture's own motion (Inertia)");
+    const std::string line = stabilizationStatusLine(status);
+    if (!line.empty()) {
+        const float x = button.right() + 8;
+        ui->literalText(x, y, ui->elide(line, area.right() - 20 - x, 11), theme()[status.state == 6 ? kErrorColour : 8],
+                        11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+    }
+    y += 26;
+}
+
+}  // namespace quor
