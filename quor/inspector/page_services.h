@@ -16,16 +16,10 @@ struct PageServices {
     std::function<std::vector<std::string>()> fontFamilies;
     // A path's file name as shown to people; the last component when unset.
     std::function<std::string(const std::string& path)> displayName;
-    // Opens a web address with the desktop's handler; true when it did.
-    std::function<bool(const std::string& address)> openAddress;
     // The library's selected source paths.
     std::function<std::set<std::string>()> librarySelection;
     std::shared_ptr<QuorStabilization> stabilization;
 };
-
-// The status line beside the Stabilize button: "not in this build", "queued",
-// "rendering 40%", "ready", "failed: ..." or nothing.
-std::string stabilizationStatusLine(const StabilizationStatus& status);
 
 // The family of `families` that a typed name means: exactly, else ignoring
 // case; empty when none.

@@ -1,12 +1,15 @@
 // The library's selection in the inspector: one source's name, picture,
 // sound, timecode, music rights and stabilization, or several sources'
 // count, total duration and names.
+#include "quor/inspector/source_page.h"
+
 #include <cmath>
 #include <filesystem>
 #include <set>
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/log.h"
+#include "dravkit/ui/platform/file_services.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
@@ -40,6 +43,26 @@ bool webAddress(const std::string& address) {
 }
 
 }  // namespace
+
+std::string soundText(double sampleRate, int channels) {
+    const std::string layout = channels == 1   ? "mono"
+                               : channels == 2 ? "stereo"
+                                               : dravkit::formatString("%d channels", channels);
+    return dravkit::formatString("%g kHz, %s", sampleRate / 1000, layout.c_str());
+}
+
+std::string timecodeRowText(const dravkit::ui::MediaTimecode& tc) {
+    if (!tc.valid) return "none (from 00:00:00:00)";
+    const std::string rate = tc.rateText();
+    return tc.text() + (rate.empty() ? "" : "  " + rate);
+}
+
+void logSourceTimecode(const std::string& path, const std::string& name, const dravkit::ui::MediaTimecode& tc) {
+    if (!loggedTimecodes().insert(path).second) return;
+    const std::string text =
+        tc.valid ? tc.text() + " (" + tc.rateText() + ", " + tc.source + ")" : "none (its frames from 00:00:00:00)";
+    dravkit::logMessage("inspector", "SOURCE %s: timecode %s", name.c_str(), text.c_str());
+}
 
 std::string stabilizationStatusLine(const StabilizationStatus& s) {
     switch (s.state) {
@@ -105,10 +128,7 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
         if (!sound) return true;
         if (!sound->reason.empty()) return unreadable(sound->reason), true;
         row("Duration", dravkit::formatString("%.2f s", sound->duration));
-        const std::string channels = sound->channels == 1   ? "mono"
-                                     : sound->channels == 2 ? "stereo"
-                                                            : dravkit::formatString("%d channels", sound->channels);
-        row("Sound", dravkit::formatString("%g kHz, %s", sound->sampleRate / 1000, channels.c_str()));
+        row("Sound", soundText(sound->sampleRate, sound->channels));
         const MusicRights& rights = sound->rights;
         if (*y <= area.bottom() - 30) {
             *y += 6;
@@ -123,8 +143,8 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
                 row("Licence", rights.licenceUrl);
                 hovered(link, "Open the licence's page in the browser");
                 if (it.clicked) {
-                    const bool opened = webAddress(rights.licenceUrl) && pageServices.openAddress &&
-                                        pageServices.openAddress(rights.licenceUrl);
+                    const bool opened =
+                        webAddress(rights.licenceUrl) && dravkit::ui::platform::openWithSystem(rights.licenceUrl);
                     dravkit::logMessage("music", "%s: its licence's page %s (%s)", name.c_str(),
                                         opened ? "opened" : "not opened", rights.licenceUrl.c_str());
                 }
@@ -150,13 +170,8 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
             const std::int32_t index = mediaCache->probe(path);
             if (const cadrell::MediaSource* src = index >= 0 ? mediaCache->pool().source(index) : nullptr;
                 src && src->status == 1) {
-                const dravkit::ui::MediaTimecode& tc = src->info.timecode;
-                const std::string rate = tc.rateText();
-                row("Timecode", tc.valid ? tc.text() + (rate.empty() ? "" : "  " + rate) : "none (from 00:00:00:00)");
-                if (loggedTimecodes().insert(path).second)
-                    dravkit::logMessage("inspector", "SOURCE %s: timecode %s", name.c_str(),
-                                        tc.valid ? (tc.text() + " (" + rate + ", " + tc.source + ")").c_str()
-                                                 : "none (its frames from 00:00:00:00)");
+                row("Timecode", timecodeRowText(src->info.timecode));
+                logSourceTimecode(path, name, src->info.timecode);
             }
         }
     } else if (mediaCache && !mediaCache->refusal(path).empty()) {
