@@ -42,6 +42,35 @@ bool webAddress(const std::string& address) {
     return address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
 }
 
+NVGcolor rightsColour(std::int32_t kind) {
+    return kind == kRightsRoyaltyFree ? nvgRGB(64, 196, 110) : kind == kRightsRisk ? nvgRGB(245, 150, 40)
+                                                                                  : nvgRGB(150, 150, 156);
+}
+
+// Words split at spaces into lines no wider than `width` at `size` points.
+std::vector<std::string> wrappedLines(dravkit::ui::Ui& ui, const std::string& text, float width, float size) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t space = text.find(' ', from);
+        if (space == std::string::npos) space = text.size();
+        const std::string word = text.substr(from, space - from);
+        if (!word.empty()) {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (line.empty() || ui.textWidth(longer, size) <= width) {
+                line = longer;
+            } else {
+                lines.push_back(line);
+                line = word;
+            }
+        }
+        from = space + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
 std::string soundText(double sampleRate, int channels) {
@@ -101,8 +130,6 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
             bool sound = false;
             if (mediaKind(path) == kStillMedia) total += kStillSeconds;
             else if (mediaCache && mediaCache->info(path, seconds, w, h, sound)) total += seconds;
-            else if (mediaCache)
-                if (const SoundEntry* e = mediaCache->sound(path)) total += e->duration;
             names += (names.empty() ? "" : ", ") + nameOf(path);
         }
         row("Selected", dravkit::formatString("%zu clips", selection.size()));
@@ -119,9 +146,11 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
     auto unreadable = [&](const std::string& reason) {
         if (*y > area.bottom() - 10) return;
         ui->text(labelX, *y, "Unreadable", theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-        ui->literalText(valueX, *y, ui->elide(reason, area.right() - 12 - valueX, 11), theme()[kErrorColour], 11,
-                        NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-        *y += 20;
+        const std::vector<std::string> lines = wrappedLines(*ui, reason, area.right() - 12 - valueX, 11);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ui->literalText(valueX, *y + 15 * float(i), lines[i], theme()[kErrorColour], 11,
+                            NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        *y += 15 * float(lines.empty() ? 0 : lines.size() - 1) + 20;
     };
     if (kind == kAudioMedia) {
         const SoundEntry* sound = mediaCache ? mediaCache->sound(path) : nullptr;
@@ -132,15 +161,43 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
         const MusicRights& rights = sound->rights;
         if (*y <= area.bottom() - 30) {
             *y += 6;
-            std::string verdict = rightsLabel(rights.kind);
-            if (!rights.source.empty() && rights.source != "commercial") verdict += "  " + rights.source;
-            row("Music", verdict);
-            if (!rights.reason.empty()) row("", rights.reason);
+            ui->text(labelX, *y, "Music", theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            const NVGcolor verdictColour = rightsColour(rights.kind);
+            if (ui->vg) {
+                nvgBeginPath(ui->vg);
+                nvgCircle(ui->vg, valueX + 6, *y, 4);
+                nvgFillColor(ui->vg, verdictColour);
+                nvgFill(ui->vg);
+            }
+            ui->setFont("sans-bold");
+            ui->literalText(valueX + 16, *y, rightsLabel(rights.kind), verdictColour, 13, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            const float labelWidth = ui->textWidth(rightsLabel(rights.kind), 13);
+            ui->setFont("sans");
+            if (!rights.source.empty() && rights.source != "commercial") {
+                const float x = valueX + 22 + labelWidth;
+                ui->literalText(x, *y, ui->elideMiddle(rights.source, area.right() - 12 - x, 13), theme()[6], 13,
+                                NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            }
+            *y += 20;
+            for (const std::string& line : wrappedLines(*ui, rights.reason, area.right() - 12 - valueX, 11)) {
+                if (*y <= area.bottom() - 10)
+                    ui->literalText(valueX, *y, line, theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+                *y += 15;
+            }
             if (!rights.licenceUrl.empty() && *y <= area.bottom() - 10) {
-                const Rect link{valueX, *y - 8, std::max(0.f, area.right() - 12 - valueX), 16};
+                const std::string shown = ui->elideMiddle(rights.licenceUrl, area.right() - 12 - valueX, 11);
+                const Rect link{valueX, *y - 8, ui->textWidth(shown, 11), 16};
                 namedRects["music.licence"] = {link, 1};
                 const auto it = ui->interact(inspectorId("music.licence"), link, true);
-                row("Licence", rights.licenceUrl);
+                ui->text(labelX, *y, "Licence", theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+                const NVGcolor linkColour = it.hovered ? theme()[6] : theme()[35];
+                ui->literalText(valueX, *y, shown, linkColour, 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+                if (ui->vg) {
+                    nvgBeginPath(ui->vg);
+                    nvgRect(ui->vg, link.x, *y + 6, link.w, 1);
+                    nvgFillColor(ui->vg, linkColour);
+                    nvgFill(ui->vg);
+                }
                 hovered(link, "Open the licence's page in the browser");
                 if (it.clicked) {
                     const bool opened =
@@ -148,6 +205,7 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
                     dravkit::logMessage("music", "%s: its licence's page %s (%s)", name.c_str(),
                                         opened ? "opened" : "not opened", rights.licenceUrl.c_str());
                 }
+                *y += 20;
             }
             const std::string summary =
                 std::string(musicRightsName(rights.kind)) + "|" + rights.source + "|" + rights.licenceUrl;
@@ -176,6 +234,16 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
         }
     } else if (mediaCache && !mediaCache->refusal(path).empty()) {
         unreadable(mediaCache->refusal(path));
+    } else if (mediaCache) {
+        // A probe that failed still tells what it learned of the picture.
+        const std::int32_t index = mediaCache->probe(path);
+        if (const cadrell::MediaSource* src = index >= 0 ? mediaCache->pool().source(index) : nullptr;
+            src && src->status == 2) {
+            const std::int32_t pw = kind == kStillMedia ? src->still.width : src->info.width;
+            const std::int32_t ph = kind == kStillMedia ? src->still.height : src->info.height;
+            if (pw > 0 && ph > 0) row("Picture", dravkit::formatString("%d \u00D7 %d", pw, ph));
+            unreadable(src->error);
+        }
     }
     if (kind == kVideoMedia) drawStabilizationSection(path, name, labelX, *y, area);
     return true;

@@ -377,6 +377,13 @@ float QuorApp::drawTextClipPage(Rect area, const ds::Item& item) {
         ui->literalText(row.x + labelW, row.y + 8, "animated: " + names, theme()[8], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
         area.takeTop(5);
     }
+    // The clip's video effects, 14 pt further left and 26 pt wider than the page.
+    if (inspectorPages.videoFx) {
+        const Rect fxArea{area.x - 14, area.y, area.w + 26, area.h};
+        float fy = area.y + 10;
+        inspectorPages.videoFx(fxArea, fxArea.x + 14, fy, FxOwner{FxOwner::clip, id}, "text");
+        area.y = std::max(area.y, fy);
+    }
     ui->accentOverrideOn = false;
     return area.y - top;
 }

@@ -3,6 +3,7 @@
 #include "dravkit/ui/theme.h"
 #include "quor/inspector/item_block.h"
 #include "quor/inspector/source_page.h"
+#include "quor/library/media_cache.h"
 #include "tests/quor/inspector/panel_fixture.h"
 
 namespace inspectortest {
@@ -73,6 +74,27 @@ TEST_F(SourcePageTest, StabilizationSection) {
     app->pageServices.librarySelection = [] { return std::set<std::string>{"/m/notes.txt"}; };
     frame();
     EXPECT_EQ(app->inspector.block, "nothing selected: the timeline block; the timeline page is not in this build");
+}
+
+TEST_F(SourcePageTest, OnlyWebLicencesOpen) {
+    quor::MediaCache::Services services;
+    services.describeSound = [](const std::string&) {
+        quor::SoundFacts f;
+        f.sampleRate = 44100;
+        f.channels = 1;
+        f.frames = 44100 * 3;
+        return f;
+    };
+    app->mediaCache = std::make_shared<quor::MediaCache>(services);
+    app->pageServices.librarySelection = [] { return std::set<std::string>{"/m/a.wav"}; };
+    frame();  // the sound described
+    app->mediaCache->setRights("/m/a.wav", {quor::kRightsRisk, "commercial", "file:///etc/passwd", "Tagged as a label's."});
+    apptest::LogTap log("music");
+    frame();
+    ASSERT_EQ(app->namedRects.count("music.licence"), 1u);
+    click(rect("music.licence"));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"a.wav: its licence's page not opened (file:///etc/passwd)"}));
+    app->mediaCache.reset();
 }
 
 TEST_F(PanelTest, ItemBlocksOfTransitionsAndTextClips) {
