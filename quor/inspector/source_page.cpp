@@ -73,6 +73,17 @@ std::vector<std::string> wrappedLines(dravkit::ui::Ui& ui, const std::string& te
 
 }  // namespace
 
+double selectionSeconds(const std::set<std::string>& paths,
+                        const std::function<bool(const std::string& path, double& seconds)>& durationOf) {
+    double total = 0;
+    for (const std::string& path : paths) {
+        double seconds = 0;
+        if (mediaKind(path) == kStillMedia) total += kStillSeconds;
+        else if (durationOf && durationOf(path, seconds)) total += seconds;
+    }
+    return total;
+}
+
 std::string soundText(double sampleRate, int channels) {
     const std::string layout = channels == 1   ? "mono"
                                : channels == 2 ? "stereo"
@@ -122,16 +133,13 @@ bool QuorApp::drawSourcePage(const Rect& area, float labelX, float valueX, float
     };
     if (selection.size() > 1) {
         title("SOURCE");
-        double total = 0;
         std::string names;
-        for (const std::string& path : selection) {
-            double seconds = 0;
+        for (const std::string& path : selection) names += (names.empty() ? "" : ", ") + nameOf(path);
+        const double total = selectionSeconds(selection, [this](const std::string& path, double& seconds) {
             std::int32_t w = 0, h = 0;
             bool sound = false;
-            if (mediaKind(path) == kStillMedia) total += kStillSeconds;
-            else if (mediaCache && mediaCache->info(path, seconds, w, h, sound)) total += seconds;
-            names += (names.empty() ? "" : ", ") + nameOf(path);
-        }
+            return mediaCache && mediaCache->info(path, seconds, w, h, sound);
+        });
         row("Selected", dravkit::formatString("%zu clips", selection.size()));
         row("Duration", dravkit::formatString("%.2f s", total));
         row("Names", names);

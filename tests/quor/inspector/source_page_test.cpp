@@ -1,5 +1,6 @@
 // The source page: its row texts, the timecode line logged once, and the
 // STABILIZATION section with and without the service.
+#include "dravkit/log.h"
 #include "dravkit/ui/theme.h"
 #include "quor/inspector/item_block.h"
 #include "quor/inspector/source_page.h"
@@ -13,6 +14,12 @@ TEST(SourceRows, Texts) {
     EXPECT_EQ(quor::soundText(44100, 1), "44.1 kHz, mono");
     EXPECT_EQ(quor::soundText(48000, 6), "48 kHz, 6 channels");
     EXPECT_EQ(quor::soundText(48000, 2), "48 kHz, stereo");
+    const double seconds = quor::selectionSeconds({"/m/a.jpg", "/m/b.png", "/m/c.mp4", "/m/unknown.mov"},
+                                                  [](const std::string& path, double& s) {
+                                                      s = 3.5;
+                                                      return path == "/m/c.mp4";
+                                                  });
+    EXPECT_EQ(dravkit::formatString("%.2f s", seconds), "13.50 s");
     dravkit::ui::MediaTimecode none;
     EXPECT_EQ(quor::timecodeRowText(none), "none (from 00:00:00:00)");
     apptest::LogTap log("inspector");
@@ -106,6 +113,16 @@ TEST_F(PanelTest, ItemBlocksOfTransitionsAndTextClips) {
     EXPECT_EQ(app->inspector.block, "an item selected: the fxregion block");
     EXPECT_EQ(app->namedRects.count("section.transition"), 1u);
     EXPECT_EQ(app->namedRects.at("transition.length").segments, 3);  // shown with the section closed
+    // A clip on no track: its block with "-" for its track and no pages.
+    ds::Item loose;
+    loose.id = "loose";
+    quor::inspectorPrefs().keptSections.insert("clip");
+    h.frame([&] {
+        float y = 40;
+        app->drawItemBlock(panel, 14, 112, y, loose);
+    });
+    EXPECT_EQ(app->namedRects.count("section.clip"), 1u);
+    EXPECT_EQ(app->namedRects.count("text.font"), 0u);
     addClip("t1", 30, 25).kind = ds::ItemKind::title;
     app->timeline.selection = {"t1"};
     frame();
