@@ -110,8 +110,18 @@ void QuorApp::drawItemBlock(const Rect& r, float labelX, float valueX, float& y,
         }
     }
     if (item.kind == ds::ItemKind::cadrell) {
-        // The cut result belongs to the Auto Cadrell items' runtime.
-        drawInfoRow(labelX, valueX, y, r, "Cut", "-");
+        // The cut result belongs to the Auto Cadrell items' runtime; its pages
+        // are theirs.
+        const CadrellResult* result = cadrellItems.resultOf(item.id);
+        static const char* const states[] = {"waiting", "decoding the song", "tracking the beats", "ready", "failed"};
+        if (!result) {
+            drawInfoRow(labelX, valueX, y, r, "Cut", "-");
+        } else if (result->state != CadrellResult::kReady) {
+            const int state = std::clamp(result->state, 0, 4);
+            drawInfoRow(labelX, valueX, y, r, "Cut", result->error.empty() ? states[state] : result->error);
+        } else {
+            drawInfoRow(labelX, valueX, y, r, "Clips", std::to_string(result->clipSongStarts.size()));
+        }
     } else if (item.kind == ds::ItemKind::fxregion && !item.fx.transition.empty()) {
         drawTransitionRows(r, labelX, valueX, y, item);
     } else if (item.kind == ds::ItemKind::fxregion && open) {
