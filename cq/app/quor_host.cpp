@@ -1,10 +1,13 @@
 #include "cq/app/quor_host.h"
 
+#include <glib.h>
+
 #include "cq/app/media_cache_services.h"
 
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
+#include "cq/text/font_families.h"
 #include "cq/text/interface_fonts.h"
 #include "dravkit/host.h"
 #include "dravkit/log.h"
@@ -31,6 +34,13 @@ public:
         : vg_(vg), fonts_(fonts), app_(std::make_unique<quor::QuorApp>(vg, options, fonts.monoFont != nullptr)) {
         app_->palette = framePalette();
         app_->mediaCache = std::make_shared<quor::MediaCache>(mediaCacheServices(vg), [] { dravkit::wakeHost(); });
+        app_->pageServices.fontFamilies = [] { return cq::text::fontFamilies(); };
+        app_->pageServices.displayName = [](const std::string& path) {
+            gchar* shown = g_filename_display_basename(path.c_str());
+            std::string name = shown ? shown : "";
+            g_free(shown);
+            return name;
+        };
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
             cq::platform::AlertRequest request;

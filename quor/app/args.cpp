@@ -46,19 +46,6 @@ int onOff(const Next& next, std::string_view refusal) {
     return value == "on" ? 1 : 0;
 }
 
-// Split at commas, empty pieces dropped.
-std::vector<std::string> commaPieces(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t begin = 0;
-    while (begin <= text.size()) {
-        std::size_t end = text.find(',', begin);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > begin) pieces.emplace_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return pieces;
-}
-
 // START:END seconds, each read leading; END after START, START not negative.
 std::optional<SecondsRange> secondsRange(std::string_view value) {
     const auto colon = value.find(':');

@@ -95,6 +95,7 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
 
 void QuorApp::menuItemChosen(int id) {
     if (blendMenuChosen(id)) return;
+    if (textMenuChosen(id)) return;
     const auto& tags = dravkit::ui::theme().clipColors;
     const int colours = static_cast<int>(tags.size());
     if (id == 2850) {

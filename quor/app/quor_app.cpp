@@ -142,6 +142,14 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     scriptedCallees.setUseAsGrid = [this](const std::vector<std::string>& ids, bool on, const std::string& why) {
         return setUseAsGrid(ids, on, why);
     };
+    scriptedCallees.setTextClip = [this](const std::string& id, const std::string& key, const std::string& value,
+                                         const std::string& why) { return setTextClip(id, key, value, why, false); };
+    scriptedCallees.stabilize = [this](const std::string& value) { return applyStabilizeOption(value); };
+    // While an inspector text types, the window's keys are its.
+    views.editors.push_back([this](const dravkit::ui::KeyEvent& key) -> std::optional<std::string> {
+        if (!isTypingText()) return std::nullopt;
+        return routeTypingKey(key);
+    });
 
     applyAutomation();
     logIdentity();

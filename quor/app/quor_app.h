@@ -28,6 +28,8 @@
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/inspector/inspector_state.h"
+#include "quor/inspector/page_services.h"
+#include "quor/inspector/typing.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 #include "quor/app/window_controls.h"
@@ -613,6 +615,38 @@ public:
     // stops them and fails the run.
     bool runClipGradeSteps();
 
+    // The window's one typing text field (quor/inspector/text_area.cpp):
+    // the field drawn with the window's context and input, how its typing
+    // ends, the keys while it types, the "--type" step and the check after
+    // each frame.
+    TypingState typing;
+    float textArea(const std::string& name, const Rect& r, const std::string& value, const std::string& placeholder,
+                   const TypingCommit& commit);
+    void endTyping(const std::string& how);
+    void cancelTyping(const std::string& how);
+    bool isTypingText() const { return !typing.target.empty(); }
+    std::string routeTypingKey(const dravkit::ui::KeyEvent& key);
+    void typeText(const std::string& text);
+    void closeUnseenTyping();
+
+    // The text clip page (quor/inspector/text_clip_page.cpp): one checked
+    // entry point for a text clip's text and look, the page and its menus.
+    std::string setTextClip(const std::string& id, const std::string& key, const std::string& value,
+                            const std::string& via, bool drag);
+    float drawTextClipPage(Rect area, const dravkit::sequence::Item& item);
+    void openTextFontMenu(const std::string& id, const Rect& button, bool weight);
+    bool textMenuChosen(int id);
+    std::vector<std::string> textFontFamilies;  // as the font menu last offered them
+    std::string textMenuClip;                   // the clip whose font or weight menu is open
+    // The source page and the "--stabilize" step (quor/inspector/source_page.cpp,
+    // stabilize_option.cpp), and what they ask of other panels.
+    PageServices pageServices;
+    std::map<std::string, std::string> loggedMusic, loggedStabilization;
+    bool drawSourcePage(const Rect& area, float labelX, float valueX, float* y);
+    void drawStabilizationSection(const std::string& path, const std::string& name, float labelX, float& y,
+                                  const Rect& area);
+    bool applyStabilizeOption(const std::string& argument);
+
     // The inspector panel (quor/inspector/): its state, the pages other
     // subsystems plug in, and the output pages of tracks, groups and the master.
     using OutputFields = quor::OutputFields;
@@ -692,6 +726,7 @@ private:
     void drawInfoRow(float labelX, float valueX, float& y, const Rect& r, const std::string& label,
                      const std::string& value);
     void drawClipBlock(const Rect& r, float labelX, float valueX, float& y);
+    void drawTransitionRows(const Rect& r, float labelX, float valueX, float& y, const dravkit::sequence::Item& item);
     void drawGroupRowOf(const Rect& r, float labelX, float valueX, float& y, const std::vector<std::string>& ids);
     void drawBlendRow(const Rect& panel, float labelX, float controlX, float& y, const std::string& kind,
                       const std::string& owner, const OutputFields& fields, const OutputApply& apply);

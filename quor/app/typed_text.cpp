@@ -98,4 +98,16 @@ std::string absoluteNormalPath(std::string_view path) {
     return abs.lexically_normal().string();
 }
 
+std::vector<std::string> commaPieces(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        std::size_t end = text.find(',', begin);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > begin) pieces.emplace_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return pieces;
+}
+
 }  // namespace quor

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
 
@@ -28,5 +29,8 @@ std::string formatG(double value);
 // The path made absolute against the current folder and lexically normalised;
 // as typed when it cannot be made absolute.
 std::string absoluteNormalPath(std::string_view path);
+
+// The pieces between commas, empty pieces dropped.
+std::vector<std::string> commaPieces(std::string_view text);
 
 }  // namespace quor

@@ -55,6 +55,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     std::vector<std::function<void()>> actions;
     actions.swap(deferredActions);
     for (auto& action : actions) action();
+    closeUnseenTyping();
     runFrameKeys();
     drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
     updateSettled();

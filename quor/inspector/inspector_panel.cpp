@@ -271,8 +271,7 @@ void QuorApp::drawInspectorBlock(const Rect& r, float labelX, float valueX, floa
         if (sel.size() == 1)
             if (const ds::Item* item = seq.findItem(*sel.begin())) {
                 const ds::Item copy = *item;  // the pages may change the sequence
-                noteInspectorBlock(dravkit::formatString("an item selected: the %s block%s", ds::itemKindName(copy.kind),
-                                                         inspectorPages.itemBlock ? "" : "; its pages are not in this build"));
+                noteInspectorBlock(dravkit::formatString("an item selected: the %s block", ds::itemKindName(copy.kind)));
                 return drawItemBlock(r, labelX, valueX, y, copy);
             }
         // Several items of mixed kinds, or an id that names nothing.
@@ -353,19 +352,12 @@ void QuorApp::drawTimelineSettings(const Rect& r, float labelX, float valueX, fl
     if (inspectorPages.timeline) inspectorPages.timeline(r, labelX, valueX, y);
 }
 
-void QuorApp::drawItemBlock(const Rect& r, float labelX, float valueX, float& y, const ds::Item& item) {
-    if (inspectorPages.itemBlock) return inspectorPages.itemBlock(r, labelX, valueX, y, item);
-    // Without the item pages: the kind as the block's title.
-    std::string title = ds::itemKindName(item.kind);
-    std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    boldText(*ui, labelX, y, title, theme()[7]);
-    y += 22;
-}
-
 void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, float& y) {
     const InspectorPrefs& prefs = inspectorPrefs();
     ds::Sequence& seq = document.live;
     const ds::Track* track = seq.findTrack(timeline.currentTrack);
+    // With no track selected, the library's selection has the panel.
+    if (!track && drawSourcePage(r, labelX, valueX, &y)) return noteInspectorBlock("nothing selected: the source block");
     if (prefs.block == "track" && track) {
         const ds::Track copy = *track;
         noteInspectorBlock("nothing selected: the track block of " + seq.trackLabel(copy));

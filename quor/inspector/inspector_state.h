@@ -95,6 +95,8 @@ struct InspectorPanel {
     // Which block the last frame showed and the last lines logged.
     std::string block;
     std::string loggedBlock;
+    // The item block's last logged Auto Cadrell title and lead-in.
+    std::string loggedCadrellTitle, loggedLeadIn;
     // The inspector's hover text of this frame.
     std::string hoverText;
     // The scroll bar's thumb while it is dragged.

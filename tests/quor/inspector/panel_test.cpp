@@ -16,7 +16,7 @@ TEST_F(PanelTest, ChoosesTheBlockFromTheSelection) {
     } cases[] = {
         {{"c1"}, "a clip selected: the clip block, Clip view (1 video, 1 sound); the clip pages are not in this build"},
         {{"c1", "c2"}, "a clip selected: the clip block, Clip view (2 video, 2 sound); the clip pages are not in this build"},
-        {{"t1"}, "an item selected: the title block; its pages are not in this build"},
+        {{"t1"}, "an item selected: the title block"},
         {{"c1", "t1"}, "2 items selected: the selection block"},
         {{"gone"}, "1 items selected: the selection block"},
         {{}, "nothing selected: the timeline block; the timeline page is not in this build"},
