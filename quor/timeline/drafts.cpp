@@ -21,18 +21,10 @@ namespace {
 
 constexpr float kMinTrackHeight = 24, kMaxTrackHeight = 240;
 
-// The items linked to the grabbed one whose edge lies where its edge lies
-// (its end for the tail, its start otherwise), in track and item order.
+// The ids of the items linked to the grabbed one at its edge.
 std::vector<std::string> partnersAt(const ds::Sequence& base, const std::string& id, bool tail, bool keepPairs) {
     std::vector<std::string> out;
-    const ds::Item* item = base.findItem(id);
-    if (!keepPairs || !item || item->link.empty()) return out;
-    const std::int64_t edge = tail ? item->start + item->duration : item->start;
-    for (const ds::Track& track : base.tracks)
-        for (const ds::Item& other : track.items)
-            if (other.id != id && other.link == item->link &&
-                (tail ? other.start + other.duration : other.start) == edge)
-                out.push_back(other.id);
+    for (const ds::Item* item : Timeline::partnersAtEdge(base, id, tail, keepPairs)) out.push_back(item->id);
     return out;
 }
 
@@ -41,6 +33,20 @@ std::int64_t trackPlace(const ds::Sequence& sequence, const ds::Track* track) {
 }
 
 }  // namespace
+
+std::vector<const ds::Item*> Timeline::partnersAtEdge(const Sequence& base, const std::string& id, bool tail,
+                                                      bool keepPairs) {
+    std::vector<const ds::Item*> out;
+    const ds::Item* item = base.findItem(id);
+    if (!keepPairs || !item || item->link.empty()) return out;
+    const std::int64_t edge = tail ? item->start + item->duration : item->start;
+    for (const ds::Track& track : base.tracks)
+        for (const ds::Item& other : track.items)
+            if (other.id != id && other.link == item->link &&
+                (tail ? other.start + other.duration : other.start) == edge)
+                out.push_back(&other);
+    return out;
+}
 
 edit::MediaRoom Timeline::mediaRoomOf(const TimelineFrame& frame, const Item& item, double fps) const {
     if (item.kind != ds::ItemKind::clip && item.kind != ds::ItemKind::cadrell) return {};

@@ -69,20 +69,9 @@ std::int64_t Timeline::limitEdgeOffset(const TimelineFrame& frame, const Gesture
     if (!item) return offset;
     const double fps = edit::fpsOf(base);
     const auto roomOf = [&](const ds::Item& it) { return mediaRoomOf(frame, it, fps); };
-    const auto linkedAt = [&](bool tail) {
-        std::vector<const ds::Item*> out;
-        if (!keepPairs || item->link.empty()) return out;
-        const std::int64_t edge = tail ? item->start + item->duration : item->start;
-        for (const ds::Track& track : base.tracks)
-            for (const ds::Item& other : track.items)
-                if (other.id != item->id && other.link == item->link &&
-                    (tail ? other.start + other.duration : other.start) == edge)
-                    out.push_back(&other);
-        return out;
-    };
     if (g.kind == kGestureRoll) {
         std::vector<std::pair<const ds::Item*, const ds::Item*>> pairs{{item, base.findItem(g.otherItemId)}};
-        for (const ds::Item* partner : linkedAt(true)) {
+        for (const ds::Item* partner : partnersAtEdge(base, g.itemId, true, keepPairs)) {
             const ds::Track* track = base.trackOfItem(partner->id);
             for (const ds::Item& other : track->items)
                 if (other.id != partner->id && other.start == partner->start + partner->duration)
@@ -98,7 +87,7 @@ std::int64_t Timeline::limitEdgeOffset(const TimelineFrame& frame, const Gesture
         return offset;
     }
     if (g.kind != kGestureResize && g.kind != kGestureRipple) return offset;
-    std::vector<const ds::Item*> edged = linkedAt(g.tail);
+    std::vector<const ds::Item*> edged = partnersAtEdge(base, g.itemId, g.tail, keepPairs);
     edged.insert(edged.begin(), item);
     for (const ds::Item* it : edged) {
         if (g.tail && offset > 0) offset = std::min(offset, roomOf(*it).after);

@@ -205,6 +205,11 @@ public:
     bool makeDraft(TimelineFrame& frame, Gesture& gesture, Sequence& draft);
     edit::MediaRoom mediaRoomOf(const TimelineFrame& frame, const Item& item, double fps) const;
     std::int64_t limitEdgeOffset(const TimelineFrame& frame, const Gesture& gesture, std::int64_t offset) const;
+    // The items linked to the item whose edge (its end for the tail, else its
+    // start) lies where its own does, in track and item order; none with
+    // Keep Pairs off.
+    static std::vector<const Item*> partnersAtEdge(const Sequence& base, const std::string& id, bool tail,
+                                                   bool keepPairs);
     static std::string dragGestureHint(const Gesture& gesture, std::int64_t offset, bool byFrame);
     // "Release to remove 1 clip": linked items count once.
     static std::string dragRemoveText(const Gesture& gesture);
