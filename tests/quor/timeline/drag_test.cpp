@@ -408,6 +408,16 @@ TEST_F(Drag, TrackGesturesFromTheHeaders) {
     release(60, rowMid(0) + 1);  // a click on the header: its track is current
     EXPECT_EQ(timeline.currentTrack, "t1");
     EXPECT_EQ(steps().size(), 1u);
+
+    // Dragged onto the third row: the track goes after it.
+    input.leftDown = true;
+    timeline.beginGesture(frame, track, 60, rowMid(0), 0);
+    timeline.dragMode = 4;
+    at(60, rowMid(2) + 10);
+    release(60, rowMid(2) + 10);
+    EXPECT_EQ(text(), "b@0+10 | c@0+10 | a@0+10");
+    EXPECT_EQ(steps().back(), "Move Track");
+    EXPECT_TRUE(logged("Move Track (): +2 place(s)"));
 }
 
 // What a press would start, by tool and place.
@@ -512,6 +522,34 @@ TEST(DraftPartners, FollowTheGrabbedEdge) {
         ds::Sequence out;
         EXPECT_TRUE(timeline.makeDraft(frame, g, out)) << c.before << ": " << g.refusal;
         EXPECT_EQ(edittest::dump(out), c.after) << c.before;
+    }
+}
+
+// A partner is changed in place only on an unlocked Follow track, and never
+// left without a frame.
+TEST(DraftPartners, RippleRefusesWhatItCannotKeepTogether) {
+    struct Case {
+        bool tail;
+        int64_t offset;
+        const char* before;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {true, 20, "a@0+100~L b@100+50 | locked snd:s@0+100~L t@100+50", "T1 is locked"},
+        {false, 60, "a@0+100~L | snd:s@0+50~L", "s: the item would have no frame"},
+    };
+    for (const Case& c : cases) {
+        quor::Timeline timeline;
+        quor::TimelineFrame frame;
+        Timeline::Gesture g;
+        g.kind = Timeline::kGestureRipple;
+        g.tail = c.tail;
+        g.itemId = "a";
+        g.offset = c.offset;
+        g.base = edittest::parse(c.before);
+        ds::Sequence out;
+        EXPECT_FALSE(timeline.makeDraft(frame, g, out)) << c.before;
+        EXPECT_EQ(g.refusal, c.refusal);
     }
 }
 
