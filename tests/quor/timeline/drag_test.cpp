@@ -479,6 +479,17 @@ TEST_F(Drag, PressesSelectAndBoxesGather) {
     release(kX0 + 90, rowMid(1) + 10);
     EXPECT_EQ(timeline.selection, (Ids{"c"}));
     EXPECT_EQ(timeline.anchorItem, "c");
+
+    // Cmd-press adds the item at the press; the move carries both.
+    drag(kX0 + 250, rowMid(1), kX0 + 270, rowMid(1), kCmd);
+    EXPECT_EQ(text(), "a@10+100 b@210+100 | c@20+100 d@230+100");
+    // Shift-press and release in place: the range from the anchor at the release.
+    timeline.setSelection({"a"}, "a");
+    press(kX0 + 290, rowMid(1), kShift);
+    EXPECT_EQ(timeline.selection, (Ids{"a"}));
+    release(kX0 + 290, rowMid(1), kShift);
+    EXPECT_EQ(timeline.selection, (Ids{"a", "b", "c", "d"}));
+    EXPECT_EQ(steps().size(), 3u);
 }
 
 }  // namespace
