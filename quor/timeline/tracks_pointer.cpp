@@ -111,9 +111,9 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         }
     }
 
-    if (it.pressed && dragMode == kIdle && tool != kBladeTool) {
+    if (it.pressed && dragMode == kIdle) {
         GestureTarget target;
-        if (!inRuler(pressX, pressY)) target = gestureTargetAt(frame, live, pressX, pressY, modifiers);
+        if (tool != kBladeTool && !inRuler(pressX, pressY)) target = gestureTargetAt(frame, live, pressX, pressY, modifiers);
         if (target.kind != kGestureNone) {
             const ds::Item* item = live.findItem(target.itemId);
             const ds::Track* track = live.trackOfItem(target.itemId);
@@ -143,7 +143,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
                                         "pan begun (Option + drag on an empty place, no clip's edge within 24 points)");
             } else if (inRuler(pressX, pressY)) {
                 dragMode = kScrub;
-                if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::llround(frameAtX(pressX)));
+                if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::int64_t(std::nearbyint(frameAtX(pressX))));
             } else {
                 clickSelect(live, itemAt(live, pressX, pressY), trackAt(live, pressY), modifiers);
                 if (!itemAt(live, pressX, pressY)) {
@@ -159,7 +159,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         }
     } else if (dragMode == kScrub && it.active) {
         if (px != dragTo.x || viewScrolled) {
-            if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::llround(frameAtX(px)));
+            if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::int64_t(std::nearbyint(frameAtX(px))));
         }
         dragTo.x = px;
     } else if (dragMode == kBox && it.active) {

@@ -565,3 +565,28 @@ TEST(DraftPartners, RippleRefusesWhatItCannotKeepTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press in the ruler strip scrubs the playhead, also with the Blade tool;
+// Option on an empty place pans instead of starting a box.
+TEST_F(Drag, RulerScrubsAndOptionPans) {
+    for (int tool : {0, 5}) {
+        use("a@0+100");
+        tools.tool = tool;
+        press(kX0 + 40, 110);
+        EXPECT_EQ(playhead, 40);
+        at(kX0 + 62.5f, 110);
+        EXPECT_EQ(playhead, 62);  // ties to even
+        release(kX0 + 62.5f, 110);
+        EXPECT_EQ(timeline.dragMode, 0);
+    }
+    tools.tool = 0;
+    press(kX0 + 300, rowMid(0), kOption);
+    EXPECT_EQ(timeline.dragMode, 2);
+    release(kX0 + 300, rowMid(0));
+    EXPECT_EQ(timeline.dragMode, 0);  // the pan ends with the button
+    EXPECT_TRUE(steps().empty());
+}
+
+}  // namespace
