@@ -19,7 +19,7 @@ void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
 void Timeline::refreshRenderStatus(TimelineFrame&) {}
 void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
 void Timeline::handleBadgeClicks(TimelineFrame&) {}
-void Timeline::handlePointer(TimelineFrame&, const Rect&) {}
+void Timeline::handlePointer(TimelineFrame& frame, const Rect& tracksTime) { handleTracksPointer(frame, tracksTime, rows); }
 void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
 
 }  // namespace quor

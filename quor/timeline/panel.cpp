@@ -230,6 +230,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     drawSnapMark(frame, panel.y, panel.h);
     if (vg) nvgRestore(vg);
     drawOverlaysOverPanel(frame, panel);
+    if (frame.ui && frame.ui->input) drawRemoveCard(frame, frame.ui->input->pointerX, frame.ui->input->pointerY);
 
     snapMark.reset();
     picturePendingBefore = picturePending;

@@ -15,6 +15,7 @@
 #include "dravkit/sequence/records.h"
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/ui/rect.h"
+#include "quor/edit/common.h"
 #include "quor/anim/channels.h"
 #include "quor/timeline/drag_state.h"
 #include "quor/timeline/snap/snapper.h"
@@ -52,10 +53,68 @@ public:
         float height = 0;  // without the track's automation lanes
     };
 
-    // The gesture under way, as the gesture handler engages it.
-    struct Gesture {
-        std::int32_t kind = 0;
+    // What a pointer edit does; any other value counts as none.
+    enum GestureKind : std::int32_t {
+        kGestureNone = 0,
+        kGestureMove = 1,  // also a copy and a swap
+        kGestureResize = 2,
+        kGestureRoll = 3,
+        kGestureRipple = 4,
+        kGestureSlip = 5,
+        kGestureSlide = 6,
+        kGestureRippleGap = 7,
+        kGestureTrack = 8,
+        kGestureTrackHeight = 9,
+    };
+
+    // What a press at a point would start; kind 0 starts nothing.
+    struct GestureTarget {
+        std::int32_t kind = kGestureNone;
+        bool tail = false;
+        std::string itemId;
+        std::string otherItemId;
         std::string trackId;
+        std::int64_t targetFrame = 0;
+        std::int32_t cursor = 0;
+        std::string hint;
+    };
+
+    // A pointer or key edit under way. Every update applies the edit again to
+    // the sequence as it was at the press (`base`); the release commits the
+    // last draft as one undo step.
+    struct Gesture {
+        std::int32_t kind = kGestureNone;
+        bool tail = false;  // the grabbed edge is the item's end
+        std::string itemId;
+        std::string otherItemId;  // a roll's item right of the cut
+        std::string trackId;
+        std::set<std::string> movingIds;
+        Sequence base;
+        float startX = 0, startY = 0;
+        double startFrame = 0;
+        std::int64_t targetFrame = 0;
+        float lastY = 0;
+        bool copy = false;
+        bool swap = false;
+        bool trackOnly = false;
+        bool begun = false;     // left the press box, or begun by keys
+        bool timeFree = false;  // a move's time offset follows the pointer
+        bool offLanes = false;  // a release removes the moved items
+        std::int64_t offset = 0;
+        std::int32_t trackOffset = 0;
+        std::string refusal;
+        std::int32_t cursor = 0;
+        std::string description;
+        std::optional<Snapper::Target> snap;
+        bool byKeys = false;
+        bool slipTool = false;
+        bool fine = false;
+        bool byFrame = false;
+        bool slideTool = false;
+        std::int64_t fineBaseOffset = 0;
+        float fineX = 0;
+        double fineFrame = 0;
+        std::string motionFits;  // the animations the last draft lengthened
     };
 
     // The selected keyframes: one lane's owner and channel and the indexes
@@ -136,6 +195,35 @@ public:
     float contentHeight(const Sequence& sequence) const;
     // The frame's cursor and hint out-fields, each where the frame has one.
     void setGestureOutcome(TimelineFrame& frame, std::int32_t cursor, const std::string& text);
+
+    // --- gestures and drafts (gestures.cpp, drafts.cpp, drag_update.cpp) -------
+    void beginGesture(TimelineFrame& frame, const GestureTarget& target, float x, float y, std::uint32_t modifiers);
+    void dragGesture(TimelineFrame& frame, float x, float y);
+    void endGesture(TimelineFrame& frame);
+    // Fills `draft` with the base and the gesture's edit; false with the
+    // gesture's `refusal` set when the edit refused.
+    bool makeDraft(TimelineFrame& frame, Gesture& gesture, Sequence& draft);
+    edit::MediaRoom mediaRoomOf(const TimelineFrame& frame, const Item& item, double fps) const;
+    std::int64_t limitEdgeOffset(const TimelineFrame& frame, const Gesture& gesture, std::int64_t offset) const;
+    // The items linked to the item whose edge (its end for the tail, else its
+    // start) lies where its own does, in track and item order; none with
+    // Keep Pairs off.
+    static std::vector<const Item*> partnersAtEdge(const Sequence& base, const std::string& id, bool tail,
+                                                   bool keepPairs);
+    static std::string dragGestureHint(const Gesture& gesture, std::int64_t offset, bool byFrame);
+    // "Release to remove 1 clip": linked items count once.
+    static std::string dragRemoveText(const Gesture& gesture);
+    void cycleCutPointSide();
+    // The card under the pointer of a move dragged off the lanes.
+    void drawRemoveCard(TimelineFrame& frame, float x, float y);
+
+    // --- what a press would start (targets.cpp) ---------------------------------
+    GestureTarget gestureTargetAt(const TimelineFrame& frame, const Sequence& sequence, float x, float y,
+                                  std::uint32_t modifiers) const;
+    static std::string gestureTargetHint(const GestureTarget& target);
+
+    // --- the pointer over the track rows (tracks_pointer.cpp) -------------------
+    void handleTracksPointer(TimelineFrame& frame, const Rect& tracks, const std::vector<Row>& drawn);
 
     // --- view arithmetic and hit tests (view_zoom.cpp) ------------------------
     static std::int64_t viewLengthOf(const Sequence& sequence);
@@ -251,11 +339,15 @@ public:
     std::set<std::int32_t> cadrellClips;
     bool cadrellClipsChanged = false;
 
-    // 0 none, 1 playhead scrub, 2 pan, 3 marquee, 4 track header, 6 Auto
-    // Cadrell anchor, 7 zoom drag, 10 Auto Cadrell cut, 12 automation key, 13
-    // range selection, 14 zoom rectangle, 15 lane height.
+    // 0 none, 1 playhead scrub, 2 pan, 3 marquee, 4 item, track or track
+    // height gesture, 6 Auto Cadrell anchor, 7 zoom drag, 9 cancelled until
+    // the button is up, 10 Auto Cadrell cut, 12 automation key, 13 range
+    // selection, 14 zoom rectangle, 15 lane height.
     std::int32_t dragMode = 0;
-    Point dragFrom, dragTo;
+    Point dragFrom, dragTo;  // where the drag began and where it was last seen
+    std::uint32_t pressModifiers = 0;
+    std::set<std::string> boxBase;  // the selection a box selection adds to
+    bool viewScrolled = false;      // the view moved under a drag this frame
     bool keepPairs = true;
     std::vector<Row> rows;  // the last frame's, for hit tests between frames
     float panelTop = 0, panelHeight = 0;
@@ -300,6 +392,18 @@ public:
     static const OwnerSpan* spanAt(const std::vector<OwnerSpan>& spans, double frame);
 
 private:
+    // The draft is remade in a work copy of the base: only the tracks the
+    // last edit could reach are copied back, so an update costs what the
+    // edit reaches, not the whole sequence.
+    Sequence draftWork;
+    std::vector<std::size_t> draftTouched;
+    bool draftWorkFresh = false;  // draftWork is the base but for draftTouched
+    bool remakeDraft(TimelineFrame& frame, Gesture& gesture);
+    std::string applyDraftEdit(TimelineFrame& frame, Gesture& gesture, Sequence& draft) const;
+    std::vector<std::size_t> tracksReached(const Gesture& gesture) const;
+    void selectCutPointOf(TimelineFrame& frame, const Gesture& gesture);
+    void updateBoxSelection(const std::vector<Row>& drawn, float x, float y);
+
     void checkCadrellClipSelection(const TimelineFrame& frame, const Sequence& shown);
     void fillVisibleRows(TimelineFrame& frame, const Rect& band);
     void drawRowsAndHeaders(TimelineFrame& frame, const Rect& band, const Rect& tracksTime);
@@ -328,5 +432,13 @@ private:
     void drawOverlaysOverTime(TimelineFrame& frame, const Rect& timeArea);
     void drawOverlaysOverPanel(TimelineFrame& frame, const Rect& panel);
 };
+
+// The word of a gesture kind in log lines ("move", "ripple gap", ...).
+const char* gestureKindName(std::int32_t kind);
+// The least frame offset that keeps the items at or after frame 0.
+std::int64_t minMoveOffset(const dravkit::sequence::Sequence& sequence, const std::set<std::string>& ids);
+// The hint line of a move or copy under way.
+std::string moveDragHint(bool copy, std::int64_t offset, std::int32_t trackOffset, bool stoppedAtStart,
+                         const std::string& refusal);
 
 }  // namespace quor

@@ -15,7 +15,8 @@ struct NVGcontext;
 
 namespace dravkit::sequence {
 struct Item;
-}
+struct Sequence;
+}  // namespace dravkit::sequence
 namespace dravkit::ui {
 class Ui;
 struct Menu;
@@ -82,6 +83,11 @@ struct TimelineFrame {
     int32_t* cursorOut = nullptr;
     std::string* hintOut = nullptr;
     std::function<double(const dravkit::sequence::Item& item)> mediaSeconds;
+    // Lengthens the Motion Graphics animations of clips that an edit made
+    // longer than them; answers how many and describes them.
+    std::function<int(dravkit::sequence::Sequence& after, const dravkit::sequence::Sequence& before,
+                      std::string& description)>
+        stretchAnimations;
     int64_t markIn = -1;
     int64_t markOut = -1;
     std::string destinationTrackId;

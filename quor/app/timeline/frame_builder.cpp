@@ -120,6 +120,7 @@ TimelineFrame QuorApp::timelineFrame() {
     };
     f.muteLabel = [this] { return muteLabel(); };
     f.mediaSeconds = [this](const ds::Item& item) { return mediaLengthOf(item); };
+    f.stretchAnimations = editServices.stretchAnimations;
     f.confirm = [this](const std::string& question, const std::string& detail, const std::string& button,
                        std::function<void(TimelineFrame&)> action) {
         askLater(question, detail, button, std::move(action));

@@ -185,6 +185,7 @@ struct Drawn {
     int64_t playhead = -1000;
     std::set<std::string> offline;
     float pointerX = -1, pointerY = -1;
+    bool buttonHeld = false;  // a drag under way keeps its mode only while held
     std::function<int(const std::string&, double, bool, int&, int&)> cachedPreview;
 
     Pixels draw(int w, int h, int frames = 1) {
@@ -195,6 +196,7 @@ struct Drawn {
                 paneltest::PaintFrame paint(vg, document, tools, playhead);
                 paint.input.pointerX = pointerX;
                 paint.input.pointerY = pointerY;
+                paint.input.leftDown = buttonHeld;
                 paint.frame.offlineFiles = &offline;
                 paint.frame.cachedPreview = cachedPreview;
                 paint.frame.scripted = true;
@@ -463,6 +465,7 @@ TEST(OverlaysPicture, MatchesTheReference) {
     d.timeline.editPoint = quor::Timeline::EditPoint{"a", "b", 200, 2};
     d.timeline.rangeSelection = quor::Timeline::RangeSelection{{"t3"}, 50, 250};
     d.timeline.dragMode = 3;
+    d.buttonHeld = true;
     d.timeline.dragFrom = {600, 300};
     d.timeline.dragTo = {480, 250};
     d.playhead = 330;
