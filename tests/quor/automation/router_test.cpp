@@ -101,9 +101,9 @@ TEST(ItemRouter, AMissingSetterIsARefusalNotASuccess) {
     auto app = apptest::makeApp(clock);
     automationtest::loadThreeTracks(*app);
     LineTap tap;
-    EXPECT_FALSE(app->applyItemSet("i3:text=Hi", "--cadrell-set"));
+    EXPECT_FALSE(app->applyItemSet("i4:fx-amount=3", "--cadrell-set"));
     EXPECT_FALSE(app->applyItemSet("i9:cut=4", "--cadrell-set"));
-    EXPECT_TRUE(tap.has("error: --cadrell-set i3:text=Hi: not in this build"));
+    EXPECT_TRUE(tap.has("error: --cadrell-set i4:fx-amount=3: not in this build"));
     EXPECT_TRUE(tap.has("error: --cadrell-set i9:cut=4: not in this build"));
 }
 
