@@ -47,6 +47,8 @@ void QuorApp::drawToolbar(const ToolbarFrame& f) {
     runAll(*this, toolbar.draw(f, regions.toolbar), "toolbar");
 }
 
-void QuorApp::drawToolsChooser(const ToolbarFrame& f) { runAll(*this, toolbar.drawToolsChooser(f), "the tools' chooser"); }
+void QuorApp::drawToolsChooser(const ToolbarFrame& f) {
+    runAll(*this, toolbar.drawToolsChooser(f), "the tools' chooser");
+}
 
 }  // namespace quor

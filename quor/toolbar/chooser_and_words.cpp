@@ -63,9 +63,11 @@ std::vector<ToolbarCommand> Toolbar::drawToolsChooser(const ToolbarFrame& frame)
         const NVGcolor text = current ? themeColour(9) : themeColour(6);
         if (vg) {
             if (hot)
-                dravkit::ui::fillRoundedRect(vg, row.x, row.y, row.w, row.h, 4, dravkit::ui::withAlpha(themeColour(9), 0.28f));
+                dravkit::ui::fillRoundedRect(vg, row.x, row.y, row.w, row.h, 4,
+                                             dravkit::ui::withAlpha(themeColour(9), 0.28f));
             else if (current)
-                dravkit::ui::fillRoundedRect(vg, row.x, row.y, row.w, row.h, 4, dravkit::ui::withAlpha(themeColour(6), 0.08f));
+                dravkit::ui::fillRoundedRect(vg, row.x, row.y, row.w, row.h, 4,
+                                             dravkit::ui::withAlpha(themeColour(6), 0.08f));
             drawToolIcon(vg, k, row.x + 14, row.y + 12, text);
             frame.ui->text(row.x + 32, row.y + 12, toolName(k), text, 13, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
             frame.ui->text(row.x + 202 - 8, row.y + 12, toolKey(k), themeColour(7), 13,

@@ -120,7 +120,9 @@ NVGcolor Toolbar::pressable(const std::string& name, const Rect& r, bool on, boo
     const bool held = it.active && !it.clicked;
     const ToolbarHint hint = toolbarHint(name, *f);
     if (hot || held) {
-        if (f->vg) dravkit::ui::fillRoundedRect(f->vg, r.x, r.y, r.w, r.h, 4, dravkit::ui::withAlpha(themeColour(6), held ? 0.14f : 0.08f));
+        if (f->vg)
+            dravkit::ui::fillRoundedRect(f->vg, r.x, r.y, r.w, r.h, 4,
+                                         dravkit::ui::withAlpha(themeColour(6), held ? 0.14f : 0.08f));
         hovered = name;
         hoveredHint = hint;
     }
@@ -171,8 +173,8 @@ void Toolbar::trackHeightButton(bool taller) {
 
 bool Toolbar::sliderControl(const char* name, const Rect& r, double& value, double doubleClickValue) {
     dravkit::ui::Ui& ui = *f->ui;
-    const bool changed =
-        ui.slider(dravkit::ui::widgetId(std::string("toolbar.") + name), r, &value, 0, 1, 0.01, 0.001, doubleClickValue, true);
+    const bool changed = ui.slider(dravkit::ui::widgetId(std::string("toolbar.") + name), r, &value, 0, 1, 0.01, 0.001,
+                                   doubleClickValue, true);
     const ToolbarHint hint = toolbarHint(name, *f);
     controlList.push_back({name, r, hint});
     if (r.contains(ui.input->pointerX, ui.input->pointerY)) {
@@ -207,7 +209,8 @@ void Toolbar::drawMeterBar(float mx, float my, float width, float level) {
     const float lit = width * fraction;
     fillRect(vg, {mx, my, std::min(0.8f * width, lit), 4}, nvgRGBA(70, 190, 90, 255));
     if (lit > 0.8f * width)
-        fillRect(vg, {mx + 0.8f * width, my, std::min(0.95f * width, lit) - 0.8f * width, 4}, nvgRGBA(230, 200, 40, 255));
+        fillRect(vg, {mx + 0.8f * width, my, std::min(0.95f * width, lit) - 0.8f * width, 4},
+                 nvgRGBA(230, 200, 40, 255));
     if (lit > 0.95f * width) fillRect(vg, {mx + 0.95f * width, my, lit - 0.95f * width, 4}, nvgRGBA(255, 96, 96, 255));
 }
 
