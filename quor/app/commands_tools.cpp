@@ -9,16 +9,6 @@
 
 namespace quor {
 
-const std::vector<ToolInfo>& toolbarTools() {
-    static const std::vector<ToolInfo> tools = {
-        {"tool.select", "A", "Select"},  {"tool.trim", "T", "Trim"},   {"tool.live", "W", "Live trim"},
-        {"tool.position", "P", "Position"}, {"tool.range", "R", "Range Selection"}, {"tool.cut", "B", "Blade"},
-        {"tool.slip", "Y", "Slip"},      {"tool.slide", "U", "Slide"}, {"tool.zoom", "Z", "Zoom"},
-        {"tool.hand", "H", "Hand"},
-    };
-    return tools;
-}
-
 std::string notInWindow(const char* what) { return std::string(what) + " is not in this window"; }
 
 std::string setTool(QuorApp& app, int tool, const std::string& via) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "quor/toolbar/toolbar_frame.h"
+
 namespace quor {
 
 struct LevelMeter {
@@ -16,17 +18,6 @@ struct LevelMeter {
     // One frame at `now` with the peaks taken since the last one; answers
     // the log line of a meter that just emptied, else the empty text.
     std::string advance(double now, float peakLeft, float peakRight, bool playing);
-};
-
-// The toolbar's record of one frame.
-struct ToolbarFrame {
-    double zoomPosition = 0.5;  // 0 the whole sequence, 1 the closest zoom
-    double verticalZoom = 1.0;
-    float levelLeft = 0, levelRight = 0;
-    bool monitorOn = true;
-    double monitorVolume = 1.0;
-    bool scrubSound = true;
-    bool soundActive = false;
 };
 
 }  // namespace quor

@@ -106,6 +106,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     };
     watchCompound();
     connectTimeline();
+    connectToolbar();
 
     if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 

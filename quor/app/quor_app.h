@@ -32,6 +32,7 @@
 #include "quor/inspector/typing.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
+#include "quor/toolbar/toolbar.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
 #include "quor/automation/scripted_callees.h"
@@ -262,6 +263,13 @@ public:
     bool monitorOn = true;
     double monitorVolume = 1.0;
     ToolbarFrame toolbarFrame();
+    Toolbar toolbar;
+    // Fills the toolbar's description slots.
+    void connectToolbar();
+    // The toolbar in its strip, the commands it asked for, and the tools'
+    // chooser over the timeline; the chooser's commands come back.
+    void drawToolbar(const ToolbarFrame& f);
+    void drawToolsChooser(const ToolbarFrame& f);
 
     // Commands by name.
     std::string command(const std::string& name, const std::string& via, double value = 0, float x = 0,

@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "dravkit/ui/key_event.h"
+#include "quor/toolbar/tools.h"
 
 namespace quor {
-
-struct ToolInfo {
-    const char* command;
-    const char* letter;
-    const char* name;
-};
-// The tools, numbers 0 to 9 in order.
-const std::vector<ToolInfo>& toolbarTools();
 
 enum Tool : int { kToolSelect = 0, kToolTrim = 1, kToolLive = 2, kToolZoom = 8 };
 

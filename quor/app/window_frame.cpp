@@ -8,6 +8,7 @@
 #include "dravkit/host.h"
 #include "dravkit/log.h"
 #include "dravkit/ui/menu.h"
+#include "dravkit/ui/ui.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
 #include "quor/inspector/feedback_bubble.h"
@@ -38,13 +39,25 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     }
     followPlayback();
     frame.hoverHint.clear();
-    toolbarFrame();
-    drawTimelinePanel();
+    const ToolbarFrame bar = toolbarFrame();
+    drawToolbar(bar);
+    {
+        // A press on the open chooser belongs to it, not to the tracks under it.
+        dravkit::ui::Input* input = ui ? ui->input : nullptr;
+        const bool pressHeld = input && input->leftPressed &&
+                               toolbar.chooserPopupRect(bar).contains(input->pointerX, input->pointerY);
+        if (pressHeld) input->leftPressed = false;
+        drawTimelinePanel();
+        if (pressHeld) input->leftPressed = true;
+    }
+    drawToolsChooser(bar);
     if (regions.inspector.w > 0) drawInspector(regions.inspector);
     drawSplits();
     placeFeedbackBubble(regions.bottom);
     StatusBarSources sources;
     sources.hoverHint = frame.hoverHint;
+    sources.toolbarHoverText = toolbar.statusHint;
+    toolbar.drawTooltip(bar);
     drawStatusBar(regions.bottom, sources);
     drawFeedbackBubble(vg, frame.feedbackBubble);
     drawPopupMenu();

@@ -236,7 +236,7 @@ TEST(DrawWindow, LaysOutTheFrameAndNamesWhatIsNotThere) {
     app->drawWindow(1000, 700, 1, 0.1);
     EXPECT_EQ(app->regions.viewer, (quor::Rect{300, 34, 400, 348}));
     ASSERT_EQ(tap.lines().size(), 1u);
-    EXPECT_NE(tap.lines()[0].find("(no toolbar in this build)"), std::string::npos);
+    EXPECT_EQ(tap.lines()[0].find("no toolbar in this build"), std::string::npos);
     // The timeline's region x 0-1000 holds the panel: its time area starts
     // right of the 152-point headers and keeps 10 points free at the right.
     EXPECT_NE(tap.lines()[0].find("; lanes x 152-990, ruler y 416-442; "), std::string::npos) << tap.lines()[0];
