@@ -42,7 +42,7 @@ void readClipRaw(const Mixer::Clip& clip, const double* times, int count, float*
         const double t = times[k];
         if (!(t >= clip.start && t < clip.start + clip.length)) continue;
         float l, r;
-        if (!reader.sample(reader.sourceSeconds(t), l, r)) continue;
+        if (!reader.sample(reader.sourceFrame(t), l, r)) continue;
         left[k] += l;
         right[k] += r;
     }
@@ -139,6 +139,13 @@ void FxRuntime::runChain(ChainInstance& inst, const Mixer::Chain& chain, const d
     inst.framesProcessed += std::uint64_t(count);
 }
 
+Mixer::TimeGrid FxRuntime::gridOf(const double* times, int count) const {
+    if (times == baseTimes) return baseGrid;
+    for (const Row& row : rows)
+        if (times == row.times.data()) return row.grid;
+    return Mixer::timeGrid(times, count);
+}
+
 template <class Source>
 void FxRuntime::renderLevel(RowIndex index, const Mixer::Chain& chain, ChainInstance& inst, const double* times,
                             int count, const Source& source) {
@@ -149,6 +156,7 @@ void FxRuntime::renderLevel(RowIndex index, const Mixer::Chain& chain, ChainInst
     double step = clock.running && clock.step != 0 ? clock.step : 1.0 / sampleRate;
     if (count >= 2 && times[1] != times[0] && std::fabs(times[1] - times[0]) < kJump) step = times[1] - times[0];
     const double lead = double(chain.latency) * step;
+    const Mixer::TimeGrid in = gridOf(times, count);
     if (!clock.running || std::fabs(times[0] + lead - (clock.lastTime + step)) > kJump) {
         // A jump: the chain starts over, fed its source one latency ahead so
         // that what comes out is aligned with the frame times.
@@ -156,6 +164,7 @@ void FxRuntime::renderLevel(RowIndex index, const Mixer::Chain& chain, ChainInst
         for (std::int64_t done = 0; done < chain.latency;) {
             const int n = int(std::min<std::int64_t>(kRowFrames, chain.latency - done));
             for (int k = 0; k < n; ++k) row.times[std::size_t(k)] = times[0] + double(done + k) * step;
+            row.grid = {n >= 2 && step > 0, row.times[0], step};
             clear(row.left.data(), row.right.data(), n);
             source(row.times.data(), n, row.left.data(), row.right.data());
             runChain(inst, chain, row.times.data(), n, row.left.data(), row.right.data());
@@ -163,6 +172,7 @@ void FxRuntime::renderLevel(RowIndex index, const Mixer::Chain& chain, ChainInst
         }
     }
     for (int k = 0; k < count; ++k) row.times[std::size_t(k)] = times[k] + lead;
+    row.grid = {in.even, in.first + lead, in.step};
     clear(row.left.data(), row.right.data(), count);
     source(row.times.data(), count, row.left.data(), row.right.data());
     runChain(inst, chain, row.times.data(), count, row.left.data(), row.right.data());
@@ -217,6 +227,8 @@ namespace Mixer {
 
 void RenderContext::render(const double* times, int count, float* outLeft, float* outRight) {
     const Program& p = *program;
+    runtime->baseTimes = times;
+    runtime->baseGrid = timeGrid(times, count);
     if (validChain(p, p.masterChain)) {
         runtime->renderMasterChain(*this, times, count);
         const FxRuntime::Row& row = runtime->rows[FxRuntime::masterRow];
@@ -232,17 +244,19 @@ void RenderContext::render(const double* times, int count, float* outLeft, float
 
 void RenderContext::renderTrackClips(const Bus& bus, const double* times, int count, float* left, float* right) {
     const Program& p = *program;
-    double lo = times[0], hi = times[0];
-    for (int k = 1; k < count; ++k) {
-        lo = std::min(lo, times[k]);
-        hi = std::max(hi, times[k]);
-    }
+    const TimeGrid grid = runtime->gridOf(times, count);
+    double lo = times[0], hi = times[count - 1];
+    if (!grid.even)
+        for (int k = 0; k < count; ++k) {
+            lo = std::min(lo, times[k]);
+            hi = std::max(hi, times[k]);
+        }
     const FxRuntime::Row& row = runtime->rows[FxRuntime::clipRow];
     for (std::size_t i = std::size_t(bus.firstClip); i < bus.endClip && i < p.clips.size(); ++i) {
         const Clip& c = p.clips[i];
         if (!c.stretched && !c.samples) continue;
         if (!validChain(p, c.chain)) {
-            if (hi >= c.start && lo < c.start + c.length) readClip(c, times, count, left, right);
+            if (hi >= c.start && lo < c.start + c.length) readClipOn(c, times, count, grid, left, right);
             continue;
         }
         if (!(hi >= c.start - kClipLead && lo < c.start + c.length)) continue;

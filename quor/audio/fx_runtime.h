@@ -43,6 +43,7 @@ public:
     struct Row {
         std::vector<double> times;
         std::vector<float> left, right;
+        Mixer::TimeGrid grid;  // of the times last written
     };
     enum RowIndex { masterRow = 0, trackRow = 1, clipRow = 2 };
 
@@ -70,6 +71,11 @@ public:
     std::vector<float> paramBlocks;  // parameterCount blocks of kRowFrames
     std::vector<const float*> paramPointers;
     int parameterCount = 0;
+
+    // The grid of a render's times, or of a row's: found once, not per track.
+    Mixer::TimeGrid gridOf(const double* times, int count) const;
+    const double* baseTimes = nullptr;
+    Mixer::TimeGrid baseGrid;
 
 private:
     template <class Source>

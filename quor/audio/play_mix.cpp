@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,7 @@ namespace quor::Mixer {
 namespace {
 
 constexpr double kDbToNeper = 0.11512925464970229;  // ln(10) / 20
-constexpr std::int64_t kBlockMask = sound::kBlockFrames - 1;
-constexpr int kBlockShift = 19;
-static_assert(sound::kBlockFrames == std::int64_t(1) << kBlockShift);
+static_assert(sound::kBlockFrames == std::int64_t(1) << 19);
 
 bool overlaps(const Clip& c, double lo, double hi) { return hi >= c.start && lo < c.start + c.length; }
 bool hasSource(const Clip& c) { return c.stretched || c.samples; }
@@ -45,6 +44,21 @@ struct LevelAt {
     }
 };
 
+// The largest |x| of a block. The bits of a float without its sign order
+// like its magnitude, so an integer maximum serves and vectorizes.
+float largestMagnitude(const float* x, int count) {
+    std::uint32_t most = 0;
+    for (int k = 0; k < count; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x[k], sizeof bits);
+        bits &= 0x7fffffffu;
+        most = bits > most ? bits : most;
+    }
+    float v;
+    std::memcpy(&v, &most, sizeof v);
+    return v;
+}
+
 }  // namespace
 
 bool clipPans(const Clip& clip) {
@@ -54,7 +68,7 @@ bool clipPans(const Clip& clip) {
     return false;
 }
 
-ClipReader::ClipReader(const Clip& clip) : clip_(clip) {
+ClipReader::ClipReader(const Clip& clip) {
     if (clip.stretched) {
         const dravkit::AudioBuffer& b = *clip.stretched;
         if (b.samples.empty() || !(b.sampleRate > 0)) return;
@@ -66,9 +80,13 @@ ClipReader::ClipReader(const Clip& clip) : clip_(clip) {
         file_ = clip.samples.get();
         rate_ = file_->rate;
         frames_ = file_->frames;
+        rightOffset_ = file_->channels > 1 ? sound::kBlockStride : 0;
         SoundStore::usersUp();
         holdsMark_ = true;
     }
+    base_ = clip.sourceIn * rate_;
+    start_ = clip.start;
+    slope_ = (clip.reverse ? -clip.speed : clip.speed) * rate_;
 }
 
 ClipReader::~ClipReader() {
@@ -76,57 +94,91 @@ ClipReader::~ClipReader() {
     if (holdsMark_) SoundStore::usersDown();
 }
 
-double ClipReader::sourceSeconds(double t) const {
-    const double into = (t - clip_.start) * clip_.speed;
-    return clip_.reverse ? clip_.sourceIn - into : clip_.sourceIn + into;
-}
-
-bool ClipReader::sample(double seconds, float& left, float& right) {
-    const double x = seconds * rate_;
-    if (!(x > -1.0)) return false;  // also NaN
-    const std::int64_t i = std::int64_t(x);  // towards zero
-    if (i + 1 >= frames_) return false;
-    const float frac = float(x - double(i));
-    const float *l, *r;
-    if (left_) {
-        l = left_ + i;
-        r = right_ + i;
-    } else {
-        const std::int64_t b = i >> kBlockShift;
-        if (b != blockIndex_) {
-            blockIndex_ = b;
-            block_ = file_->block(b);
-        }
-        if (!block_) {
-            ++missed_;
-            return false;
-        }
-        // The block's guard frame makes i + 1 readable from the same block.
-        l = block_ + (i & kBlockMask);
-        r = file_->channels > 1 ? l + sound::kBlockStride : l;
-    }
-    left = l[0] + (l[1] - l[0]) * frac;
-    right = r[0] + (r[1] - r[0]) * frac;
-    return true;
+TimeGrid timeGrid(const double* times, int count) {
+    TimeGrid g;
+    if (count < 2) return g;
+    g.first = times[0];
+    g.step = (times[count - 1] - times[0]) / (count - 1);
+    if (!(g.step > 0)) return g;
+    bool off = false;  // no early exit: the loop vectorizes
+    for (int k = 1; k < count; ++k) off |= std::fabs(times[k] - (g.first + k * g.step)) > 1e-9;
+    g.even = !off;
+    return g;
 }
 
 void readClip(const Clip& clip, const double* times, int count, float* left, float* right) {
+    readClipOn(clip, times, count, timeGrid(times, count), left, right);
+}
+
+void readClipOn(const Clip& clip, const double* times, int count, const TimeGrid& grid, float* left, float* right) {
     ClipReader reader(clip);
     if (!reader.hasSource()) return;
     const bool pans = clipPans(clip);
-    const double end = clip.start + clip.length;
-    for (int k = 0; k < count; ++k) {
+    const double start = clip.start, end = clip.start + clip.length;
+    const float gl = clip.leftGain, gr = clip.rightGain;
+    auto frame = [&](int k) {
         const double t = times[k];
-        if (!(t >= clip.start && t < end)) continue;
+        if (!(t >= start && t < end)) return;
         const double e = envelopeAt(clip, t);
-        if (e == 0) continue;
+        if (e == 0) return;
         float l, r;
-        if (!reader.sample(reader.sourceSeconds(t), l, r)) continue;
+        if (!reader.sample(reader.sourceFrame(t), l, r)) return;
         double fl = 1, fr = 1;
         if (pans) std::tie(fl, fr) = balanceAt(clip, t);
-        left[k] += float(l * clip.leftGain * e * fl);
-        right[k] += float(r * clip.rightGain * e * fr);
+        left[k] += float(l * gl * e * fl);
+        right[k] += float(r * gr * e * fr);
+    };
+    // Where the envelope is exactly 1 (past the fade in and crossfade in,
+    // before the fade out and crossfade out, for a clip without a volume
+    // curve, stages or pan) and the source is read forwards one frame per
+    // frame, the frames are a plain multiply-add over the block's memory. The
+    // bounds use the envelope's own tests, so both roads meet exactly.
+    int plainFrom = count, plainTo = count;
+    if (grid.even && !pans && clip.volume.empty() && clip.stages.empty()) {
+        const double from = clip.crossfadeIn ? std::max(start, clip.crossfadeInEnd) : start;
+        const double to = clip.crossfadeOut ? std::min(end, clip.crossfadeOutStart) : end;
+        // Rising times: the first frame at which a rising test holds.
+        auto firstWhere = [&](auto&& test) {
+            int lo = 0, hi = count;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (test(times[mid]))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        plainFrom = firstWhere([&](double t) { return t >= from && !(clip.fadeIn > 0 && t - start < clip.fadeIn); });
+        plainTo = std::max(plainFrom, firstWhere([&](double t) {
+                               return !(t < to && !(clip.fadeOut > 0 && end - t < clip.fadeOut));
+                           }));
     }
+    for (int k = 0; k < plainFrom; ++k) frame(k);
+    if (plainFrom < plainTo) {
+        const double x0 = reader.sourceFrame(times[plainFrom]);
+        const double dx = grid.step * reader.slope();
+        const int n = plainTo - plainFrom;
+        const std::int64_t i0 = std::int64_t(std::floor(x0));
+        const float *l, *r;
+        if (std::fabs(dx - 1) < 1e-9 && reader.span(i0, i0 + n - 1, l, r)) {
+            const float f = float(x0 - double(i0));
+            float* outL = left + plainFrom;
+            float* outR = right + plainFrom;
+            for (int j = 0; j < n; ++j) {
+                outL[j] += (l[j] + (l[j + 1] - l[j]) * f) * gl;
+                outR[j] += (r[j] + (r[j + 1] - r[j]) * f) * gr;
+            }
+        } else {
+            for (int k = plainFrom; k < plainTo; ++k) {
+                float a, b;
+                if (!reader.sample(reader.sourceFrame(times[k]), a, b)) continue;
+                left[k] += a * gl;
+                right[k] += b * gr;
+            }
+        }
+    }
+    for (int k = plainTo; k < count; ++k) frame(k);
 }
 
 std::pair<float, float> addTrack(const Bus& bus, const double* times, int count, const float* inLeft,
@@ -135,13 +187,11 @@ std::pair<float, float> addTrack(const Bus& bus, const double* times, int count,
     if (bus.volume.empty() && bus.pan.empty()) {
         const float gl = bus.leftGain, gr = bus.rightGain;
         for (int k = 0; k < count; ++k) {
-            const float l = inLeft[k] * gl, r = inRight[k] * gr;
-            outLeft[k] += l;
-            outRight[k] += r;
-            peakLeft = std::max(peakLeft, std::fabs(l));
-            peakRight = std::max(peakRight, std::fabs(r));
+            outLeft[k] += inLeft[k] * gl;
+            outRight[k] += inRight[k] * gr;
         }
-        return {peakLeft, peakRight};
+        // Rounding is monotone: the largest |in × g| is the largest |in| × |g|.
+        return {largestMagnitude(inLeft, count) * std::fabs(gl), largestMagnitude(inRight, count) * std::fabs(gr)};
     }
     const LevelAt level{bus.volume, bus.pan, bus.volumeDb, bus.panValue};
     for (int k = 0; k < count; ++k) {
@@ -183,6 +233,8 @@ void renderProgram(const Program& p, const double* times, int count, float* outL
     }
     double lo, hi;
     timeSpan(times, count, lo, hi);
+    TimeGrid grid;
+    bool gridKnown = false;
     for (std::size_t i = 0; i < p.clips.size();) {
         const std::int32_t track = p.clips[i].track;
         std::size_t end = i;
@@ -190,11 +242,15 @@ void renderProgram(const Program& p, const double* times, int count, float* outL
         for (; end < p.clips.size() && p.clips[end].track == track; ++end)
             sounds = sounds || (hasSource(p.clips[end]) && overlaps(p.clips[end], lo, hi));
         if (sounds) {
+            if (!gridKnown) {
+                grid = timeGrid(times, count);
+                gridKnown = true;
+            }
             std::fill(scratchLeft, scratchLeft + count, 0.0f);
             std::fill(scratchRight, scratchRight + count, 0.0f);
             for (std::size_t c = i; c < end; ++c)
                 if (hasSource(p.clips[c]) && overlaps(p.clips[c], lo, hi))
-                    readClip(p.clips[c], times, count, scratchLeft, scratchRight);
+                    readClipOn(p.clips[c], times, count, grid, scratchLeft, scratchRight);
             if (track >= 0 && std::size_t(track) < p.buses.size()) {
                 const auto [pl, pr] =
                     addTrack(p.buses[std::size_t(track)], times, count, scratchLeft, scratchRight, outLeft, outRight);

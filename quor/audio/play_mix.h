@@ -11,6 +11,7 @@
 #include "dravkit/audio_buffer.h"
 #include "quor/audio/peak_slots.h"
 #include "quor/audio/play_program.h"
+#include "quor/audio/sound_file.h"
 
 namespace quor::Mixer {
 
@@ -31,16 +32,66 @@ public:
     ClipReader& operator=(const ClipReader&) = delete;
 
     bool hasSource() const { return rate_ > 0; }
-    // The source's position in seconds for a program time inside the clip.
-    double sourceSeconds(double t) const;
+    // The source's position in frames for a program time inside the clip.
+    double sourceFrame(double t) const { return base_ + (t - start_) * slope_; }
+    double slope() const { return slope_; }  // source frames per program second
     // Adds nothing and answers false outside the source; counts a frame of a
     // block not decoded yet as missed.
-    bool sample(double seconds, float& left, float& right);
+    bool sample(double x, float& left, float& right) {
+        if (!(x > -1.0)) return false;           // also NaN
+        const std::int64_t i = std::int64_t(x);  // towards zero
+        if (i + 1 >= frames_) return false;
+        const float frac = float(x - double(i));
+        const float *l, *r;
+        if (left_) {
+            l = left_ + i;
+            r = right_ + i;
+        } else {
+            const std::int64_t b = i >> kBlockShift;
+            if (b != blockIndex_) {
+                blockIndex_ = b;
+                block_ = file_->block(b);
+            }
+            if (!block_) {
+                ++missed_;
+                return false;
+            }
+            // The block's guard frame makes i + 1 readable from the same block.
+            l = block_ + (i & kBlockMask);
+            r = l + rightOffset_;
+        }
+        left = l[0] + (l[1] - l[0]) * frac;
+        right = r[0] + (r[1] - r[0]) * frac;
+        return true;
+    }
     std::uint64_t missed() const { return missed_; }
+    // Frames first to last (and the one after) when they lie in the source
+    // and in one block in memory: their left and right samples.
+    bool span(std::int64_t first, std::int64_t last, const float*& left, const float*& right) {
+        if (first < 0 || last + 1 >= frames_ || last < first) return false;
+        if (left_) {
+            left = left_ + first;
+            right = right_ + first;
+            return true;
+        }
+        const std::int64_t b = first >> kBlockShift;
+        if (b != last >> kBlockShift) return false;
+        if (b != blockIndex_) {
+            blockIndex_ = b;
+            block_ = file_->block(b);
+        }
+        if (!block_) return false;
+        left = block_ + (first & kBlockMask);
+        right = left + rightOffset_;
+        return true;
+    }
 
 private:
-    const Clip& clip_;
-    double rate_ = 0;
+    static constexpr int kBlockShift = 19;  // blocks of 2^19 frames
+    static constexpr std::int64_t kBlockMask = (std::int64_t(1) << kBlockShift) - 1;
+
+    double rate_ = 0, base_ = 0, start_ = 0, slope_ = 0;
+    std::int64_t rightOffset_ = 0;
     std::int64_t frames_ = 0;
     const float* left_ = nullptr;
     const float* right_ = nullptr;
@@ -51,8 +102,16 @@ private:
     std::uint64_t missed_ = 0;
 };
 
+// Whether a block's times are evenly spaced and rising; renders find it once.
+struct TimeGrid {
+    bool even = false;
+    double first = 0, step = 0;
+};
+TimeGrid timeGrid(const double* times, int count);
+
 // Adds one clip with its fixed gains, envelope and balance.
 void readClip(const Clip& clip, const double* times, int count, float* left, float* right);
+void readClipOn(const Clip& clip, const double* times, int count, const TimeGrid& grid, float* left, float* right);
 // Adds a track's buffers into the output with the bus's gains; the largest
 // absolute value added on each side.
 std::pair<float, float> addTrack(const Bus& bus, const double* times, int count, const float* inLeft,

@@ -47,6 +47,7 @@ std::shared_ptr<const Mixer::Program> programOf(const MadeSource& s, double leng
 
 std::vector<std::string> linesSince(std::uint64_t before, const char* tag) {
     std::vector<std::string> out;
+    if (dravkit::logCount() == before) return out;  // 0 asks for every line
     for (const dravkit::LogEntry& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - before)))
         if (e.tag == tag) out.push_back(e.text);
     return out;

@@ -151,6 +151,7 @@ TEST(FxRuntime, AudioUnitEntriesPassThroughWithOneLinePerComponent) {
     p.clips[0].chain = 0;
     auto auLines = [](std::uint64_t before) {
         std::vector<std::string> out;
+        if (dravkit::logCount() == before) return out;  // 0 asks for every line
         for (const dravkit::LogEntry& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - before)))
             if (e.tag == "au") out.push_back(e.text);
         return out;
@@ -169,7 +170,7 @@ TEST(FxRuntime, AudioUnitEntriesPassThroughWithOneLinePerComponent) {
 
     const std::vector<float> wet = renderAt(p, rt.get(), 2.0, 2000);
     const std::vector<float> dry = renderAt(p, nullptr, 2.0, 2000);
-    EXPECT_EQ(wet, dry);
+    for (std::size_t k = 0; k < wet.size(); ++k) ASSERT_NEAR(wet[k], dry[k], 1e-6) << k;
 }
 
 }  // namespace

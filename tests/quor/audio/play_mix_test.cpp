@@ -189,6 +189,38 @@ TEST(ProgramMix, MissingBlocksAreCountedSilenceAndBlockEdgesReadTheGuardFrame) {
     EXPECT_EQ(SoundStore::misses() - before, 1u);
 }
 
+TEST(ProgramMix, BlocksOfEvenTimesSoundAsFrameByFrame) {
+    // Fades, a crossfade, a block edge, a block not decoded, a reversed and
+    // a faster clip: a whole block at once must equal its frames one by one.
+    const std::int64_t B = sound::kBlockFrames;
+    const MadeSource s(48000, 2, 3 * B, [](int c, std::int64_t i) { return float((i * 7 + c) % 101) / 100; }, {2});
+    Program p = withTracks(2);
+    Clip a = clipOf(s, 0, 12), b = clipOf(s, 11, 10), r = clipOf(s, 0, 20, 1), f = clipOf(s, 20, 5, 1);
+    a.fadeIn = 0.05;
+    a.crossfadeOut = b.crossfadeIn = true;
+    a.crossfadeOutStart = b.crossfadeInStart = 11;
+    a.crossfadeOutEnd = b.crossfadeInEnd = 12;
+    b.sourceIn = double(B - 100) / 48000;
+    b.fadeOut = 0.5;
+    r.reverse = true;
+    r.sourceIn = 20;
+    f.speed = 1.5;
+    p.clips = {a, b, r, f};
+    p.indexTracks();
+    for (double from : {0.0, 11.99, 12.02, 19.99, 20.49, 21.0 - 1000 / 48000.0, 24.99}) {
+        std::vector<double> times(4096);
+        for (int k = 0; k < 4096; ++k) times[std::size_t(k)] = from + k / 48000.0;
+        std::vector<float> l(4096), rr(4096), sl(4096), sr(4096);
+        renderProgram(p, times.data(), 4096, l.data(), rr.data(), sl.data(), sr.data(), nullptr, nullptr);
+        for (int k = 0; k < 4096; k += 1) {
+            float one[2] = {0, 0}, scratch[2];
+            renderProgram(p, &times[std::size_t(k)], 1, &one[0], &one[1], &scratch[0], &scratch[1], nullptr, nullptr);
+            ASSERT_NEAR(l[std::size_t(k)], one[0], 1e-5) << "from " << from << " frame " << k;
+            ASSERT_NEAR(rr[std::size_t(k)], one[1], 1e-5) << "from " << from << " frame " << k;
+        }
+    }
+}
+
 TEST(ProgramMix, MixdownEqualsRenderingItsTimes) {
     const MadeSource ramp(48000, 2, 96000, [](int c, std::int64_t i) { return c == 0 ? float(i) / 96000 : 0.5f; });
     Program p = withTracks(1);
