@@ -14,6 +14,7 @@
 
 #include "cq/media/playback_clock.h"
 #include "dravkit/log.h"
+#include "quor/audio/fx_runtime.h"
 #include "tests/quor/audio/alloc_counter.h"
 #include "tests/quor/audio/mix_fixture.h"
 
@@ -149,7 +150,19 @@ TEST_F(DrivenOutput, ReplacedProgramsLiveUntilTheAudioThreadLetsGoAndRenderingAl
     out.setProgram(programOf(s, 10, &freed, &freedOn));
     out.requestStart(1);
     run(256);
-    out.setProgram(programOf(s, 10));
+    // The next one runs effects: a limiter's chain on the master.
+    auto withChain = std::make_shared<Mixer::Program>(*programOf(s, 10));
+    AudioFxPlan::Effect limiter;
+    limiter.key = "master:l";
+    limiter.kind = dravkit::audiofx::limiter;
+    limiter.slots.resize(3);
+    limiter.slots[0].fixed = 5;
+    limiter.slots[1].fixed = -1;
+    limiter.slots[2].fixed = 80;
+    withChain->chains = {{"master", {limiter}, 240}};
+    withChain->masterChain = 0;
+    withChain->runtime = FxRuntime::instantiate(*withChain, 48000, nullptr, true);
+    out.setProgram(withChain);
     EXPECT_EQ(freed, 0);  // announced by the last callback
     out.pruneRetired();
     EXPECT_EQ(freed, 0);
