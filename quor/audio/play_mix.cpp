@@ -228,7 +228,10 @@ void renderProgram(const Program& p, const double* times, int count, float* outL
                    float* scratchLeft, float* scratchRight, FxRuntime* runtime, PeakSlots* meters) {
     if (count <= 0) return;
     if (runsEffects(p, runtime)) {
-        RenderContext{&p, runtime, meters}.render(times, count, outLeft, outRight);
+        // The runtime's rows hold one output block; longer asks go in pieces.
+        for (int o = 0; o < count; o += FxRuntime::kRowFrames)
+            RenderContext{&p, runtime, meters}.render(times + o, std::min(FxRuntime::kRowFrames, count - o),
+                                                      outLeft + o, outRight + o);
         return;
     }
     double lo, hi;

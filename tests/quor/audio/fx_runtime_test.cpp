@@ -132,6 +132,10 @@ TEST(FxRuntime, LatencyIsCompensatedFromAStopAcrossALookaheadChangeAndAfterAJump
         for (std::size_t k = 0; k < wet.size(); ++k) ASSERT_NEAR(wet[k], dry[k], 1e-4) << when << " frame " << k;
     };
     expectAligned(p, rt.get(), 1.0, "from a stop");
+    // A longer ask than the runtime's rows is rendered in pieces, not past them.
+    const std::vector<float> dry = renderAt(p, nullptr, 3.0, 10000);
+    const std::vector<float> wet = renderAt(p, rt.get(), 3.0, 10000);
+    for (std::size_t k = 0; k < wet.size(); ++k) ASSERT_NEAR(wet[k], dry[k], 1e-4) << "long ask, frame " << k;
     expectAligned(p, rt.get(), 1.0 + 4096 / 48000.0, "the next block");
 
     Mixer::Program longer = p;
