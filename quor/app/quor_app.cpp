@@ -1,6 +1,7 @@
 #include "quor/app/quor_app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
 #include "quor/compositor/compositor.h"
 #include "quor/library/media_cache.h"
@@ -134,6 +136,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     services.soundBlocksMb = [this] { return double(soundStore->usedBytes()) / 1048576.0; };
     services.soundStorePendingBlocks = [this] { return soundStore->pendingBlocks(); };
     services.soundStoreSummary = [this] { return soundStore->summary(); };
+    openAudioOutput();
     beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
     // A scripted run waits for the analyses it asked for.
     docServices.servicesReady = [this] { return beatAnalysis->idle(); };
@@ -180,8 +183,28 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 }
 
 QuorApp::~QuorApp() {
+    if (audioOutput) audioOutput->close();
     auto& list = appList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void QuorApp::openAudioOutput() {
+    audioOutput = std::make_unique<AudioOutput>();
+    AudioOutput& out = *audioOutput;
+    if (out.open(options.scripted())) {
+        if (options.mute)
+            out.setGain(0);
+        else if (options.volumeDb)
+            out.setGain(static_cast<float>(std::pow(10.0, *options.volumeDb / 20)));
+        dravkit::logMessage("audio", "%s%s", out.description.c_str(), options.mute ? "; muted (--mute)" : "");
+    } else {
+        dravkit::logError("audio output: %s (no sound)", out.lastError.c_str());
+    }
+    services.audioPlaying = [&out] { return out.playing(); };
+    services.audioPositionAt = [&out](double steadySeconds) { return out.positionAt(steadySeconds); };
+    services.audioSeekPending = [&out] { return out.seekPending(); };
+    services.takePeak = [&out](int channel) { return out.takePeak(channel); };
+    views.setGain = [&out](float gain) { out.setGain(gain); };
 }
 
 double QuorApp::now() const { return clock ? clock() : nowSeconds(); }

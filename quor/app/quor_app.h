@@ -50,6 +50,7 @@ namespace quor {
 
 class AudioCache;
 class SoundStore;
+class AudioOutput;
 class MediaCache;
 class Compositor;
 class BeatAnalysis;
@@ -186,6 +187,9 @@ public:
     bool soundArrived = false;  // the last update took decoded sound: draw again
     // The process's sound store (quor/audio/sound_store.h), held for the window's life.
     std::shared_ptr<SoundStore> soundStore;
+    // The window's audio output and play clock (quor/audio/audio_output.h).
+    std::unique_ptr<AudioOutput> audioOutput;
+    void openAudioOutput();
     // What the window learned of its media files; the host gives it its services.
     std::shared_ptr<MediaCache> mediaCache;
     // The layers of this window's frames, for the viewer, export and renders.

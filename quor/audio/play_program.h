@@ -12,6 +12,7 @@
 
 #include "dravkit/audio_buffer.h"
 #include "dravkit/sequence/records.h"
+#include "quor/anim/audio_fx_plan.h"
 
 namespace quor {
 
@@ -30,11 +31,15 @@ struct Curve {
     double valueAt(double t) const;
 };
 
-// An effect chain of the master, a track or a clip; its entries are the
-// effect runtime's.
+// An effect chain of the master, a track or a clip, as the effect runtime
+// runs it: the key names its owner, each entry's key is the chain's key, ":"
+// and the entry's id, and entries switched off are left out.
+using ChainEntry = AudioFxPlan::Effect;
+using ParamTrack = AudioFxPlan::Slot;
 struct Chain {
     std::string key;
-    std::int32_t latency = 0;
+    std::vector<ChainEntry> entries;
+    std::int32_t latency = 0;  // samples at 48000: its built-in entries' sum
 };
 
 struct Stage {

@@ -9,6 +9,7 @@
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/menu.h"
 #include "quor/app/quor_app.h"
+#include "quor/audio/audio_output.h"
 #include "quor/library/media_kind.h"
 
 namespace quor {
@@ -130,6 +131,7 @@ TimelineFrame QuorApp::timelineFrame() {
     f.tools = &toolSettings;
     f.scripted = options.scripted() || !options.exportStill.empty();
     f.playing = services.audioPlaying && services.audioPlaying();
+    f.meters = audioOutput ? audioOutput->trackMeters.values : nullptr;
     f.zoomHeld = controls.zHeld;
     f.cursorOut = &this->frame.cursorKind;
     f.hintOut = &this->frame.cursorText;
