@@ -1,4 +1,5 @@
 #include "cq/app/doc_window.h"
+#include "cq/app/single_instance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,7 +344,12 @@ DocWindow* openWindow(const std::string& path, bool hidden) {
     c.windows.push_back(w);
     c.current = w;
     Shell* s = shell();
-    if (!s || !s->createWindow(*w, hidden)) {
+    // A handover arriving meanwhile waits for the window (served once the
+    // last making ends).
+    windowMakingStarted();
+    const bool made = s && s->createWindow(*w, hidden);
+    windowMakingEnded();
+    if (!made) {
         dravkit::logMessage("app", "%s", "a document window could not be made");
         auto it = std::find(c.windows.begin(), c.windows.end(), w);
         if (it != c.windows.end()) c.windows.erase(it);

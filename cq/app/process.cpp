@@ -2,6 +2,11 @@
 
 #include "cq/app/quor_host.h"
 #include "cq/app/settings_file.h"
+#include "cq/app/single_instance.h"
+#include "cq/platform/user_socket.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -183,6 +188,35 @@ int runProcess(int argc, char** argv) {
     quor::setAutoBeatGrid(settings().autoBeatGrid);
     cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
+    // An interactive launch meets the running instance first: its FILE goes
+    // there and this process ends.
+    std::unique_ptr<InstanceListener> listener;
+    const char* separate = std::getenv("CQ_DEV_SEPARATE_INSTANCE");
+    std::string instanceFolder;
+    if (!automationRun() && !(separate && std::string(separate) == "1")) {
+        std::string error;
+        if (!cq::platform::userSocketFolder(instanceFolder, error)) {
+            dravkit::logMessage("app", "single instance: %s: this instance runs on its own", error.c_str());
+            instanceFolder.clear();
+        } else {
+            switch (handOver(instanceFolder, handoverText(options.file), error)) {
+            case Handover::HandedOver:
+                return 0;
+            case Handover::Failed:
+                std::fprintf(stderr, "cadrell-quor: the running Cadrell Quor did not take the file: %s\n",
+                             error.c_str());
+                return 1;
+            case Handover::Alone:
+                dravkit::logMessage("app", "single instance: %s: this instance runs on its own",
+                                    error.empty() ? "no running instance answered" : error.c_str());
+                instanceFolder.clear();
+                break;
+            case Handover::First:
+                break;
+            }
+        }
+    }
+
     const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
     // "--show-window" puts a scripted run's window on the display.
@@ -198,7 +232,16 @@ int runProcess(int argc, char** argv) {
     }
     // Numbers in files and logs keep a decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
+    if (!instanceFolder.empty()) {
+        listener = std::make_unique<InstanceListener>(instanceSocketPath(instanceFolder), receiveHandover, ::getuid());
+        std::string error;
+        if (!listener->start(error)) {
+            dravkit::logMessage("app", "single instance: later launches cannot hand over files: %s", error.c_str());
+            listener.reset();
+        }
+    }
     const int code = runWithShell(*s);
+    listener.reset();
     s.reset();
     return code;
 }
