@@ -1,4 +1,5 @@
 #include "cq/app/app_commands.h"
+#include "cq/app/interface_start.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +127,7 @@ void closeAllTask() {
 HostWindows& hostWindows() {
     static HostWindows windows = [] {
         HostWindows made;
+        made.showAbout = showAbout;
         made.copySampleProject = [] {
             copySampleProject();
             return true;
