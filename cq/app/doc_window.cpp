@@ -1,6 +1,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/interface_start.h"
 #include "cq/app/single_instance.h"
+#include "quor/app/typed_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,7 +356,8 @@ DocWindow* openWindow(const std::string& path, bool hidden) {
         w->destroy();
         return nullptr;
     }
-    addRecent(path);
+    // A command line's FILE may be relative; the list keeps absolute paths.
+    addRecent(path.empty() ? path : quor::absoluteNormalPath(path));
     return w;
 }
 

@@ -2,6 +2,8 @@
 
 #include "cq/app/quor_host.h"
 #include "cq/app/settings_file.h"
+#include "cq/app/service_openers.h"
+#include "cq/app/service_slots.h"
 #include "cq/app/single_instance.h"
 #include "cq/platform/user_socket.h"
 
@@ -116,24 +118,24 @@ int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startC
 
 bool launch() {
     const quor::QuorOptions& options = launchOptions();
-    std::vector<std::string> recovered;
-    if (!automationRun()) {
-        registerFileTypes();
-        recovered = reopenRecoveryCopies();
-    }
-    if (!openWindow(options.file, options.hideWindow)) return false;
-    // The first window opens FILE itself; recovered projects take windows of
-    // their own unless it has none.
-    const bool firstIsFree = options.file.empty() && options.templateName.empty();
-    for (std::size_t i = 0; i < recovered.size(); ++i) {
-        const std::string path = recovered[i];
-        queueLater([path, reuse = firstIsFree && i == 0] {
-            if (reuse)
-                openDocument(path);
-            else
-                openInNewWindow(path);
-        });
-    }
+    if (!automationRun()) registerFileTypes();
+    DocWindow* first = openWindow(options.file, options.hideWindow);
+    if (!first) return false;
+    // The first window's app opens FILE itself; making the window put FILE
+    // first on the recent list.
+    const ServiceSlots& slots = serviceSlots();
+    if ((options.feedbackOpen || !options.feedbackAttach.empty() || !options.feedbackSend.empty() ||
+         !options.feedbackScreenshot.empty()) &&
+        slots.feedbackFromCommandLine)
+        slots.feedbackFromCommandLine(*first, options.feedbackOpen, options.feedbackAttach, options.feedbackSend,
+                                      options.feedbackScreenshot, automationRun());
+    if (automationRun()) return true;
+    startUpdater(*first);
+    // Recovered projects open once the loop runs: the first into the empty
+    // first window, the others in windows of their own.
+    const std::vector<std::string> recovered = reopenRecoveryCopies();
+    for (const std::string& path : recovered) queueLater([path] { openDocument(path); });
+    greetAtLaunch(!options.file.empty() || !options.templateName.empty(), !recovered.empty());
     return true;
 }
 

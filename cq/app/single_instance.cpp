@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <glib-unix.h>
 #include <glib.h>
 #include <list>
@@ -19,6 +18,7 @@
 #include "cq/app/doc_window.h"
 #include "cq/platform/user_socket.h"
 #include "dravkit/log.h"
+#include "quor/app/typed_text.h"
 
 namespace cq::app {
 namespace {
@@ -111,13 +111,7 @@ void serveWaiting() {
 std::string instanceLockPath(const std::string& folder) { return folder + "/cadrell-quor.lock"; }
 std::string instanceSocketPath(const std::string& folder) { return folder + "/cadrell-quor.instance"; }
 
-std::string handoverText(const std::string& file) {
-    if (file.empty()) return {};
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    if (ec) return file;
-    return absolute.lexically_normal().string();
-}
+std::string handoverText(const std::string& file) { return file.empty() ? file : quor::absoluteNormalPath(file); }
 
 Handover handOver(const std::string& folder, const std::string& text, std::string& error) {
     const int lock = ::open(instanceLockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

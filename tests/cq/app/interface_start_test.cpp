@@ -9,6 +9,7 @@
 #include "cq/media/codecs.h"
 #include "cq/media/environment.h"
 #include "dravkit/log.h"
+#include "tests/quor/app/app_test_support.h"
 #include "tests/cq/app/headless_windows.h"
 
 using namespace cq::app;
@@ -19,26 +20,23 @@ class InterfaceStart : public cq::app::testing::HeadlessWindows {
 protected:
     void SetUp() override {
         HeadlessWindows::SetUp();
-        mark = dravkit::logCount();
+        restartLog();
     }
     void TearDown() override {
         serviceSlots() = ServiceSlots();
         automationRun() = false;
         HeadlessWindows::TearDown();
     }
-    std::vector<std::string> appLines() {
-        std::vector<std::string> out;
-        const std::size_t count = std::size_t(dravkit::logCount() - mark);
-        if (count == 0) return out;  // 0 would ask for the whole history
-        for (const dravkit::LogEntry& e : dravkit::logLinesSince(count))
-            if (e.tag == "app") out.push_back(e.text);
-        mark = dravkit::logCount();
-        return out;
+    std::vector<std::string> appLines() { return tap->lines(); }
+    // Lines from now on only.
+    void restartLog() {
+        tap.reset();  // one listener at a time
+        tap = std::make_unique<apptest::LogTap>("app");
     }
     static bool has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
-    std::uint64_t mark = 0;
+    std::unique_ptr<apptest::LogTap> tap;
 };
 
 TEST_F(InterfaceStart, OnlyTheFirstStartLogsTheGraphicsLines) {
@@ -46,6 +44,7 @@ TEST_F(InterfaceStart, OnlyTheFirstStartLogsTheGraphicsLines) {
     ASSERT_NE(openWindow("", true), nullptr) << cq::gpu::lastError();
     ASSERT_TRUE(cq::gpu::isWarp());  // llvmpipe in tests
     const std::vector<std::string> first = appLines();
+    restartLog();
     EXPECT_TRUE(has(first, "graphics: " + cq::gpu::describeDevice()));
     EXPECT_TRUE(has(first, "software rendering: yes"));
     ASSERT_NE(openWindow("", true), nullptr);

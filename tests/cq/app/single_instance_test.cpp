@@ -20,6 +20,7 @@
 #include "cq/app/single_instance.h"
 #include "cq/platform/user_socket.h"
 #include "dravkit/log.h"
+#include "tests/quor/app/app_test_support.h"
 #include "tests/cq/app/headless_windows.h"
 
 extern char** environ;
@@ -54,7 +55,7 @@ protected:
         fs::create_directory(folder + "/work");
         std::string error;
         ASSERT_EQ(handOver(folder, "", error), Handover::First) << error;
-        mark = dravkit::logCount();
+        restartLog();
     }
     void TearDown() override {
         listener.reset();
@@ -105,13 +106,11 @@ protected:
         tick();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        const std::size_t count = std::size_t(dravkit::logCount() - mark);
-        if (count == 0) return out;  // 0 would ask for the whole history
-        for (const dravkit::LogEntry& e : dravkit::logLinesSince(count))
-            if (e.tag == "app") out.push_back(e.text);
-        return out;
+    std::vector<std::string> lines() { return tap->lines(); }
+    // Lines from now on only.
+    void restartLog() {
+        tap.reset();  // one listener at a time
+        tap = std::make_unique<apptest::LogTap>("app");
     }
     bool logged(const std::string& text) {
         const std::vector<std::string> l = lines();
@@ -119,7 +118,7 @@ protected:
     }
 
     std::string folder;
-    std::uint64_t mark = 0;
+    std::unique_ptr<apptest::LogTap> tap;
     std::unique_ptr<InstanceListener> listener;
 };
 
@@ -207,7 +206,7 @@ TEST_F(Handovers, MessagesAreSplitBoundedAndWhole) {
         {frame(3, "\xff\xfe/"), "a handover that is not UTF-8 text was refused: nothing opened", false, 2},
     };
     for (const Case& c : cases) {
-        mark = dravkit::logCount();
+        restartLog();
         std::string error;
         const int fd = cq::platform::connectUserSocket(instanceSocketPath(folder), ::getuid(), error);
         ASSERT_GE(fd, 0) << error;
