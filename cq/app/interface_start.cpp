@@ -37,8 +37,10 @@ void firstInterfaceStart() {
     try {
         std::thread(chooseDecodingDevice).detach();
     } catch (const std::system_error& e) {
-        // Decoding stays in software; nothing waits for the choice.
-        dravkit::logMessage("app", "video decoding: the device is not chosen (no thread: %s)", e.what());
+        // The choice is quick here (always software): made on this thread.
+        dravkit::logMessage("app", "video decoding: the device is chosen without a thread of its own (%s)",
+                            e.what());
+        chooseDecodingDevice();
     }
 }
 

@@ -288,6 +288,11 @@ bool InstanceListener::start(std::string& error) {
 }
 
 void receiveHandover(const std::string& text) {
+    // A dialog's own loop may deliver it: the dialog ends first.
+    if (modalDepth() > 0) {
+        queueLater([text] { receiveHandover(text); });
+        return;
+    }
     std::vector<std::string> paths;
     std::size_t start = 0;
     while (start <= text.size()) {

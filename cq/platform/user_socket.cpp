@@ -14,7 +14,9 @@ namespace {
 
 std::string systemText(int error) { return std::strerror(error); }
 
-bool checkFolder(const std::string& folder, std::string& error) {
+}  // namespace
+
+bool checkSocketFolder(const std::string& folder, std::string& error) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         error = folder + ": " + systemText(errno);
@@ -34,6 +36,8 @@ bool checkFolder(const std::string& folder, std::string& error) {
     }
     return true;
 }
+
+namespace {
 
 bool addressOf(const std::string& path, sockaddr_un& address, std::string& error) {
     if (!fitsSocketAddress(path)) {
@@ -68,7 +72,7 @@ bool userSocketFolder(std::string& folder, std::string& error) {
             return false;
         }
     }
-    return checkFolder(folder, error);
+    return checkSocketFolder(folder, error);
 }
 
 bool peerUid(int fd, uid_t& uid) {

@@ -13,6 +13,10 @@ namespace cq::platform {
 // 0700; false with the reason otherwise.
 bool userSocketFolder(std::string& folder, std::string& error);
 
+// Whether `folder` is a real folder (not a link) of the user with mode 0700;
+// false with the reason otherwise.
+bool checkSocketFolder(const std::string& folder, std::string& error);
+
 // A listening, non-blocking socket at `path`, mode 0600; -1 with the reason.
 // A file already there is removed only when a connect to it fails (no
 // process listens), so a live listener is never taken over.

@@ -221,12 +221,31 @@ TEST_F(Handovers, MessagesAreSplitBoundedAndWhole) {
     }
 }
 
+TEST_F(Handovers, AHandoverDuringADialogWaitsForIt) {
+    ASSERT_NE(openWindow("", true), nullptr);
+    {
+        ModalScope dialog;
+        receiveHandover("/tmp/after-the-dialog.cquor");
+        tick();
+        EXPECT_EQ(documentWindows().size(), 1u);
+    }
+    tick();
+    EXPECT_EQ(documentWindows().size(), 2u);
+}
+
 TEST(UserSocket, FolderAndAddressChecks) {
     char pattern[] = "/tmp/cq-socket-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string base = pattern;
     EXPECT_FALSE(cq::platform::fitsSocketAddress(base + "/" + std::string(120, 'x')));
     std::string error;
+    fs::create_directory(base + "/open");
+    fs::permissions(base + "/open", fs::perms(0755));
+    fs::create_symlink(base, base + "/link");
+    std::ofstream(base + "/file") << "x";
+    const std::pair<std::string, bool> folders[] = {
+        {base, true}, {base + "/open", false}, {base + "/link", false}, {base + "/file", false}, {base + "/none", false}};
+    for (const auto& [folder, usable] : folders) EXPECT_EQ(cq::platform::checkSocketFolder(folder, error), usable) << folder;
     EXPECT_EQ(cq::platform::listenUserSocket(base + "/" + std::string(120, 'x'), error), -1);
     // A planted regular file is never replaced by the listener.
     std::ofstream(base + "/plain") << "x";
