@@ -1,4 +1,7 @@
 #include "cq/app/app_commands.h"
+#include "cq/app/interface_start.h"
+#include "cq/app/service_openers.h"
+#include "cq/app/service_slots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +129,9 @@ void closeAllTask() {
 HostWindows& hostWindows() {
     static HostWindows windows = [] {
         HostWindows made;
+        made.showSettings = showSettings;
+        made.showWelcome = showWelcome;
+        made.showAbout = showAbout;
         made.copySampleProject = [] {
             copySampleProject();
             return true;
@@ -243,7 +249,8 @@ bool hostCommand(const std::string& command) {
         return true;
     }
     if (command == "settings" || command == "settings.ai" || command == "settings.music") {
-        if (!windows.showSettings) return false;
+        // Without the Settings panel in this build nothing would open.
+        if (!windows.showSettings || !serviceSlots().openSettings) return false;
         windows.showSettings(command == "settings" ? "" : command.substr(9));
         return true;
     }

@@ -84,6 +84,9 @@ public:
 // Makes a window's application from its launch options; null when it
 // cannot start.
 using AppFactory = std::function<std::unique_ptr<AppHost>(const quor::QuorOptions& options)>;
+// Why the factory's last null answer came, set by the factory; empty means
+// no interface font could be loaded.
+std::string& appStartRefusal();
 void setAppFactory(AppFactory factory);
 const AppFactory& appFactory();
 

@@ -1,9 +1,10 @@
 #include "cq/app/doc_window.h"
+#include "cq/app/interface_start.h"
+#include "cq/app/single_instance.h"
+#include "quor/app/typed_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 #include "cq/app/app_host.h"
 #include "cq/app/doc_input.h"
@@ -12,7 +13,6 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
-#include "cq/media/environment.h"
 #include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "quor/app/clock.h"
@@ -29,7 +29,6 @@ struct CoreState {
     bool automation = false;
     int nextId = 1;
     bool firstWindowStarted = false;
-    bool decodingDeviceStarted = false;
     quor::QuorOptions launch;
     quor::QuorOptions next;
     unsigned modifiers = 0;
@@ -343,7 +342,12 @@ DocWindow* openWindow(const std::string& path, bool hidden) {
     c.windows.push_back(w);
     c.current = w;
     Shell* s = shell();
-    if (!s || !s->createWindow(*w, hidden)) {
+    // A handover arriving meanwhile waits for the window (served once the
+    // last making ends).
+    windowMakingStarted();
+    const bool made = s && s->createWindow(*w, hidden);
+    windowMakingEnded();
+    if (!made) {
         dravkit::logMessage("app", "%s", "a document window could not be made");
         auto it = std::find(c.windows.begin(), c.windows.end(), w);
         if (it != c.windows.end()) c.windows.erase(it);
@@ -352,27 +356,10 @@ DocWindow* openWindow(const std::string& path, bool hidden) {
         w->destroy();
         return nullptr;
     }
-    addRecent(path);
+    // A command line's FILE may be relative; the list keeps absolute paths.
+    addRecent(path.empty() ? path : quor::absoluteNormalPath(path));
     return w;
 }
-
-// Once per process, with the first window that has an app: software
-// rendering leaves no GPU to decode on, and the choice itself runs off the
-// UI thread.
-namespace {
-void startDecodingDeviceChoice() {
-    if (cq::gpu::isWarp())
-        cq::media::forceSoftwareDecoding("the interface draws with software rendering (no GPU to decode on)");
-    try {
-        std::thread([] {
-            cq::media::ensureDecodingDeviceChosen();
-            dravkit::logMessage("app", "video decoding: %s", cq::media::decodingDeviceText().c_str());
-        }).detach();
-    } catch (const std::system_error& e) {
-        dravkit::logMessage("app", "video decoding: the device is not chosen (no thread: %s)", e.what());
-    }
-}
-}  // namespace
 
 bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& makeTarget, int pixelWidth,
                    int pixelHeight, float scale) {
@@ -393,17 +380,7 @@ bool startGraphics(DocWindow& w, const std::function<gpu::Target*(int, int)>& ma
     }
     c.next = quor::QuorOptions();
     c.firstWindowStarted = true;
-    std::unique_ptr<AppHost> host = c.factory ? c.factory(options) : nullptr;
-    if (!host) {
-        dravkit::logMessage("app", "%s", "no interface font could be loaded");
-        return false;
-    }
-    w.graphics->host = std::move(host);
-    if (!c.decodingDeviceStarted) {
-        c.decodingDeviceStarted = true;
-        startDecodingDeviceChoice();
-    }
-    return true;
+    return startInterface(w, options);
 }
 
 void closeAll() {

@@ -2,6 +2,13 @@
 
 #include "cq/app/quor_host.h"
 #include "cq/app/settings_file.h"
+#include "cq/app/service_openers.h"
+#include "cq/app/service_slots.h"
+#include "cq/app/single_instance.h"
+#include "cq/platform/user_socket.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -112,24 +119,24 @@ int finalExitCode(int startCode, int shellCode) { return startCode != 0 ? startC
 
 bool launch() {
     const quor::QuorOptions& options = launchOptions();
-    std::vector<std::string> recovered;
-    if (!automationRun()) {
-        registerFileTypes();
-        recovered = reopenRecoveryCopies();
-    }
-    if (!openWindow(options.file, options.hideWindow)) return false;
-    // The first window opens FILE itself; recovered projects take windows of
-    // their own unless it has none.
-    const bool firstIsFree = options.file.empty() && options.templateName.empty();
-    for (std::size_t i = 0; i < recovered.size(); ++i) {
-        const std::string path = recovered[i];
-        queueLater([path, reuse = firstIsFree && i == 0] {
-            if (reuse)
-                openDocument(path);
-            else
-                openInNewWindow(path);
-        });
-    }
+    if (!automationRun()) registerFileTypes();
+    DocWindow* first = openWindow(options.file, options.hideWindow);
+    if (!first) return false;
+    // The first window's app opens FILE itself; making the window put FILE
+    // first on the recent list.
+    const ServiceSlots& slots = serviceSlots();
+    if ((options.feedbackOpen || !options.feedbackAttach.empty() || !options.feedbackSend.empty() ||
+         !options.feedbackScreenshot.empty()) &&
+        slots.feedbackFromCommandLine)
+        slots.feedbackFromCommandLine(*first, options.feedbackOpen, options.feedbackAttach, options.feedbackSend,
+                                      options.feedbackScreenshot, automationRun());
+    if (automationRun()) return true;
+    startUpdater(*first);
+    // Recovered projects open once the loop runs: the first into the empty
+    // first window, the others in windows of their own.
+    const std::vector<std::string> recovered = reopenRecoveryCopies();
+    for (const std::string& path : recovered) queueLater([path] { openDocument(path); });
+    greetAtLaunch(!options.file.empty() || !options.templateName.empty(), !recovered.empty());
     return true;
 }
 
@@ -184,6 +191,35 @@ int runProcess(int argc, char** argv) {
     quor::setAutoBeatGrid(settings().autoBeatGrid);
     cq::gpu::setRendererPreference(rendererPreference(settings().graphicsEngine));
 
+    // An interactive launch meets the running instance first: its FILE goes
+    // there and this process ends.
+    std::unique_ptr<InstanceListener> listener;
+    const char* separate = std::getenv("CQ_DEV_SEPARATE_INSTANCE");
+    std::string instanceFolder;
+    if (!automationRun() && !(separate && std::string(separate) == "1")) {
+        std::string error;
+        if (!cq::platform::userSocketFolder(instanceFolder, error)) {
+            dravkit::logMessage("app", "single instance: %s: this instance runs on its own", error.c_str());
+            instanceFolder.clear();
+        } else {
+            switch (handOver(instanceFolder, handoverText(options.file), error)) {
+            case Handover::HandedOver:
+                return 0;
+            case Handover::Failed:
+                std::fprintf(stderr, "cadrell-quor: the running Cadrell Quor did not take the file: %s\n",
+                             error.c_str());
+                return 1;
+            case Handover::Alone:
+                dravkit::logMessage("app", "single instance: %s: this instance runs on its own",
+                                    error.empty() ? "no running instance answered" : error.c_str());
+                instanceFolder.clear();
+                break;
+            case Handover::First:
+                break;
+            }
+        }
+    }
+
     const bool software = softwareWanted(rendererPreference(settings().graphicsEngine));
     std::unique_ptr<Shell> s;
     // "--show-window" puts a scripted run's window on the display.
@@ -199,7 +235,16 @@ int runProcess(int argc, char** argv) {
     }
     // Numbers in files and logs keep a decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
+    if (!instanceFolder.empty()) {
+        listener = std::make_unique<InstanceListener>(instanceSocketPath(instanceFolder), receiveHandover, ::getuid());
+        std::string error;
+        if (!listener->start(error)) {
+            dravkit::logMessage("app", "single instance: later launches cannot hand over files: %s", error.c_str());
+            listener.reset();
+        }
+    }
     const int code = runWithShell(*s);
+    listener.reset();
     s.reset();
     return code;
 }

@@ -190,7 +190,10 @@ dravkit::ui::KeyEvent toKeyEvent(const KeyPress& key) {
 
 std::unique_ptr<AppHost> makeQuorHost(const quor::QuorOptions& options) {
     NVGcontext* vg = cq::gpu::createVgContext();
-    if (!vg) return nullptr;
+    if (!vg) {
+        appStartRefusal() = "the interface's nanovg context could not be made: " + cq::gpu::lastError();
+        return nullptr;
+    }
     static const bool installed = (cq::text::installInterfaceFontFiles(), true);
     (void)installed;
     dravkit::ui::InterfaceFonts fonts;

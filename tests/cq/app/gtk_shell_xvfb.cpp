@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cq/app/doc_window.h"
+#include "cq/app/settings_file.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "dravkit/host.h"
@@ -71,6 +72,8 @@ TEST(GtkShell, WindowOpensDrawsResizesAndCloses) {
     setAppFactory(cq::app::testing::fakeFactory(d.log, d.behaviour));
     setLaunchOptions(quor::QuorOptions());
     g_timeout_add(100, drive, &d);
+    // Not a first launch: that one opens the sample (an alert where it is missing).
+    cq::app::settings().sampleOpened = true;
     EXPECT_EQ(runWithShell(*s), 0);
     EXPECT_EQ(d.step, 2);
     EXPECT_EQ(d.first.r, 0x33);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cq/app/doc_window.h"
+#include "cq/app/settings_file.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "cq/app/quor_host.h"
@@ -62,6 +63,8 @@ TEST(QuorWindow, TheAppsFrameIsOnTheScreen) {
     setAppFactory(makeQuorHost);
     setLaunchOptions(quor::QuorOptions());
     g_timeout_add(100, watch, &d);
+    // Not a first launch: that one opens the sample (an alert where it is missing).
+    cq::app::settings().sampleOpened = true;
     EXPECT_EQ(runWithShell(*s), 0);
     ASSERT_TRUE(d.shot);
     // A flat clear would give one colour: the status bar has its ground,

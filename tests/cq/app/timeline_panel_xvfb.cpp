@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cq/app/doc_window.h"
+#include "cq/app/settings_file.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "cq/app/quor_host.h"
@@ -76,6 +77,8 @@ TEST(TimelinePanelWindow, TheWindowShowsAndDescribesItsTimelinePanel) {
     setAppFactory(makeQuorHost);
     setLaunchOptions(quor::QuorOptions());
     g_timeout_add(100, watch, &d);
+    // Not a first launch: that one opens the sample (an alert where it is missing).
+    cq::app::settings().sampleOpened = true;
     EXPECT_EQ(runWithShell(*s), 0);
     ASSERT_TRUE(d.shot);
     // The header column, the panel's ground under the rows, the ruler.

@@ -5,6 +5,7 @@
 
 #include "compat/nanovg/nanovg.h"
 #include "cq/app/doc_window.h"
+#include "cq/app/settings_file.h"
 #include "cq/app/gtk_shell.h"
 #include "cq/app/process.h"
 #include "cq/gpu/gpu.h"
@@ -118,6 +119,8 @@ TEST(InterfaceGlyphsOnScreen, SignsAndCjkAreNotBoxes) {
     setLaunchOptions(quor::QuorOptions());
     Watch d;
     g_timeout_add(100, watch, &d);
+    // Not a first launch: that one opens the sample (an alert where it is missing).
+    cq::app::settings().sampleOpened = true;
     EXPECT_EQ(runWithShell(*s), 0);
     window = nullptr;
     setAppFactory(nullptr);
