@@ -104,6 +104,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     };
     watchCompound();
     connectTimeline();
+    connectInspector();
 
     if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 

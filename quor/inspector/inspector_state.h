@@ -95,6 +95,8 @@ struct InspectorPanel {
     // Which block the last frame showed and the last lines logged.
     std::string block;
     std::string loggedBlock;
+    std::int64_t nothingFrame = -2;  // the frame the nothing-selected line was last seen
+    std::string cellsText;
     // The inspector's hover text of this frame.
     std::string hoverText;
     // The scroll bar's thumb while it is dragged.
