@@ -118,7 +118,7 @@ void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, flo
     if (item) line += "; AUTO CADRELL " + description + ", " + which + " (its Cadrell and Group pages)";
     if (track) line += "; TRACK " + seq.trackTitle(*track);
     inspector.block = "nothing selected: " + line;
-    if (inspector.block != inspector.loggedBlock || inspector.nothingFrame != frameCounter - 1)
+    if (inspector.block != inspector.loggedBlock || inspector.nothingFrame < frameCounter - 1)
         dravkit::logMessage("inspector", "%s", inspector.block.c_str());
     inspector.loggedBlock = inspector.block;
     inspector.nothingFrame = frameCounter;
