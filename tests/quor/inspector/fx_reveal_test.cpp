@@ -42,6 +42,7 @@ TEST_F(Reveal, ATrackWithAudioEffectsOnlyScrollsToAudioEffects) {
     app->revealFx(quor::FxOwner{quor::FxOwner::track, t.id}, "track header's");
     EXPECT_TRUE(app->fxReveal.audio);
     EXPECT_EQ(quor::inspectorPrefs().block, "track");
+    EXPECT_TRUE(app->wantsFrames());  // the window draws on while it scrolls
     int frames = 0;
     while (app->fxReveal.pending && frames < 20) frame(), ++frames;
     EXPECT_LE(frames, 12);
