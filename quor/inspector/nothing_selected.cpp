@@ -55,7 +55,7 @@ namespace {
 
 std::string trackBlockTitle(const ds::Sequence& s, const ds::Track* track) {
     if (!track) return "Track";
-    return s.trackName(*track).empty() ? "Track " + s.trackLabel(*track) : s.trackTitle(*track);
+    return track->name.empty() ? "Track " + s.trackLabel(*track) : s.trackTitle(*track);
 }
 
 std::string itemDescription(const ds::Sequence& s, const ds::Item& item) {
@@ -135,7 +135,7 @@ void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, flo
                                   ui->textWidth(title, 13), showLabel);
     std::string trackCell = showLabel ? trackLabel : title;
     if (showLabel && ui->textWidth(trackCell, 13) + 8 > widths[1])
-        trackCell = ui->elideMiddle(trackCell, widths[1] - 8, 13);
+        trackCell = ui->elide(trackCell, widths[1] - 8, 13);
     std::vector<std::string> labels{"Timeline", trackCell};
     std::vector<std::string> colourNames;
     for (const ds::SourceGroup& g : groups) {
@@ -145,12 +145,9 @@ void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, flo
     std::vector<float> edges{row.x};
     for (float w : widths) edges.push_back(edges.back() + w);
 
-    std::string cells;
-    for (int i = 0; i < 2 + n; ++i) {
-        const std::string shown =
-            i < 2 ? labels[std::size_t(i)] : "\xE2\x97\x8F " + groups[std::size_t(i - 2)].name + " (" + colourNames[std::size_t(i - 2)] + ")";
-        cells += (i ? " | " : "") + shown;
-    }
+    std::string cells = labels[0] + " | " + labels[1];
+    for (int i = 0; i < n; ++i)
+        cells += " | \xE2\x97\x8F " + groups[std::size_t(i)].name + " (" + colourNames[std::size_t(i)] + ")";
     cells += " (";
     for (std::size_t i = 0; i < widths.size(); ++i) cells += dravkit::formatString(i ? ", %.0f" : "%.0f", widths[i]);
     cells += " pt)";

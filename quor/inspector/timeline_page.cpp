@@ -155,7 +155,8 @@ void QuorApp::drawTimelineSettings(const Rect& panel, float labelX, float valueX
     const char* formats1[] = {"1080p", "UHD", "4K DCI", "9:16"};
     const char* formats2[] = {"1:1", "4:5", "Custom"};
     const int firstPick = choice("timeline.format", formats1, 4, format >= 0 && format < 4 ? format : -1, 1);
-    const int secondPick = choice("timeline.format2", formats2, 3, format >= 4 ? format - 4 : format < 0 ? 2 : -1, 0.75f);
+    const int secondCell = format >= 4 ? format - 4 : format < 0 ? 2 : -1;  // 2: Custom
+    const int secondPick = choice("timeline.format2", formats2, 3, secondCell, 0.75f);
     const int formatPick = firstPick >= 0 ? firstPick : secondPick >= 0 && secondPick < 2 ? secondPick + 4 : -1;
     if (formatPick >= 0) {
         const FormatPreset& p = formatPresets()[std::size_t(formatPick)];

@@ -83,7 +83,18 @@ TEST_F(NothingSelected, PickingACellKeepsTheBlock) {
     std::vector<std::string> told;
     quor::inspectorPrefs().onBlock = [&](const std::string& b) { told.push_back(b); };
     app->timeline.currentTrack = app->document.live.tracks.at(0).id;
-    frame();
+    {
+        apptest::LogTap log("inspector");
+        frame();
+        const auto lines = log.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1].rfind("nothing selected: the cells Timeline | Track " +
+                                     app->document.live.trackLabel(app->document.live.tracks.at(0)) +
+                                     " | \xE2\x97\x8F Group 1 (Orange) | \xE2\x97\x8F Group 2 (Red) (",
+                                 0),
+                  0u)
+            << lines[1];
+    }
     auto cell = [&](int k) {
         const std::vector<float>& e = app->namedEdges.at("block");
         const Rect r = rect("block");
