@@ -49,6 +49,7 @@ std::vector<CommandFamily> listedFamilies() {
         {CommandStep::Music, "beat edits", &beatEditCommand},
         {CommandStep::Music, "beat analysis", &beatAnalysisCommand},
         {CommandStep::BeatGrid, "beat grid", &beatGridCommand},
+        {CommandStep::MovieCadrell, "cadrell settings", &inspectorCommands},
         {CommandStep::Panels, "panels and files", &panelCommand},
     };
 }

@@ -153,10 +153,10 @@ std::optional<std::string> retimeFamily(QuorApp& app, const CommandCall& call) {
     return app.views.retimeCommand(call.name, call.via);
 }
 
-std::optional<std::string> timelineCommand(QuorApp&, const CommandCall& call) {
-    // The Start Timecode panel belongs to the inspector.
-    if (call.name == "timeline.start") return std::string("no panel");
-    return std::nullopt;
+std::optional<std::string> timelineCommand(QuorApp& app, const CommandCall& call) {
+    if (call.name != "timeline.start") return std::nullopt;
+    app.openStartDialog(call.via);
+    return std::string("the Start Timecode panel");
 }
 
 std::optional<std::string> templateCommand(QuorApp& app, const CommandCall& call) {

@@ -109,6 +109,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     watchCompound();
     connectTimeline();
     connectToolbar();
+    connectInspector();
 
     if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 
@@ -282,6 +283,8 @@ bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
     if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
     if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived || timeline.animatingBefore) return true;
+    // An inspector reveal scrolls over the next frames.
+    if (inspector.revealPages || inspector.revealFrames > 0) return true;
     return !status.text.empty() && now() - status.shownAt < kMessageKeepsFramesSeconds;
 }
 

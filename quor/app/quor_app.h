@@ -30,6 +30,7 @@
 #include "quor/inspector/inspector_state.h"
 #include "quor/inspector/page_services.h"
 #include "quor/inspector/typing.h"
+#include "quor/inspector/timeline_settings.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 #include "quor/toolbar/toolbar.h"
@@ -672,13 +673,19 @@ public:
         // answers the height used.
         std::function<float(const Rect&, bool, const std::vector<std::string>&, bool)> clipNode;
         std::function<void(const Rect&, float, float, float&, const dravkit::sequence::Item&)> itemBlock;
-        std::function<void(const Rect&, float, float, float&)> timeline;
         std::function<void(const Rect&, float, float, float&, const std::vector<std::string>&)> groupRow;
         // The VIDEO EFFECTS block of an output: panel, labelX, y, owner, kind text.
         std::function<void(const Rect&, float, float&, const FxOwner&, const std::string&)> videoFx;
         // The AUDIO EFFECTS editor at (x, top) with a width; answers its height.
         std::function<float(const FxOwner&, const std::string&, float, float, float)> audioFx;
         std::function<void(const std::string&)> showScope;
+        // The Source page with nothing selected; false when the library's
+        // selection has nothing to show.
+        std::function<bool(const Rect&, float, float, float&)> sourcePage;
+        // An Auto Cadrell item's pages in a region; answers the height used.
+        std::function<float(const Rect&, const dravkit::sequence::Item&)> cadrellPages;
+        // What the timeline's tone mapping does; empty when nothing.
+        std::function<std::string(const dravkit::sequence::Sequence&)> toneMapSummary;
     };
     InspectorPages inspectorPages;
     void drawInspector(const Rect& r);
@@ -707,6 +714,25 @@ public:
     OutputFields masterOutputFields() const;
     void openBlendMenu(float x, float y);
     bool blendMenuChosen(int id);
+    // The timeline's page and the commands that change its format and rate
+    // (carrying its Auto Cadrell items along), Cadrell Settings, the Start
+    // Timecode panel and the reveal of an owner's effects.
+    std::map<std::string, std::vector<float>> namedEdges;  // a control's cell edges
+    StartDialog startDialog;
+    FxReveal fxReveal;
+    std::string setSequenceFormat(int width, int height, const std::string& why, bool inLastStep);
+    std::string setSequenceRate(const dravkit::sequence::Rate& rate, const std::string& why);
+    std::string inspectorCommand(const std::string& itemId, const std::string& how);
+    bool openStartDialog(const std::string& how);
+    std::string closeStartDialog(bool apply, const std::string& how);
+    void drawStartDialog(const Rect& window);
+    void revealFx(const FxOwner& owner, const std::string& where);
+    void setInspectorRoom(const Rect& room);
+    void reportFxTitle(int audio, const FxOwner& owner, float y);
+    void stepReveal();
+    // Fills the window's slots these answer (the format of Duplicate
+    // Timeline, the Start Timecode panel's keys).
+    void connectInspector();
     // The feedback bubble: placed each frame in the status bar when the
     // window has a feedback chat, whose open operation takes how it opened.
     std::function<void(const std::string& how)> feedbackHandler;

@@ -200,6 +200,7 @@ void QuorApp::drawInspector(const Rect& r) {
     const float maxScroll = inspector.contentHeight - roomHeight + 24;
     inspector.scroll = maxScroll <= 0 ? 0 : std::clamp(inspector.scroll, 0.f, maxScroll);
     const Rect room{r.x, r.y + kHeader, r.w, roomHeight};
+    setInspectorRoom(room);
 
     float y = r.y + kHeader + 16 - inspector.scroll;
     const float y0 = y;
@@ -227,6 +228,7 @@ void QuorApp::drawInspector(const Rect& r) {
             app.ui->clipOn = clipOn;
             app.ui->clipRect = clipRect;
             app.drawInspectorScrollBar(room);
+            app.stepReveal();
         }
     } restore{*this, v, y, y0, savedClip, savedRect, room};
 
@@ -346,31 +348,6 @@ void QuorApp::drawClipBlock(const Rect& r, float labelX, float valueX, float& y)
 void QuorApp::drawGroupRowOf(const Rect& r, float labelX, float valueX, float& y, const std::vector<std::string>& ids) {
     // The Group row is the groups' own page; it draws when it is there.
     if (inspectorPages.groupRow) inspectorPages.groupRow(r, labelX, valueX, y, ids);
-}
-
-void QuorApp::drawTimelineSettings(const Rect& r, float labelX, float valueX, float& y) {
-    if (inspectorPages.timeline) inspectorPages.timeline(r, labelX, valueX, y);
-}
-
-void QuorApp::drawNothingSelected(const Rect& r, float labelX, float valueX, float& y) {
-    const InspectorPrefs& prefs = inspectorPrefs();
-    ds::Sequence& seq = document.live;
-    const ds::Track* track = seq.findTrack(timeline.currentTrack);
-    // With no track selected, the library's selection has the panel.
-    if (!track && drawSourcePage(r, labelX, valueX, &y)) return noteInspectorBlock("nothing selected: the source block");
-    if (prefs.block == "track" && track) {
-        const ds::Track copy = *track;
-        noteInspectorBlock("nothing selected: the track block of " + seq.trackLabel(copy));
-        drawTrackSettings(r, labelX, valueX, y, copy);
-    } else if (prefs.block.rfind("group:", 0) == 0 && seq.findGroup(prefs.block.substr(6))) {
-        noteInspectorBlock("nothing selected: the group block of " + prefs.block.substr(6));
-        drawGroupSettings(r, labelX, valueX, y, prefs.block.substr(6));
-    } else {
-        noteInspectorBlock(std::string("nothing selected: the timeline block") +
-                           (inspectorPages.timeline ? "" : "; the timeline page is not in this build"));
-        if (inspectorSection(r, labelX, y, "sequence", "TIMELINE", true)) drawTimelineSettings(r, labelX, valueX, y);
-    }
-    if (inspectorSection(r, labelX, y, "master", "MASTER", false)) drawMasterSettings(r, labelX, valueX, y);
 }
 
 }  // namespace quor

@@ -97,6 +97,8 @@ struct InspectorPanel {
     std::string loggedBlock;
     // The item block's last logged Auto Cadrell title and lead-in.
     std::string loggedCadrellTitle, loggedLeadIn;
+    std::int64_t nothingFrame = -2;  // the frame the nothing-selected line was last seen
+    std::string cellsText;
     // The inspector's hover text of this frame.
     std::string hoverText;
     // The scroll bar's thumb while it is dragged.

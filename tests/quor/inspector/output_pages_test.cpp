@@ -19,15 +19,18 @@ TEST_F(PanelTest, PagesShowTheirOwnRows) {
     EXPECT_EQ(app->namedRects.count("track.mute"), 0u);
     EXPECT_EQ(app->namedRects.count("track.scale"), 0u);
 
+    // MASTER shows with no track selected; its sound is the timeline page's.
     app->namedRects.clear();
+    panel.h = 1400;  // under the timeline page
+    app->timeline.currentTrack.clear();
     quor::inspectorPrefs().block.clear();
     quor::inspectorPrefs().keptSections = {"master"};
     frame();
     for (const char* name : {"master.opacity", "master.scale", "master.x", "master.y", "master.rotation",
                              "master.flipH", "master.flipV", "master.exposure", "master.contrast",
-                             "master.saturation", "master.temperature", "master.tint"})
+                             "master.saturation", "master.temperature", "master.tint", "master.volume", "master.mute"})
         EXPECT_EQ(app->namedRects.count(name), 1u) << name;
-    for (const char* name : {"master.volume", "master.mute", "master.blend", "master.grade.reset"})
+    for (const char* name : {"master.blend", "master.grade.reset"})
         EXPECT_EQ(app->namedRects.count(name), 0u) << name;
     app->document.live.master.grade = quor::gradeToJson([] {
         dravkit::ui::ColorGrade g;

@@ -24,7 +24,9 @@ struct PagePicture : AppTest {
         app->timeline.currentTrack = t.id;
     }
     void TearDown() override { quor::inspectorPrefs() = quor::InspectorPrefs(); }
-    void expectPicture(const std::string& name) {
+    // Drawn twice when `toSection` is named: the second time scrolled so
+    // that the section's header stands at the top.
+    void expectPicture(const std::string& name, const std::string& toSection = "") {
         const std::vector<uint8_t> px = picturetest::drawnOffscreen(kW, kH, [&](NVGcontext* vg) {
             // Titles are bold: the face the window loads for them.
             nvgCreateFont(vg, "sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
@@ -33,6 +35,10 @@ struct PagePicture : AppTest {
             app->ui = &ui;
             ui.beginPanel(vg, &input, 0);
             app->drawInspector(dravkit::ui::Rect{0, 0, float(kW), float(kH)});
+            if (!toSection.empty()) {
+                app->inspector.scroll += app->namedRects.at("section." + toSection).rect.y - 24;
+                app->drawInspector(dravkit::ui::Rect{0, 0, float(kW), float(kH)});
+            }
             ui.endPanel();
             app->ui = nullptr;
         });
@@ -44,7 +50,6 @@ struct PagePicture : AppTest {
 
 TEST_F(PagePicture, TrackPage) {
     quor::inspectorPrefs().block = "track";
-    quor::inspectorPrefs().keptSections = {"sequence.closed"};
     expectPicture("inspector/track_page.png");
 }
 
@@ -57,8 +62,22 @@ TEST_F(PagePicture, MasterPage) {
         g.exposure = 0.5;
         return g;
     }());
-    quor::inspectorPrefs().keptSections = {"master", "sequence.closed"};
-    expectPicture("inspector/master_page.png");
+    app->timeline.currentTrack.clear();  // MASTER shows with no track selected
+    quor::inspectorPrefs().keptSections = {"master"};
+    expectPicture("inspector/master_page.png", "master");
+}
+
+}  // namespace
+}  // namespace inspectortest
+
+namespace inspectortest {
+namespace {
+
+TEST_F(PagePicture, TimelinePage) {
+    app->timeline.currentTrack.clear();
+    app->document.live.outputSpace = "hlg";
+    app->document.live.toneMap = "1000";
+    expectPicture("inspector/timeline_page.png");
 }
 
 }  // namespace

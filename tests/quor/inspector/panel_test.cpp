@@ -19,7 +19,7 @@ TEST_F(PanelTest, ChoosesTheBlockFromTheSelection) {
         {{"t1"}, "an item selected: the title block"},
         {{"c1", "t1"}, "2 items selected: the selection block"},
         {{"gone"}, "1 items selected: the selection block"},
-        {{}, "nothing selected: the timeline block; the timeline page is not in this build"},
+        {{}, "nothing selected: TIMELINE"},
     };
     for (const Case& c : cases) {
         app->timeline.selection = c.selection;
@@ -51,9 +51,16 @@ TEST_F(PanelTest, ASoundOnlyClipShowsClipViewAndKeepsTheVideoPreference) {
 TEST_F(PanelTest, SectionsKeepTheirStateInThePreferences) {
     std::vector<std::string> told;
     quor::inspectorPrefs().onSections = [&](const std::string& keys) { told.push_back(keys); };
+    // The selection block's TIMELINE section.
+    addClip("c1", 0, 20).kind = ds::ItemKind::title;
+    addClip("c2", 30, 20);
+    app->timeline.selection = {"c1", "c2"};
+    frame();
     apptest::LogTap log("inspector");
     click(rect("section.sequence"));  // open by default: closing keeps ".closed"
     EXPECT_EQ(quor::inspectorPrefs().keptSections, (std::set<std::string>{"sequence.closed"}));
+    app->timeline.selection.clear();
+    frame();
     click(rect("section.master"));  // closed by default: opening keeps its key
     EXPECT_EQ(quor::inspectorPrefs().keptSections, (std::set<std::string>{"master", "sequence.closed"}));
     EXPECT_EQ(app->namedRects.count("master.opacity"), 1u);  // the master page under it

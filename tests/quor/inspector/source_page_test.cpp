@@ -80,7 +80,7 @@ TEST_F(SourcePageTest, StabilizationSection) {
     // Not media: the panel shows its other content.
     app->pageServices.librarySelection = [] { return std::set<std::string>{"/m/notes.txt"}; };
     frame();
-    EXPECT_EQ(app->inspector.block, "nothing selected: the timeline block; the timeline page is not in this build");
+    EXPECT_EQ(app->inspector.block, "nothing selected: TIMELINE");
 }
 
 TEST_F(SourcePageTest, OnlyWebLicencesOpen) {

@@ -60,7 +60,7 @@ TEST_F(TrackCommands, TagsMarksAndRetime) {
         {"tag.color", "the tag colours"},
         {"retime.normal", "retimed"},
         {"clip.saveTemplate", "Save as Template: no Motion Graphics clip selected"},
-        {"timeline.start", "no panel"},
+        {"timeline.start", "the Start Timecode panel"},
         {"template.save", "the Save as Template dialog"},
         {"clip.add.motion", "Add Motion Graphics Clip"},
     };
