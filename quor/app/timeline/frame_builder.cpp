@@ -131,6 +131,7 @@ TimelineFrame QuorApp::timelineFrame() {
     f.scripted = options.scripted() || !options.exportStill.empty();
     f.playing = services.audioPlaying && services.audioPlaying();
     f.zoomHeld = controls.zHeld;
+    f.clock = [this] { return now(); };
     f.cursorOut = &this->frame.cursorKind;
     f.hintOut = &this->frame.cursorText;
     f.markIn = markIn;
