@@ -41,6 +41,8 @@ TEST_F(Blade, AClickCutsWhereTheHoverShowsTheBlade) {
          "1 item(s) cut"},
         {"partner locked", "a@0+100~L | locked snd:s@0+100~L", 40, 0, true,
          "a@0+40~L i1@40+60/40~L | locked snd:s@0+100~L", "1 item(s) cut"},
+        {"partner starting at the cut", "a@0+100~L | snd:s@40+100~L", 40, 0, true,
+         "a@0+40~L i1@40+60/40~L | snd:s@40+100~L", "1 item(s) cut"},
         {"locked track", "locked a@0+100", 40, 0, true, nullptr, nullptr},
     };
     for (const Case& c : cases) {

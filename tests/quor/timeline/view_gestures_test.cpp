@@ -18,6 +18,7 @@ using ViewGesture = paneltest::Pointer;
 // The scrub extent of a 100-frame sequence at 25 fps is 10 s: 250 frames.
 TEST_F(ViewGesture, TheScrubStaysWithinZeroAndTheScrubExtent) {
     use("a@0+100");
+    document.live.markers.push_back({255});  // a mark past the extent pulls no scrub past it
     struct Case {
         double viewStart;
         float x;
