@@ -199,6 +199,9 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         if (dragMode == kBox && selection.size() == 1) anchorItem = *selection.begin();
         dragMode = kIdle;
     }
+    // The Option blade belongs to the gesture its press began; a press that
+    // began none must not leave a cut for a later click.
+    if (!gesture) pendingBlade.reset();
     if (gesture && pendingBlade && !gesture->begun)
         setGestureOutcome(frame, kCursorBlade, "cut, " + pendingBlade->itemId + " (Option; a drag: a copy)");
     else if (gesture)

@@ -101,4 +101,20 @@ TEST_F(Blade, OptionClickCutsAndOptionDragCopies) {
     EXPECT_FALSE(timeline.pendingBlade.has_value());
 }
 
+// A quick Option-press whose press point missed the clip starts no gesture:
+// its blade is dropped, so a later plain click on the clip cuts nothing.
+TEST_F(Blade, AnOptionPressThatStartedNoGestureLeavesNoCutBehind) {
+    use("a@0+100 | c@300+100");
+    input.leftDown = input.leftPressed = true;
+    input.pressX = kX0 + 200;  // an empty place
+    input.pressY = rowMid(0);
+    input.clickCount = 1;
+    at(kX0 + 40, rowMid(0), kOption);
+    release(kX0 + 40, rowMid(0), kOption);
+    press(kX0 + 40, rowMid(0));
+    release(kX0 + 40, rowMid(0));
+    EXPECT_EQ(text(), "a@0+100 | c@300+100");
+    EXPECT_TRUE(steps().empty());
+}
+
 }  // namespace
