@@ -45,6 +45,7 @@ TEST_F(DragScroll, SpeedGrowsPastTheZoneEdgeUpToTheCap) {
         timeline.viewStart = 1000;
         press(kX0 + 500, rowMid(0));  // a box selection on an empty place
         EXPECT_NEAR(scrolledAt(kZoneRight + c.past, rowMid(0), c.dt), c.frames, 1e-6);
+        EXPECT_NEAR(timeline.frameAtX(timeline.dragFrom.x), 1500, 1e-3);  // the box keeps its first corner
         release(kZoneRight + c.past, rowMid(0));
     }
     EXPECT_TRUE(logged("view: the drag scrolls the view right"));
@@ -77,6 +78,35 @@ TEST_F(DragScroll, SomeDragsNeverScroll) {
         at(kX0 + 80, rowMid(0));
         EXPECT_EQ(scrolledAt(c.x, rowMid(0), 0.04) > 0, c.scrolls);
         release(c.x, rowMid(0));
+    }
+}
+
+// Five rows are 38 points taller than the rows' area (with 8 to spare below).
+TEST_F(DragScroll, BoxesAndMovesScrollTheRowsTrimsDoNot) {
+    struct Case {
+        const char* name;
+        float x0;
+        float scrollY;
+    };
+    const float bottomZone = 126 + 266 - 16;  // the tracks area ends above the scroll strip
+    const Case cases[] = {
+        {"a box", kX0 + 800, float(90 * 0.04)},
+        {"a move", kX0 + 50, float(90 * 0.04)},
+        {"a trim", kX0 + 99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = quor::Document();
+        use("a@1000+100 | b@0+10 | c@0+10 | d@0+10 | e@0+10");
+        timeline.viewStart = 1000;
+        timeline.scrollY = 0;
+        press(c.x0, rowMid(0));
+        at(c.x0, rowMid(0) + 20);
+        at(c.x0, bottomZone + 1);
+        now += 0.04;
+        at(c.x0, bottomZone + 1);
+        EXPECT_NEAR(timeline.scrollY, c.scrollY, 1e-4);
+        release(c.x0, bottomZone + 1);
     }
 }
 
