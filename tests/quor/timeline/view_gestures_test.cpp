@@ -43,6 +43,9 @@ TEST_F(ViewGesture, TheScrubStaysWithinZeroAndTheScrubExtent) {
 TEST_F(ViewGesture, ZKeyClickZoomsAStepAndItsDragFollowsThePointer) {
     use("a@0+100");
     frame.zoomHeld = true;
+    at(kX0 + 50, rowMid(0), kOption);
+    EXPECT_EQ(hintOut, "zoom: a click a step out (Z, Option)");
+    EXPECT_EQ(timeline.dragMode, 0);
     struct Case {
         uint32_t mods;
         std::vector<float> dys;  // the moves between the press and the release
