@@ -11,6 +11,12 @@ namespace {
 constexpr double kStillSeconds = 5;
 }
 
+std::int64_t dragFrames(const MediaDrag& r, double fps) {
+    if (r.kind == 2) return std::llround(fps * kStillSeconds);
+    if (r.in >= 0 && r.in < r.out) return r.out - r.in;
+    return std::max<std::int64_t>(std::llround(fps * r.duration), 1);
+}
+
 MediaDrag mergeDrag(const std::vector<MediaDrag>& list, double fps, unsigned flags) {
     if (list.size() == 1) return list[0];
     const bool shift = flags & 1, option = flags & 4, cmd = flags & 8;
@@ -24,12 +30,7 @@ MediaDrag mergeDrag(const std::vector<MediaDrag>& list, double fps, unsigned fla
         if (!picture && !sound) continue;
         anyPicture |= picture;
         anySound |= sound;
-        if (r.kind == 2)
-            frames += std::llround(fps * kStillSeconds);
-        else if (r.in >= 0 && r.in < r.out)
-            frames += r.out - r.in;
-        else
-            frames += std::max<std::int64_t>(std::llround(fps * r.duration), 1);
+        frames += dragFrames(r, fps);
     }
     merged.duration = fps > 0 ? double(frames) / fps : 0;
     merged.kind = anyPicture ? 1 : anySound ? 3 : 0;

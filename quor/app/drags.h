@@ -17,6 +17,10 @@ struct MediaDrag {
     std::string timelineId;          // a timeline of the project being dragged
 };
 
+// How long one record runs on a timeline at fps: a still 5 seconds, a marked
+// span its marks, anything else its length, at least one frame.
+std::int64_t dragFrames(const MediaDrag& record, double fps);
+
 // One record standing for a whole list in a drop preview; `flags` are the
 // modifier bits held (1 Shift, 2 Control, 4 Option, 8 Cmd).
 MediaDrag mergeDrag(const std::vector<MediaDrag>& list, double fps, unsigned flags);

@@ -23,6 +23,8 @@
 namespace quor {
 
 class CadrellItems;
+struct DropPlan;
+struct MediaDrag;
 struct TimelineFrame;
 
 // The index of the first track of the list that holds an item with the
@@ -391,6 +393,50 @@ public:
     std::vector<OwnerSpan> ownerSpans(const Sequence& sequence, int ownerKind, const std::string& ownerId) const;
     static const OwnerSpan* spanAt(const std::vector<OwnerSpan>& spans, double frame);
 
+    // --- the Blade (blade.cpp) --------------------------------------------------
+    // Cuts the item, and with `keepPairs` the items linked with it, where the
+    // frame lies strictly inside them on unlocked tracks, as one undo step;
+    // answers how many items were chosen.
+    std::uint64_t bladeCut(TimelineFrame& frame, const std::string& itemId, std::int64_t at, bool keepPairs);
+    // An Option-press with the Select tool: cut at the release unless the
+    // press became a drag (a copy).
+    struct PendingBlade {
+        std::string itemId;
+        std::int64_t frame = -1;
+    };
+    std::string bladeItemId;  // what a click would cut this frame, at bladeFrame
+    std::int64_t bladeFrame = -1;
+    bool optionBlade = false;
+    std::optional<PendingBlade> pendingBlade;
+
+    // --- playhead scrub, zoom and pan (view_gestures.cpp) -----------------------
+    // The scrub reaches from 0 to the live sequence's view length.
+    void scrubToX(TimelineFrame& frame, float x);
+    // A press on an empty place: true when the Range Selection, Zoom or Hand
+    // tool took it.
+    bool beginToolDrag(TimelineFrame& frame, const Sequence& live, const std::vector<Row>& drawn);
+    void dragRangeOrZoom(TimelineFrame& frame, const Sequence& live, const std::vector<Row>& drawn);
+    float zoomPressX = 0, zoomPressY = 0;
+    double zoomPressFrame = 0;
+    double zoomPressScale = 0;
+    bool zoomDragged = false;
+    std::uint64_t zoomDragCount = 0;  // Z drags begun: an unchanged count at Z up was a tap
+
+    // --- drag scroll (drag_scroll.cpp) --------------------------------------------
+    void dragAutoScroll(TimelineFrame& frame, const Sequence& live, const Rect& tracks, std::int64_t scrubExtent);
+    void logDragScroll(TimelineFrame& frame, const Sequence& live, const char* message) const;
+    double scrollClock = -1;
+    std::int32_t scrollDirection = 0;  // 0 none, -1 left, 1 right, 2 up, 3 down
+    double scrollLogTime = 0;
+
+    // --- drop plans (drop_plan.cpp); they change nothing ------------------------
+    // Media dragged over the lanes at x, y with the modifier bits held.
+    DropPlan planDrop(TimelineFrame& frame, const MediaDrag& media, float x, float y, std::uint32_t modifiers);
+    // A folder dropped onto a track over a song: a new Auto Cadrell item cut to
+    // the song, whose item id goes into `songId`.
+    DropPlan dropFolderOverSong(TimelineFrame& frame, const std::string& folder, float x, float y,
+                                std::string& songId);
+
 private:
     // The draft is remade in a work copy of the base: only the tracks the
     // last edit could reach are copied back, so an update costs what the
@@ -403,6 +449,13 @@ private:
     std::vector<std::size_t> tracksReached(const Gesture& gesture) const;
     void selectCutPointOf(TimelineFrame& frame, const Gesture& gesture);
     void updateBoxSelection(const std::vector<Row>& drawn, float x, float y);
+    // The Blade tool's and Option's blade target under the pointer.
+    void hoverBlade(TimelineFrame& frame, const Sequence& live, bool overTracks, bool free, std::int32_t tool);
+    // The Z key's zoom: its hover, press, drag and release; true while it owns the pointer.
+    bool zoomByKey(TimelineFrame& frame, bool pressed, bool overTracksOrRuler, bool free);
+    void beginRange(TimelineFrame& frame, const std::vector<Row>& drawn);
+    void dragRange(TimelineFrame& frame, const Sequence& live, const std::vector<Row>& drawn);
+    void endRange(TimelineFrame& frame, const Sequence& live);
 
     void checkCadrellClipSelection(const TimelineFrame& frame, const Sequence& shown);
     void fillVisibleRows(TimelineFrame& frame, const Rect& band);

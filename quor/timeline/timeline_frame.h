@@ -80,6 +80,8 @@ struct TimelineFrame {
     // audio thread raises them, the track headers take them.
     std::atomic<uint32_t>* meters = nullptr;
     bool zoomHeld = false;
+    // Seconds of a steady clock (the app's, replaceable in tests); empty: the monotonic clock.
+    std::function<double()> clock;
     int32_t* cursorOut = nullptr;
     std::string* hintOut = nullptr;
     std::function<double(const dravkit::sequence::Item& item)> mediaSeconds;

@@ -20,7 +20,9 @@ namespace ds = dravkit::sequence;
 
 namespace {
 
-enum Mode : std::int32_t { kIdle = 0, kScrub = 1, kPan = 2, kBox = 3, kItemGesture = 4, kCancelled = 9 };
+enum Mode : std::int32_t {
+    kIdle = 0, kScrub = 1, kPan = 2, kBox = 3, kItemGesture = 4, kCancelled = 9, kRangeDrag = 13, kZoomDrag = 14
+};
 constexpr std::int32_t kBladeTool = 5, kZoomTool = 8;
 
 std::int32_t toolCursor(std::int32_t tool, std::uint32_t modifiers) {
@@ -64,6 +66,8 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
     Ui& ui = *frame.ui;
     const Input& in = *ui.input;
     const ds::Sequence& live = frame.document->live;
+    // Before anything reads the pointer, so this frame's drag works on the scrolled view.
+    dragAutoScroll(frame, live, tracks, viewLength);
     const float px = in.pointerX, py = in.pointerY;
     const float pressX = in.pressX >= 0 && in.pressY >= 0 ? in.pressX : px;
     const float pressY = in.pressX >= 0 && in.pressY >= 0 ? in.pressY : py;
@@ -96,8 +100,11 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
     }
     if (it.pressed) keySelection.clear();
 
+    hoverBlade(frame, live, overTracks, free, frame.tools ? frame.tools->tool : 0);
+    if (it.pressed && optionBlade) pendingBlade = PendingBlade{bladeItemId, bladeFrame};
+
     // What a press would do, shown while nothing runs.
-    if (dragMode == kIdle && !gesture && overTracks && free) {
+    if (dragMode == kIdle && !gesture && overTracks && free && !optionBlade) {
         setGestureOutcome(frame, toolCursor(tool, modifiers), std::string("the ") + toolName(tool) + " tool");
         if (tool == kZoomTool && !frame.zoomHeld && hint.empty())
             hint = option ? "Zoom, Option held: a click zooms out a step around it"
@@ -111,7 +118,12 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         }
     }
 
-    if (it.pressed && dragMode == kIdle) {
+    if (bladeFrame >= 0) setGestureOutcome(frame, kCursorBlade, "cut, " + bladeItemId);
+    const bool zoomedByKey = zoomByKey(frame, it.pressed, overTracks || inRuler(px, py), free);
+
+    if (zoomedByKey) {
+        // The Z key's zoom owns the pointer.
+    } else if (it.pressed && dragMode == kIdle) {
         GestureTarget target;
         if (tool != kBladeTool && !inRuler(pressX, pressY)) target = gestureTargetAt(frame, live, pressX, pressY, modifiers);
         if (target.kind != kGestureNone) {
@@ -131,7 +143,11 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
                 dragGesture(frame, px, py);
                 dragTo = {px, py};
             }
-        } else if (tool != kBladeTool || inRuler(pressX, pressY)) {
+        } else if (tool == kBladeTool && !inRuler(pressX, pressY)) {
+            if (bladeFrame >= 0) bladeCut(frame, bladeItemId, bladeFrame, keepPairs && !option);
+        } else if (!inRuler(px, py) && beginToolDrag(frame, live, drawn)) {
+            // The Range Selection, Zoom or Hand tool took the press.
+        } else {
             dragFrom = dragTo = {pressX, pressY};
             if (option) {
                 dragMode = kPan;
@@ -143,7 +159,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
                                         "pan begun (Option + drag on an empty place, no clip's edge within 24 points)");
             } else if (inRuler(pressX, pressY)) {
                 dragMode = kScrub;
-                if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::int64_t(std::nearbyint(frameAtX(pressX))));
+                scrubToX(frame, pressX);
             } else {
                 clickSelect(live, itemAt(live, pressX, pressY), trackAt(live, pressY), modifiers);
                 if (!itemAt(live, pressX, pressY)) {
@@ -158,27 +174,37 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
             dragTo = {px, py};
         }
     } else if (dragMode == kScrub && it.active) {
-        if (px != dragTo.x || viewScrolled) {
-            if (frame.playhead) *frame.playhead = std::max<std::int64_t>(0, std::int64_t(std::nearbyint(frameAtX(px))));
-        }
+        if (px != dragTo.x || viewScrolled) scrubToX(frame, px);
         dragTo.x = px;
+    } else if (dragMode == kRangeDrag || dragMode == kZoomDrag) {
+        dragRangeOrZoom(frame, live, drawn);
     } else if (dragMode == kBox && it.active) {
         updateBoxSelection(drawn, px, py);
     }
 
     if (!in.leftDown && dragMode == kItemGesture && gesture && !gesture->byKeys) {
-        if (!gesture->begun && gesture->kind == kGestureMove && (pressModifiers & kModShift)) {
+        std::optional<PendingBlade> blade;
+        blade.swap(pendingBlade);
+        // An Option-click cuts: the press box was never left, so no copy was made.
+        const bool cut = !gesture->begun && blade && blade->itemId == gesture->itemId;
+        if (!cut && !gesture->begun && gesture->kind == kGestureMove && (pressModifiers & kModShift)) {
             const std::string itemId = gesture->itemId;
             if (const ds::Item* item = live.findItem(itemId))
                 clickSelect(live, item, live.trackOfItem(itemId), pressModifiers);
         }
         endGesture(frame);
+        if (cut) bladeCut(frame, blade->itemId, blade->frame, keepPairs);
     }
     if (!in.leftDown && dragMode != kIdle && dragMode != kPan) {
         if (dragMode == kBox && selection.size() == 1) anchorItem = *selection.begin();
         dragMode = kIdle;
     }
-    if (gesture)
+    // The Option blade belongs to the gesture its press began; a press that
+    // began none must not leave a cut for a later click.
+    if (!gesture) pendingBlade.reset();
+    if (gesture && pendingBlade && !gesture->begun)
+        setGestureOutcome(frame, kCursorBlade, "cut, " + pendingBlade->itemId + " (Option; a drag: a copy)");
+    else if (gesture)
         setGestureOutcome(frame, gesture->refusal.empty() ? gesture->cursor : kCursorOperationNotAllowed,
                           gesture->description);
 }

@@ -133,6 +133,7 @@ TimelineFrame QuorApp::timelineFrame() {
     f.playing = services.audioPlaying && services.audioPlaying();
     f.meters = audioOutput ? audioOutput->trackMeters.values : nullptr;
     f.zoomHeld = controls.zHeld;
+    f.clock = [this] { return now(); };
     f.cursorOut = &this->frame.cursorKind;
     f.hintOut = &this->frame.cursorText;
     f.markIn = markIn;

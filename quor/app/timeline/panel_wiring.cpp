@@ -18,6 +18,8 @@ void QuorApp::connectTimeline() {
     views.describe = [&t, live] { return t.describe(live()); };
     views.framesPerPoint = [&t] { return t.framesPerPoint; };
     views.zoomToFit = [&t] { t.zoomToFit(); };
+    // Z drags begun: Z let go with the count unchanged was a tap, which chooses the Zoom tool.
+    views.zoomCounter = [&t] { return int(t.zoomDragCount); };
     views.zoomAbout = [&t](double factor, std::int64_t frame) { t.zoomAbout(factor, double(frame)); };
     views.setZoomFromSlider = [&t, live](double level, std::int64_t frame) {
         t.setZoomLevel(live(), level, double(frame));
