@@ -231,7 +231,13 @@ TEST_F(PasteSettingsTest, ScriptedPasteChoosesGroups) {
     src.clip.transform.rotationDeg = 30;
     copyOf("src");
     addClip("t", 100, 50, "/m/b.mov");
+    select({});
+    EXPECT_FALSE(app->menuPasteSettings());  // Paste Settings is off with nothing selected
+    app->progress.errorFlag = false;
     select({"t"});
+    EXPECT_TRUE(app->menuPasteSettings());  // no choices: the panel
+    EXPECT_TRUE(app->controls.pasteSettingsOpen);
+    app->closePasteSettings(false, "test");
     app->options.menuChoose = {"color, Sound", ""};
     EXPECT_TRUE(app->menuPasteSettings());
     EXPECT_FALSE(app->controls.pasteSettingsOpen);
