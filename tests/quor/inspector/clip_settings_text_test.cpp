@@ -153,18 +153,17 @@ TEST(ClipSettingsText, GroupNames) {
     for (const auto& c : cases) {
         int group = -1;
         EXPECT_EQ(quor::clipSettingsGroupOf(c.name, group), c.group >= 0) << c.name;
-        if (c.group >= 0) EXPECT_EQ(group, c.group) << c.name;
+        EXPECT_EQ(group, c.group) << c.name;  // untouched when refused
     }
 }
 
-// Last: the process's copy lasts the process.
 TEST(ClipSettingsText, ReadCopiedFallsBackToTheProcessCopy) {
     ClipSettings out;
     std::string origin;
     quor::writeClipSettingsText("", true);
-    EXPECT_FALSE(quor::readCopiedSettings(true, out, origin));
+    EXPECT_EQ(quor::readCopiedSettings(true, out, origin), quor::hasProcessClipSettings());
     quor::writeClipSettingsText("{}", true);
-    EXPECT_FALSE(quor::readCopiedSettings(true, out, origin));
+    EXPECT_EQ(quor::readCopiedSettings(true, out, origin), quor::hasProcessClipSettings());
 
     ClipSettings own;
     own.from = "own";
