@@ -1,4 +1,5 @@
 #include "cq/app/process.h"
+#include "cq/app/format_clipboard_gtk.h"
 
 #include "cq/app/quor_host.h"
 #include "cq/app/settings_file.h"
@@ -110,7 +111,10 @@ void installHost() {
     cq::gpu::installGyroServices();
     installMenuShortcuts();
     cq::platform::installFileServices();
-    if (shell() && std::string(shell()->name()) == "GTK 3") installGtkDisplayNames();
+    if (shell() && std::string(shell()->name()) == "GTK 3") {
+        installGtkDisplayNames();
+        installGtkFormatClipboard();
+    }
 }
 
 }  // namespace

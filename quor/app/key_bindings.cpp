@@ -332,6 +332,10 @@ std::optional<std::string> homeEnd(QuorApp& app, const KeyEvent& k) {
     return playheadText(app);
 }
 
+std::optional<std::string> clipSettingsKey(QuorApp& app, const KeyEvent& k) {
+    return k.key == 'C' ? app.copySettings("Option+Cmd+C") : app.openPasteSettings("Option+Cmd+V");
+}
+
 // A binding that acts directly. Key 0 matches any key (the action tests it).
 struct ActionBinding {
     std::int32_t key;
@@ -342,6 +346,8 @@ struct ActionBinding {
 
 const std::vector<ActionBinding>& actionBindings() {
     static const std::vector<ActionBinding> rows = {
+        {'C', kOpt | kCmd, 0, &clipSettingsKey},
+        {'V', kOpt | kCmd, 0, &clipSettingsKey},
         {'M', 0, 0, &markOrToggle},
         {'[', 0, 0, &selectAroundKey},
         {'[', kOpt, 0, &selectAroundKey},

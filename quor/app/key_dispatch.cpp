@@ -30,6 +30,7 @@ std::optional<std::string> simplePanel(QuorApp& app, bool& flag, int panel, cons
 std::optional<std::string> modalPanels(QuorApp& app, const KeyEvent& key) {
     WindowControls& c = app.controls;
     const bool fieldFocused = c.focusedField != 0;
+    if (c.pasteSettingsOpen) return app.pasteSettingsPanelKey(key);
     if (c.relinkOpen) {
         if (key.key == kEsc || isReturn(key)) {
             c.relinkOpen = false;

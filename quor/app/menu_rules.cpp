@@ -30,10 +30,16 @@ std::optional<bool> panelsChecked(const QuorApp& app, const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<bool> clipSettingsEnabled(const QuorApp& app, const std::string& name) {
+    if (name != "key:alt+cmd+c" && name != "key:alt+cmd+v") return std::nullopt;
+    return app.clipSettingsCommandOn(name);
+}
+
 // Add a family's rules here, with their bodies in the family's own file.
 std::vector<MenuStateRule> listedRules() {
     return {
         {"panels and tag colour", nullptr, &panelsChecked},
+        {"clip settings", &clipSettingsEnabled, nullptr},
         {"beat edits", &beatEditEnabled, nullptr},
         {"beat analysis", &beatAnalysisEnabled, nullptr},
         {"beat grid division", &beatDivisionEnabled, &beatDivisionChecked},

@@ -29,6 +29,7 @@
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/inspector/inspector_state.h"
 #include "quor/inspector/page_services.h"
+#include "quor/inspector/paste_settings.h"
 #include "quor/inspector/typing.h"
 #include "quor/inspector/timeline_settings.h"
 #include "quor/timeline/timeline.h"
@@ -739,6 +740,21 @@ public:
     void placeFeedbackBubble(const Rect& statusBar);
     bool onFeedbackBubble(float x, float y) const;
     void pressFeedbackBubble(float x, float y, bool held, const std::string& how);
+
+    // Copy Settings, Paste Settings and its panel (quor/inspector/): each
+    // answers what it did or why nothing was done; via names who asked.
+    PasteSettingsPanel pastePanel;
+    ClipMedia clipMedia() const;
+    std::string copySettings(const std::string& via);
+    std::string pasteSettings(const ClipSettings& settings, const std::array<bool, 5>& choices,
+                              const std::string& origin, const std::string& via);
+    std::string openPasteSettings(const std::string& via);
+    // The scripted "--menu paste-settings"; false fails the run.
+    bool menuPasteSettings();
+    bool clipSettingsCommandOn(const std::string& command) const;
+    void drawPasteSettings(const Rect& r);
+    std::string closePasteSettings(bool apply, const std::string& via);
+    std::string pasteSettingsPanelKey(const dravkit::ui::KeyEvent& key);
 
     // Compound clips.
     std::string addCompoundClip(const char* source);

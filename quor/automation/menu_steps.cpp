@@ -118,6 +118,8 @@ void QuorApp::scriptedMenuStep() {
         const std::string text = command("beatgrid." + mode, "--menu beat-grid");
         judged(dravkit::formatString("View > Beat Grid > %s (--menu-choose): %s", mode.c_str(), text.c_str()),
                startsWith(text, "Beat Grid: "));
+    } else if (name == "paste-settings") {
+        menuPasteSettings();
     } else if (name == "split-at-marks") {
         judged("Clip > Split at Marks (--menu split-at-marks): " + splitAtMarks("--menu split-at-marks"), true);
     } else if (name == "cut-at-beats") {
