@@ -44,8 +44,9 @@ TEST_F(KeyDispatch, OwnersBeforeTheBindings) {
     app->views.isTimelineKey = [](const dravkit::ui::KeyEvent& k) { return k.key != 'X'; };
     app->views.notTimelineKeyText = [](const dravkit::ui::KeyEvent&) { return std::string("no key of the timeline's is X"); };
     EXPECT_EQ(press("x"), "no key of the timeline's is X");
-    app->controls.pasteSettingsOpen = true;
-    EXPECT_EQ(press("x"), "");
+    app->controls.pasteSettingsOpen = true;  // an open panel's keys come first
+    EXPECT_EQ(press("x"), "the Paste Settings panel is open (Return: Paste, Esc: Cancel)");
+    app->controls.pasteSettingsOpen = false;
 
     app->views.editingKey = [](const dravkit::ui::KeyEvent& k) -> std::optional<std::string> {
         if (k.key == 'B') return std::string();
