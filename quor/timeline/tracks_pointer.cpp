@@ -95,6 +95,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         }
     }
     if (it.pressed) keySelection.clear();
+    if (in.rightPressed && dragMode == kIdle && !gesture && overTracks && free && contextClick(frame, px, py)) return;
 
     // What a press would do, shown while nothing runs.
     if (dragMode == kIdle && !gesture && overTracks && free) {
