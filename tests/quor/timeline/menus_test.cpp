@@ -5,6 +5,7 @@
 
 #include "../edit/notation.h"
 #include "dravkit/ui/menu.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "panel_fixture.h"
 
 namespace {
@@ -208,6 +209,38 @@ TEST_F(Menus, CadrellItemOffersCutToAndRefusesExplodeWithoutSources) {
     timeline.menuChosen(frame, 300);
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(messages.back(), "Explode: the Cadrell item's clips have no sources yet [held]");
+}
+
+TEST_F(Menus, ExplodeMakesAClipOfEachCutWithASource) {
+    use("cad:k@10+50 | b@0+5");
+    quor::CadrellItems runtime;
+    auto result = std::make_shared<quor::CadrellResult>();
+    result->state = quor::CadrellResult::kReady;
+    result->songStart = 1.0;
+    // The first cut begins before the item; the second is a blank; the last
+    // ends at the item's end.
+    result->clipSongStarts = {0.5, 1.5, 2.0, 2.5};
+    result->unitsPerSecond = 100;
+    result->pool = {{"/m/a.mov", "a", true}, {"/m/s.png", "s", false}};
+    result->assignments = {{0, 50, false}, {0, 0, true}, {1, 900, false}, {0, 0, false}};
+    result->looks[3].framing = 2;
+    runtime.results["k"] = result;
+    frame.cadrellItems = &runtime;
+
+    EXPECT_FALSE(timeline.explode(frame, "k"));  // sources not assigned yet
+    EXPECT_EQ(messages.back(), "Explode: the Cadrell item's clips have no sources yet [held]");
+    result->sourcesState = quor::CadrellResult::kSourcesAssigned;
+    ASSERT_TRUE(timeline.openItemMenu(frame, "k", 0, 0));
+    EXPECT_NE(text().find(", Explode Cadrell, "), std::string::npos);
+    timeline.menuChosen(frame, 300);
+    // Cut edges round ties to even: -12.5 frames is -12, 37.5 is 38.
+    EXPECT_EQ(dump(document.live), "i1@10+12/24 i2@35+13 i3@48+12 | b@0+5");
+    EXPECT_EQ(document.lastStepLabel(), "Explode Cadrell k");
+    EXPECT_EQ(document.live.findItem("i1")->clip.fit, "cover");
+    EXPECT_EQ(document.live.findItem("i2")->clip.source.path, "/m/s.png");
+    EXPECT_EQ(document.live.findItem("i3")->clip.fit, "height");
+    EXPECT_EQ(messages.back(), "Cadrell exploded: 3 clips");
+    EXPECT_TRUE(timeline.selection.empty());
 }
 
 TEST_F(Menus, ChoicesAfterTheirItemOrTrackWentDoNothing) {
