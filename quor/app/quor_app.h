@@ -586,6 +586,7 @@ public:
     std::string deleteMarker(const std::string& why);
     bool openMarkerDialog(const std::string& why);
     void closeMarkerDialog(bool apply, bool remove);
+    void drawMarkerDialog(const Rect& window);  // over the whole window, while open
     std::string addFlag(const std::string& why);
     bool inMcpCall() const { return mcpCallRunning; }
     // The running MCP call's answer to a question; installed by the MCP server.

@@ -47,6 +47,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     sources.hoverHint = frame.hoverHint;
     drawStatusBar(regions.bottom, sources);
     drawFeedbackBubble(vg, frame.feedbackBubble);
+    drawMarkerDialog({0, 0, width, height});
     drawPopupMenu();
     chooseCursor({});
     logLayout(regions, readyLastFrame);

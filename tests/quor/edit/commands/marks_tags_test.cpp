@@ -89,12 +89,17 @@ TEST(Marks, EditMarkPanelPrefersASelectedItemsMarkAndStepsOnlyOnDone) {
     EXPECT_EQ(w.item("i2").markers[0].name, "renamed");
     EXPECT_EQ(w.item("i2").markers[0].duration, 0);
 
+    ASSERT_TRUE(w.app->openMarkerDialog("Shift+M"));
+    w.app->closeMarkerDialog(false, true);  // Remove Mark
+    EXPECT_EQ(w.lastStep(), "Remove Mark");
+    EXPECT_TRUE(w.item("i2").markers.empty());
+
     w.select({});
     ASSERT_TRUE(w.app->openMarkerDialog("Shift+M"));
     EXPECT_EQ(w.app->markerDialog.name, "timeline");
     w.seq().markers.clear();  // gone while the panel was open
     w.app->closeMarkerDialog(true, false);
-    EXPECT_EQ(w.steps(), 2u);
+    EXPECT_EQ(w.steps(), 3u);
     w.app->playhead = 41;
     EXPECT_FALSE(w.app->openMarkerDialog("Shift+M"));
 }
