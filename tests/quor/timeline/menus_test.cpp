@@ -349,6 +349,15 @@ TEST_F(Menus, SelectAllAndRenameTouchNoStep) {
     EXPECT_EQ(timeline.renameTrackId, "t1");
     EXPECT_TRUE(timeline.renaming);
     EXPECT_EQ(steps(), 0u);
+
+    // Renaming scrolls the rows just far enough to show the track's header.
+    use("a@0+10 | b@0+10 | c@0+10");
+    timeline.rowsHeight = 60;
+    timeline.scrollY = 0;
+    act("t3", 53);
+    EXPECT_EQ(timeline.scrollY, 2 * 60 + 58 - 60 + 4);
+    act("t1", 53);
+    EXPECT_EQ(timeline.scrollY, 0);
 }
 
 TEST_F(Menus, CloseThisGap) {
