@@ -120,11 +120,18 @@ TEST(Tags, ASelectedClipTagsEveryClipOfItsMedia) {
     EXPECT_EQ(w.app->addFlag("a test"), "Blue tag on 3 item(s)");
     EXPECT_EQ(w.item("a").flags, (std::vector<std::string>{"Green", "Blue"}));
 
+    // Clips without a media file (timelines in clips) pull in no others.
+    w.add("t1", "n1", 80, 10, ItemKind::clip, "");
+    w.add("t2", "n2", 80, 10, ItemKind::clip, "");
+    w.select({"n1"});
+    EXPECT_EQ(w.app->addFlag("a test"), "Blue tag on 1 item(s)");
+    EXPECT_TRUE(w.item("n2").flags.empty());
+
     w.select({});
     EXPECT_EQ(w.app->addFlag("a test"), "nothing selected");
     EXPECT_EQ(w.status(), "select the clips to tag");
     EXPECT_EQ(w.statusKind(), 1);
-    EXPECT_EQ(w.steps(), 3u);
+    EXPECT_EQ(w.steps(), 4u);
 }
 
 }  // namespace
