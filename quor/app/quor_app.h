@@ -586,6 +586,22 @@ public:
     // hidden run. True when the button was chosen rather than Cancel.
     bool askUser(const std::string& question, const std::string& detail, const std::string& button);
     std::int64_t alertsUsed = 0;
+    // Marks and tags (quor/app/timeline/marks_tags.cpp). The Edit Mark
+    // panel edits its own copy; the mark changes only when it closes.
+    struct MarkerDialog {
+        bool open = false;
+        std::string itemId;  // empty: a mark of the sequence
+        std::int64_t frame = 0;  // the mark's stored frame, which finds it again
+        std::string name, note, color;
+        std::int64_t duration = 0;
+    };
+    MarkerDialog markerDialog;
+    std::string addMarker(const std::string& why);
+    std::string deleteMarker(const std::string& why);
+    bool openMarkerDialog(const std::string& why);
+    void closeMarkerDialog(bool apply, bool remove);
+    void drawMarkerDialog(const Rect& window);  // over the whole window, while open
+    std::string addFlag(const std::string& why);
     bool inMcpCall() const { return mcpCallRunning; }
     // The running MCP call's answer to a question; installed by the MCP server.
     std::function<bool(const std::string& question, const std::string& button)> mcpAlertAnswer;

@@ -62,6 +62,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     drawFeedbackBubble(vg, frame.feedbackBubble);
     drawStartDialog(Rect{0, 0, width, height});
     drawPasteSettings(Rect{0, 0, width, height});
+    drawMarkerDialog({0, 0, width, height});
     drawPopupMenu();
     chooseCursor({});
     logLayout(regions, readyLastFrame);

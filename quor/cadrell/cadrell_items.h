@@ -3,6 +3,7 @@
 // grid read it: each item's cut result, by item id. The items' runtime fills
 // the results as it decodes, tracks and cuts; readers never change them.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,32 @@ struct CadrellResult {
     // The cut plan's clips in order: the song time each begins at; every
     // clip after the first begins at a cut.
     std::vector<double> clipSongStarts;
+
+    // What Explode makes clips of, once the item's pool has its sources
+    // assigned to the plan's clips.
+    enum SourcesState : int { kSourcesNone = 0, kSourcesAssigning = 1, kSourcesAssigned = 2 };
+    int sourcesState = kSourcesNone;
+    struct Assignment {
+        int source = -1;       // an index into `pool`
+        std::int64_t in = 0;   // in `unitsPerSecond`
+        bool empty = false;    // a blank: the cut stays a gap
+    };
+    std::vector<Assignment> assignments;  // in plan order
+    double unitsPerSecond = 0;
+    struct Look {
+        int framing = 0;  // 0 follows the item; 1 width, 2 height, 3 none
+        double scale = 1, x = 0, y = 0, rotationDeg = 0;
+        bool flipH = false, flipV = false;
+        double desqueeze = 1;
+    };
+    std::map<int, Look> looks;  // manual looks by plan index
+    bool framingFit = false;    // the item's framing: cover unless set to fit
+    struct Source {
+        std::string path;
+        std::string name;
+        bool video = true;  // false for a still
+    };
+    std::vector<Source> pool;
 };
 
 class CadrellItems {

@@ -293,6 +293,34 @@ public:
     // The selected items' borders, logged when they changed; empty when none.
     std::string describeOutlines() const;
 
+    // --- context menus, track actions, gaps and explode (context_menus.cpp,
+    // track_actions.cpp, close_gap.cpp) ------------------------------------------
+    // False, with nothing changed, when the open sequence has no such item.
+    bool openItemMenu(TimelineFrame& frame, const std::string& itemId, float x, float y);
+    // `atFrame` is the frame under a lane's context click, -1 from the header.
+    void openTrackMenu(TimelineFrame& frame, const Track& track, float x, float y, std::int64_t atFrame);
+    // A context click on the lanes: the menu of the item under it, else of
+    // its track with the frame under it; false when over neither.
+    bool contextClick(TimelineFrame& frame, float x, float y);
+    bool openTrackMenuByLabel(TimelineFrame& frame, const std::string& label);
+    bool openTrackMenuAt(TimelineFrame& frame, const std::string& label, std::int64_t atFrame, float x, float y);
+    // A choice of the menu opened last; later choices, and choices whose item
+    // or track went in between, do nothing.
+    void menuChosen(TimelineFrame& frame, std::int32_t id);
+    std::string trackAction(TimelineFrame& frame, const std::string& trackId, std::int32_t code, const char* why,
+                            bool confirmed);
+    std::string closeGapAt(TimelineFrame& frame, const std::string& trackId, std::int64_t at, const char* why);
+    bool explode(TimelineFrame& frame, const std::string& itemId);
+    // The item's cut is ready with every clip's source assigned.
+    static bool canExplode(const TimelineFrame& frame, const std::string& itemId);
+    void scrollTrackIntoView(const Sequence& sequence, const std::string& trackId);
+    std::string menuItemId;               // the item whose menu is open
+    std::string menuTrackId;              // the track whose header menu is open
+    std::vector<std::string> cutToValues; // entry 400 + n stands for value n
+    std::int64_t menuFrame = -1;          // the lane frame the header menu was opened at
+    std::string renameTrackId;            // the track whose name its header edits
+    bool renaming = false;
+
     // --- what the panel keeps between frames -----------------------------------
     std::optional<Gesture> gesture;
     std::optional<EditPoint> editPoint;

@@ -99,6 +99,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
         }
     }
     if (it.pressed) keySelection.clear();
+    if (in.rightPressed && dragMode == kIdle && !gesture && overTracks && free && contextClick(frame, px, py)) return;
 
     hoverBlade(frame, live, overTracks, free, frame.tools ? frame.tools->tool : 0);
     if (it.pressed && optionBlade) pendingBlade = PendingBlade{bladeItemId, bladeFrame};

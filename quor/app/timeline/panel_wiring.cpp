@@ -28,6 +28,27 @@ void QuorApp::connectTimeline() {
     views.fitOrBack = [&t] { t.toggleFit(); };
     views.selectNeighbour = [&t, live](int across, int down) { return t.selectNeighbour(live(), across, down); };
 
+    views.trackAction = [this, &t](const std::string& trackId, int action, const std::string& reason) {
+        TimelineFrame f = timelineFrame();
+        return t.trackAction(f, trackId, action, reason.c_str(), false);
+    };
+    views.closeGapAt = [this, &t](const std::string& trackId, std::int64_t at, const std::string& reason) {
+        TimelineFrame f = timelineFrame();
+        return t.closeGapAt(f, trackId, at, reason.c_str());
+    };
+    views.addMarker = [this](const std::string& via) { return addMarker(via); };
+    views.deleteMarker = [this](const std::string& via) { return deleteMarker(via); };
+    views.addFlag = [this](const std::string& via) { return addFlag(via); };
+    views.closeMarkerDialog = [this](bool apply, bool remove) { closeMarkerDialog(apply, remove); };
+    timelineMenuChosen = [this, &t](int id) {
+        TimelineFrame f = timelineFrame();
+        t.menuChosen(f, id);
+    };
+    editServices.explode = [this, &t](const std::string& id) {
+        TimelineFrame f = timelineFrame();
+        return t.explode(f, id);
+    };
+
     services.revealFrame = [&t](std::int64_t frame) { t.revealFrame(frame); };
     services.zoomFraction = [&t, live] { return t.zoomLevel(live()); };
     services.verticalZoom = [&t] { return t.trackHeightScale; };
