@@ -807,6 +807,20 @@ void clearView(const View& v) {
   glClear(bits);
 }
 
+// Making a target's mip levels may move its storage (Mesa): the frame
+// buffer then still points at the old one and draws land nowhere, so a
+// mip-mapped colour texture is attached again before each view draws.
+void reattachMipmapped(const FrameBuffer& fb) {
+  Context& c = ctx();
+  GLenum point = GL_COLOR_ATTACHMENT0;
+  for (TextureHandle th : fb.attachments) {
+    const Texture* t = c.textures.get(th.idx);
+    if (!t || formatInfo(t->format).depthStencil) continue;
+    if (t->mips > 1 && t->id) glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, t->id, 0);
+    ++point;
+  }
+}
+
 void renderView(int id) {
   Context& c = ctx();
   View& v = c.views[id];
@@ -826,6 +840,7 @@ void renderView(int id) {
     return;
   }
   bindTarget(v.fb);
+  reattachMipmapped(*fb);
   glViewport(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
   glEnable(GL_SCISSOR_TEST);
   glScissor(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
