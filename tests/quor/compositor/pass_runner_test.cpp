@@ -433,3 +433,62 @@ TEST_F(PassRunnerGpu, RunnerWithoutAnOutputDrawsNothing) {
 
 }  // namespace
 }  // namespace quor
+
+namespace quor {
+namespace {
+
+TEST_F(PassRunnerGpu, ChainedRunnerDrawsTheSameFrameAtItsOwnSize) {
+    PassRunner& main = runner(8, 8);
+    cq::gpu::ViewerPass copyPass(vg_);
+    TargetSet copySet;
+    PassRunner copy;
+    copy.nvg = vg_;
+    copy.targets = &copySet;
+    copy.viewerPass = &copyPass;
+    copy.viewerTarget = copyPass.acquireTarget(4, 4, false, false);
+    copy.pixelsPerUnit = 0.5f;
+    main.next = &copy;
+    FrameSpec f = frame(8, 8);
+    auto look = std::make_shared<BusLook>();
+    look->opacity = 0.5f;  // the master's look, drawn once at the end
+    f.masterLook = look;
+    ASSERT_TRUE(main.begin(f));
+    EXPECT_EQ(copy.pixelWidth, 4);
+    Layer l = layerOf(8, 8);
+    main.drawPicture(solid(8, 8, {0, 255, 0, 255}), 8, 8, main.frameRect, l, 8);
+    main.end();
+    std::int32_t w, h;
+    std::vector<std::uint8_t> px = read(w, h);
+    expectNear(at(px, w, 5, 5), {0, 128, 0, 128}, "main");
+    ASSERT_TRUE(copyPass.readTarget8(copy.viewerTarget, px, &w, &h));
+    EXPECT_EQ(w, 4);
+    expectNear(at(px, w, 2, 1), {0, 128, 0, 128}, "chained");
+    copySet.release(vg_);
+}
+
+TEST_F(PassRunnerGpu, CompositeIsCopiedConvertedOrAsItIs) {
+    PassRunner& r = runner(8, 8);
+    r.sdrDisplay = false;
+    FrameSpec f = frame(8, 8);
+    cq::color::findSpace("linear", f.colour.working);
+    ASSERT_TRUE(r.begin(f));
+    Layer l = layerOf(8, 8);
+    l.solidColour[0] = l.solidColour[1] = l.solidColour[2] = 0.5f;
+    r.drawColour(r.frameRect, l);
+    r.end();
+    const double lin = cq::color::decode(cq::color::SRGB, 0.5);
+    for (bool asIs : {true, false}) {
+        std::int32_t fb = 0, tex = 0;
+        ASSERT_TRUE(cq::gpu::makeFrameBuffer(fb, tex, 4, 4, cq::gpu::RGBA8, false, false));
+        cq::gpu::beginTargetPass(fb, 0, 0, 0, 0, false);
+        r.copyCompositeTo(fb, 4, 4, false, false, asIs, pass_.get());
+        std::vector<std::uint8_t> px(64);
+        ASSERT_TRUE(cq::gpu::readTexturePixels(tex, 0, 0, 4, 4, cq::gpu::ReadRGBA8, px.data(), 16));
+        const int v = int(std::lround(255 * (asIs ? lin : std::pow(lin, 1 / 2.4))));
+        expectNear(at(px, 4, 1, 1), {v, v, v, 255}, asIs ? "as it is" : "converted");
+        cq::gpu::releaseFrameBuffer(fb, tex);
+    }
+}
+
+}  // namespace
+}  // namespace quor
