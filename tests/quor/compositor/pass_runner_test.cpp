@@ -1,6 +1,8 @@
 // The pass runner drawn headless on llvmpipe through the viewer pass, with
 // the targets read back and compared to what the layers should give.
 #include "quor/compositor/pass_runner.h"
+#include "quor/compositor/compositor.h"
+#include "quor/compositor/outputs.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +490,74 @@ TEST_F(PassRunnerGpu, CompositeIsCopiedConvertedOrAsItIs) {
         expectNear(at(px, 4, 1, 1), {v, v, v, 255}, asIs ? "as it is" : "converted");
         cq::gpu::releaseFrameBuffer(fb, tex);
     }
+}
+
+TEST_F(PassRunnerGpu, OutputsReleaseTheirPassesWhenSwitchedOff) {
+    CompositorOutputs out(vg_);
+    const int image = solid(4, 4, {10, 20, 30, 255});
+    cq::color::PictureColour p3;
+    cq::color::findSpace("p3d65", p3.input);
+    auto fill = [&](int runner) {
+        EXPECT_NE(out.colourPasses[runner][0].render(vg_, image, 4, 4, 4, 4, p3, {}, 0, false, false, false), 0);
+    };
+    auto held = [&](int runner) { return out.colourPasses[runner][0].gpuBytes(); };
+    fill(CompositorOutputs::Scopes);
+    out.setScopes(2, 512, true, 0, 0);
+    out.scopesTarget = 3;
+    out.setScopes(1, 512, true, 0, 0);
+    EXPECT_GT(held(CompositorOutputs::Scopes), 0);
+    EXPECT_EQ(out.scopesTarget, 3);
+    out.setScopes(0, 512, true, 0, 0);
+    EXPECT_EQ(held(CompositorOutputs::Scopes), 0);
+    EXPECT_EQ(out.scopesTarget, -1);
+    EXPECT_FALSE(out.scopesWanted);
+
+    fill(CompositorOutputs::SdrCopy);
+    out.setSdrCopy(true);
+    out.sdrCopyTarget = 1;
+    for (int i = 0; i < 2; ++i) {
+        out.setSdrCopy(false);
+        EXPECT_EQ(held(CompositorOutputs::SdrCopy), 0);
+        EXPECT_EQ(out.sdrCopyTarget, -1);
+    }
+    fill(CompositorOutputs::OutputCopy);
+    out.outputCopyMade = true;
+    out.releaseOutputCopyPasses();
+    EXPECT_EQ(held(CompositorOutputs::OutputCopy), 0);
+    EXPECT_FALSE(out.outputCopyMade);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(out.runners[r].fxSlotBase, 64 * r);
+}
+
+TEST_F(PassRunnerGpu, OutputsReadBackTheViewerAndCountTheirMemory) {
+    CompositorOutputs out(vg_);
+    std::vector<std::uint8_t> px;
+    std::int32_t w = 0, h = 0;
+    EXPECT_FALSE(out.readViewerPixels(false, px, w, h));  // a frame dump before any target
+    EXPECT_FALSE(out.readSdrCopyPixels(px, w, h));
+    OutputPicture picture;
+    EXPECT_FALSE(out.hdrPicture(picture));
+    EXPECT_FALSE(out.outputCopyPicture(picture));
+    out.mainTarget = out.viewerPass->acquireTarget(6, 2, true, false);
+    ASSERT_GE(out.mainTarget, 0);
+    out.viewerPass->fillTarget(out.mainTarget, 1, 0, 0, 1, 0);
+    ASSERT_TRUE(out.readViewerPixels(true, px, w, h));
+    EXPECT_EQ(px.size(), 6u * 2 * 8);
+    EXPECT_EQ(px[1], 0x3c);  // red 1.0 as a half float
+    ASSERT_TRUE(out.readViewerPixels(false, px, w, h));
+    EXPECT_EQ(px.size(), 6u * 2 * 4);
+
+    const std::int64_t before = out.gpuBytes();
+    EXPECT_TRUE(out.poolSet(1).working.prepare(vg_, 100, 30, true, false, 0));
+    EXPECT_EQ(out.targetSetPool.size(), 2u);
+    EXPECT_EQ(out.gpuBytes() - before, 8 * 100 * 30);
+    EXPECT_EQ(compositorMemoryText(0, 0, 0, 0, 3 * 1024 * 1024 / 2),
+              "viewer pictures 0 (0 MB), segment readers 0, held frames 0, the viewers' GPU textures 1.5 MB");
+    Compositor compositor;
+    EXPECT_EQ(compositor.memoryText(),
+              "viewer pictures 0 (0 MB), segment readers 0, held frames 0, the viewers' GPU textures 0.0 MB");
+    compositor.useGpu(vg_).poolSet(0).working.prepare(vg_, 1024, 256, true, false, -1);
+    EXPECT_EQ(compositor.memoryText(),
+              "viewer pictures 0 (0 MB), segment readers 0, held frames 0, the viewers' GPU textures 2.0 MB");
 }
 
 }  // namespace
