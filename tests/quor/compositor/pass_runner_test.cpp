@@ -430,6 +430,13 @@ TEST_F(PassRunnerGpu, RunnerWithoutAnOutputDrawsNothing) {
     EXPECT_FALSE(r.begin(frame(8, 8)));
     EXPECT_FALSE(r.active);
     r.end();
+    // An output but a composite of no pixels: no targets, layers straight to the output.
+    r.viewerTarget = 0;
+    FrameSpec empty = frame(0, 8);
+    empty.forceLinear = true;
+    EXPECT_TRUE(r.begin(empty));
+    EXPECT_FALSE(r.active);
+    r.end();
     EXPECT_EQ(set_.working.frameBuffer, 0);
 }
 
@@ -558,6 +565,32 @@ TEST_F(PassRunnerGpu, OutputsReadBackTheViewerAndCountTheirMemory) {
     compositor.useGpu(vg_).poolSet(0).working.prepare(vg_, 1024, 256, true, false, -1);
     EXPECT_EQ(compositor.memoryText(),
               "viewer pictures 0 (0 MB), segment readers 0, held frames 0, the viewers' GPU textures 2.0 MB");
+}
+
+TEST_F(PassRunnerGpu, WindowOutputFlushesNanovgIntoTheComposite) {
+    PassRunner& r = runner(8, 8);
+    r.viewerPass = nullptr;  // a window: layers go through nanovg
+    r.viewerTarget = -1;
+    FrameSpec f = frame(8, 8);
+    cq::color::findSpace("linear", f.colour.working);
+    std::vector<std::pair<int, int>> flushes;
+    f.flushHook = [&](std::int32_t w, std::int32_t h) { flushes.emplace_back(w, h); };
+    nvgBeginFrame(vg_, 8, 8, 1);
+    ASSERT_TRUE(r.begin(f));
+    ASSERT_NE(r.currentTarget, nullptr);
+    Layer l = layerOf(8, 8);
+    l.solidColour[0] = 0;
+    l.solidColour[1] = 1;
+    l.solidColour[2] = 0.5f;
+    r.drawColour(r.frameRect, l);
+    std::vector<std::uint8_t> px(8 * 8 * 4);
+    ASSERT_TRUE(cq::gpu::readTexturePixels(set_.working.texture, 0, 0, 8, 8, cq::gpu::ReadRGBA8, px.data(), 32));
+    const int blue = int(std::lround(255 * cq::color::decode(cq::color::SRGB, 0.5)));
+    expectNear(at(px, 8, 3, 3), {0, 255, blue, 255}, "in the working space");
+    r.end();
+    nvgEndFrame(vg_);
+    ASSERT_FALSE(flushes.empty());
+    EXPECT_EQ(flushes.front(), std::make_pair(8, 8));
 }
 
 }  // namespace
