@@ -226,6 +226,24 @@ TEST_F(GpuViewer, ShrunkPicturesAndMipMappedTargetsGetTheirPixels) {
   nvgDeleteImage(vg, img);
 }
 
+// A mip-mapped target drawn again is sampled smaller from its new levels.
+TEST_F(GpuViewer, RedrawnMipMappedTargetIsSampledWithItsNewLevels) {
+  cq::gpu::ViewerPass pass(vg);
+  int32_t fb = 0, tex = 0, out = 0, outTex = 0;
+  ASSERT_TRUE(cq::gpu::makeFrameBuffer(fb, tex, 32, 32, cq::gpu::RGBA8, true, false));
+  ASSERT_TRUE(cq::gpu::makeFrameBuffer(out, outTex, 8, 8, cq::gpu::RGBA8, false, false));
+  for (int channel : {1, 2}) {
+    pass.fillFrameBuffer(fb, 32, 32, 0, channel == 1, channel == 2, 1, 0);
+    ASSERT_TRUE(cq::gpu::blit(tex, 32, 32, 0, 0, 32, 32, out, 0, 0, 8, 8, true, false));
+    std::vector<uint8_t> px(8 * 8 * 4);
+    ASSERT_TRUE(cq::gpu::readTexturePixels(outTex, 0, 0, 8, 8, cq::gpu::ReadRGBA8, px.data(), 32));
+    EXPECT_EQ(px[(4 * 8 + 4) * 4 + channel], 255) << "channel " << channel;
+    EXPECT_EQ(px[(4 * 8 + 4) * 4 + 3 - channel], 0) << "channel " << channel;
+  }
+  cq::gpu::releaseFrameBuffer(fb, tex);
+  cq::gpu::releaseFrameBuffer(out, outTex);
+}
+
 TEST_F(GpuViewer, PublishingIsDoubleBuffered) {
   cq::gpu::ViewerPass pass(vg);
   int sdr = pass.acquireTarget(4, 2, false, false);
