@@ -431,7 +431,7 @@ void PassRunner::place(int image, std::int32_t width, std::int32_t height, std::
     if (viewerPass && (viewerTarget >= 0 || currentTarget) && S > 0 && p.w > 0 && p.h > 0) {
         const double a = -layer.rotation * kPi / 180, ca = std::cos(a), sa = std::sin(a);
         const double sx = width / p.w * (layer.flipH ? -1 : 1), sy = height / p.h * (layer.flipV ? -1 : 1);
-        const FrameRect origin = inNest ? nestStack_.back().rect : shownRect().sized() ? shownRect() : rect;
+        const FrameRect origin = inNest ? nestStack_.back().rect : viewRect.sized() ? viewRect : rect;
         const double X = origin.x, Y = origin.y;
         const float m[6] = {float(sx * ca / S),
                             float(-sy * sa / S),
