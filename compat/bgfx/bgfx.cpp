@@ -56,6 +56,7 @@ struct Texture {
   TextureFormat::Enum format = TextureFormat::Unknown;
   uint64_t flags = 0;
   bool external = false;
+  bool mipsStale = false;  // drawn into since its levels were made
 };
 
 struct FrameBuffer {
@@ -703,6 +704,14 @@ void bindStream(const Stream& s) {
   }
 }
 
+// The levels of a target drawn since they were made, on the bound unit.
+void makeMips(Texture& t) {
+  if (!t.mipsStale) return;
+  t.mipsStale = false;
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glGenerateMipmap(GL_TEXTURE_2D);
+}
+
 void runDraw(const Draw& d) {
   Context& c = ctx();
   applyUniformLog(d.uniformBegin, d.uniformEnd);
@@ -716,6 +725,7 @@ void runDraw(const Draw& d) {
     if (!t || !t->id) continue;
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(t->depth ? GL_TEXTURE_3D : GL_TEXTURE_2D, t->id);
+    makeMips(*t);
     uint32_t flags = (b.flags & BGFX_SAMPLER_INTERNAL_DEFAULT) ? uint32_t(t->flags) : b.flags;
     glBindSampler(stage, samplerFor(flags, t->mips > 1));
   }
@@ -763,6 +773,7 @@ void runBlit(const BlitItem& b) {
       }
     return;
   }
+  if (b.srcMip > 0) makeMips(*src);
   uint32_t sw = std::max(1, src->width >> b.srcMip), sh = std::max(1, src->height >> b.srcMip);
   uint32_t dw = std::max(1, dst->width >> b.dstMip), dh = std::max(1, dst->height >> b.dstMip);
   if (b.srcX >= sw || b.srcY >= sh || b.dstX >= dw || b.dstY >= dh) return;
@@ -776,6 +787,7 @@ void runBlit(const BlitItem& b) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitFramebuffer(b.srcX, b.srcY, b.srcX + w, b.srcY + h, b.dstX, b.dstY, b.dstX + w, b.dstY + h,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (b.dstMip == 0 && dst->mips > 1) dst->mipsStale = true;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, c.blitRead);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.blitDraw);
@@ -807,6 +819,20 @@ void clearView(const View& v) {
   glClear(bits);
 }
 
+// Making a target's mip levels may move its storage (Mesa): the frame
+// buffer then still points at the old one and draws land nowhere, so a
+// mip-mapped colour texture is attached again before each view draws.
+void reattachMipmapped(const FrameBuffer& fb) {
+  Context& c = ctx();
+  GLenum point = GL_COLOR_ATTACHMENT0;
+  for (TextureHandle th : fb.attachments) {
+    const Texture* t = c.textures.get(th.idx);
+    if (!t || formatInfo(t->format).depthStencil) continue;
+    if (t->mips > 1 && t->id) glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, t->id, 0);
+    ++point;
+  }
+}
+
 void renderView(int id) {
   Context& c = ctx();
   View& v = c.views[id];
@@ -826,6 +852,7 @@ void renderView(int id) {
     return;
   }
   bindTarget(v.fb);
+  reattachMipmapped(*fb);
   glViewport(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
   glEnable(GL_SCISSOR_TEST);
   glScissor(v.rect[0], v.rect[1], v.rect[2], v.rect[3]);
@@ -845,13 +872,11 @@ void renderView(int id) {
   glDisable(GL_SCISSOR_TEST);
   if (fb) {
     fb->drawn = true;
-    // Mip-mapped targets get their levels again once drawn, before anything samples them.
+    // A drawn mip-mapped target gets its levels again when something samples
+    // it next: a target drawn layer by layer makes them once, not per layer.
     for (TextureHandle th : fb->attachments) {
       Texture* t = c.textures.get(th.idx);
-      if (t && t->mips > 1 && t->id && !formatInfo(t->format).depthStencil) {
-        glBindTexture(GL_TEXTURE_2D, t->id);
-        glGenerateMipmap(GL_TEXTURE_2D);
-      }
+      if (t && t->mips > 1 && t->id && !formatInfo(t->format).depthStencil) t->mipsStale = true;
     }
   }
 }
@@ -887,6 +912,7 @@ void runReadBacks() {
   for (const ReadBack& r : c.readBacks) {
     Texture* t = c.textures.get(r.texture);
     if (r.done || !t || !t->id) continue;
+    if (r.mip > 0) makeMips(*t);
     readInto(*t, r.mip, r.data);
   }
   c.readBacks.clear();

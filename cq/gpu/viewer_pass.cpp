@@ -147,13 +147,19 @@ int32_t ViewerPass::targetImage(int32_t index) const {
 void ViewerPass::draw(int32_t fb, int32_t tw, int32_t th, bool counted, int32_t picture, int32_t pw, int32_t ph,
                       const float* t, float lod, float opacity, const float* solid, int32_t blendMode) {
   if (fb == 0 || tw <= 0 || th <= 0) return;
+  // The mip copy is drawn first: views run in the order they are opened.
+  const uint16_t copy = picture != 0 && lod >= 0 ? mipCopy(picture, pw, ph) : kInvalidHandle;
   uint16_t view = openView(fb, tw, th, false);
   if (!setQuad(0, 0, 1, 1)) return;
   uint16_t sampler = uniform("s_picture", bgfx::UniformType::Sampler, 1);
   if (picture == 0) {
-    bgfx::setTexture(0, {sampler}, {uint16_t(frameBufferTexture(fb) - 1)}, UINT32_MAX);
+    if (fillTexture == 0) {
+      const uint8_t white[4] = {255, 255, 255, 255};
+      fillTexture = createTexture(1, 1, RGBA8, white, 4, false);
+      if (fillTexture == 0) return;
+    }
+    bgfx::setTexture(0, {sampler}, {uint16_t(fillTexture - 1)}, UINT32_MAX);
   } else if (lod >= 0) {
-    uint16_t copy = mipCopy(picture, pw, ph);
     bgfx::setTexture(0, {sampler}, {copy != kInvalidHandle ? copy : uint16_t(picture - 1)}, 0xa);
     if (counted) mipDraws++;
   } else {
@@ -424,6 +430,7 @@ void ViewerPass::release() {
   releaseLayer(1);
   uncounted.clear();
   targets.clear();
+  releaseTexture(fillTexture);
 }
 
 }  // namespace cq::gpu

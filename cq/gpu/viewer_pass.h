@@ -87,6 +87,9 @@ class ViewerPass {
   int32_t pointDraws = 0;
   int32_t mipDraws = 0;
   std::set<int32_t> uncounted;
+  // Bound for solid fills: sampling the target being drawn is a feedback
+  // loop, which drops the draw on mip-mapped targets.
+  int32_t fillTexture = 0;  // plus one
 
  private:
   void draw(int32_t frameBuffer, int32_t tw, int32_t th, bool counted, int32_t picture, int32_t pw, int32_t ph,

@@ -5,6 +5,7 @@
 #include "cadrell/media_pool.h"
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/color_grade.h"
+#include "quor/compositor/outputs.h"
 #include "quor/library/media_cache.h"
 
 namespace quor {
@@ -35,6 +36,18 @@ cq::color::Space spaceOf(const std::string& key) {
 }  // namespace
 
 Compositor::Compositor(CompositorServices s) : services(std::move(s)) {}
+
+Compositor::~Compositor() = default;
+
+CompositorOutputs& Compositor::useGpu(NVGcontext* vg) {
+    if (!gpu_) gpu_ = std::make_unique<CompositorOutputs>(vg);
+    return *gpu_;
+}
+
+std::string Compositor::memoryText() const {
+    // Segment readers and held frames come with the frame engine; none yet.
+    return compositorMemoryText(0, 0, 0, 0, gpu_ ? gpu_->gpuBytes() : 0);
+}
 
 void Compositor::useMediaCache(MediaCache* cache) {
     if (cache == mediaCache_) return;

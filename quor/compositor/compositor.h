@@ -15,6 +15,7 @@
 
 #include "quor/compositor/bus_look.h"
 #include "quor/compositor/layer.h"
+#include "quor/compositor/played_frames.h"
 
 namespace cadrell {
 struct MediaSource;
@@ -25,10 +26,13 @@ struct ClipPart;
 struct SourceGroup;
 }  // namespace dravkit::sequence
 
+struct NVGcontext;
+
 namespace quor {
 
 struct CutTransition;
 class MediaCache;
+class CompositorOutputs;
 
 // A track's or the master's composite over [start, end), rendered in the
 // background.
@@ -102,6 +106,15 @@ struct CompositorServices {
 class Compositor {
 public:
     explicit Compositor(CompositorServices services = {});
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // Makes the GPU side on the window's vector context (once).
+    CompositorOutputs& useGpu(NVGcontext* vg);
+    CompositorOutputs* gpu() const { return gpu_.get(); }
+    // How much memory the compositor's pictures hold, for the app's memory report.
+    std::string memoryText() const;
 
     std::vector<Layer> compositeFrame(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
                                       const CadrellItems& items, std::int64_t frame, bool useClipRenders,
@@ -158,6 +171,9 @@ public:
 
     double generatingAt = -1;
 
+    // File frames each retimed clip showed in the viewer, by clip key.
+    PlayedFramesMap playedFrames;
+
 private:
     struct TrackWalk;
 
@@ -180,6 +196,7 @@ private:
     cq::color::PictureColour pictureColourOf(const dravkit::sequence::Sequence& timeline, std::int32_t input,
                                              bool fullRange) const;
 
+    std::unique_ptr<CompositorOutputs> gpu_;
     MediaCache* mediaCache_ = nullptr;
     bool useClipRenders_ = true;
     bool forRender_ = false;

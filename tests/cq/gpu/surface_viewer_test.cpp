@@ -202,6 +202,48 @@ TEST_F(GpuViewer, SamplingFollowsTheShrinkAndOpacityIsClamped) {
   nvgDeleteImage(vg, img);
 }
 
+// Shrunk pictures are sampled from mip levels made in the same frame, and
+// draws land in mip-mapped targets after their levels were made.
+TEST_F(GpuViewer, ShrunkPicturesAndMipMappedTargetsGetTheirPixels) {
+  cq::gpu::ViewerPass pass(vg);
+  int img = picture(32, 32);
+  const float quarter[6] = {4, 0, 0, 4, 0, 0};
+  for (bool mips : {false, true})
+    for (int round = 0; round < 2; ++round) {
+      int32_t fb = 0, tex = 0;
+      ASSERT_TRUE(cq::gpu::makeFrameBuffer(fb, tex, 8, 8, cq::gpu::RGBA16F, mips, false));
+      cq::gpu::beginTargetPass(fb, 0, 0, 0, 1, false);
+      pass.drawImage(fb, 8, 8, false, img, 32, 32, quarter, 1, 0);
+      std::vector<uint8_t> px(8 * 8 * 4);
+      ASSERT_TRUE(cq::gpu::readTexturePixels(tex, 0, 0, 8, 8, cq::gpu::ReadRGBA8, px.data(), 32));
+      EXPECT_EQ(px[(4 * 8 + 4) * 4 + 1], 255) << "mips " << mips << " round " << round;
+      pass.fillFrameBuffer(fb, 8, 8, 0, 0, 1, 1, 0);
+      ASSERT_TRUE(cq::gpu::readTexturePixels(tex, 0, 0, 8, 8, cq::gpu::ReadRGBA8, px.data(), 32));
+      EXPECT_EQ(px[(4 * 8 + 4) * 4 + 2], 255) << "fill, mips " << mips << " round " << round;
+      EXPECT_EQ(px[(4 * 8 + 4) * 4 + 1], 0) << "fill, mips " << mips << " round " << round;
+      cq::gpu::releaseFrameBuffer(fb, tex);
+    }
+  nvgDeleteImage(vg, img);
+}
+
+// A mip-mapped target drawn again is sampled smaller from its new levels.
+TEST_F(GpuViewer, RedrawnMipMappedTargetIsSampledWithItsNewLevels) {
+  cq::gpu::ViewerPass pass(vg);
+  int32_t fb = 0, tex = 0, out = 0, outTex = 0;
+  ASSERT_TRUE(cq::gpu::makeFrameBuffer(fb, tex, 32, 32, cq::gpu::RGBA8, true, false));
+  ASSERT_TRUE(cq::gpu::makeFrameBuffer(out, outTex, 8, 8, cq::gpu::RGBA8, false, false));
+  for (int channel : {1, 2}) {
+    pass.fillFrameBuffer(fb, 32, 32, 0, channel == 1, channel == 2, 1, 0);
+    ASSERT_TRUE(cq::gpu::blit(tex, 32, 32, 0, 0, 32, 32, out, 0, 0, 8, 8, true, false));
+    std::vector<uint8_t> px(8 * 8 * 4);
+    ASSERT_TRUE(cq::gpu::readTexturePixels(outTex, 0, 0, 8, 8, cq::gpu::ReadRGBA8, px.data(), 32));
+    EXPECT_EQ(px[(4 * 8 + 4) * 4 + channel], 255) << "channel " << channel;
+    EXPECT_EQ(px[(4 * 8 + 4) * 4 + 3 - channel], 0) << "channel " << channel;
+  }
+  cq::gpu::releaseFrameBuffer(fb, tex);
+  cq::gpu::releaseFrameBuffer(out, outTex);
+}
+
 TEST_F(GpuViewer, PublishingIsDoubleBuffered) {
   cq::gpu::ViewerPass pass(vg);
   int sdr = pass.acquireTarget(4, 2, false, false);
