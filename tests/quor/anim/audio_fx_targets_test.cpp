@@ -103,7 +103,8 @@ TEST_F(AudioFxSteps, TargetTexts) {
 }
 
 TEST_F(AudioFxSteps, SetMakesOneStepAndSaysWhetherItChanged) {
-    ASSERT_TRUE(app->runAudioFx("master:limiter", true));
+    ASSERT_TRUE(app->scriptedCallees.audioFx);  // the scripted run's slot
+    ASSERT_TRUE(app->scriptedCallees.audioFx("master:limiter", true));
     EXPECT_EQ(lastLabel(), "Add Limiter");
     EXPECT_EQ(app->audioFxMenu.lastPalette.entryId, "a1");  // the added effect's palette
     const std::size_t before = steps();

@@ -35,8 +35,10 @@ struct AudioFxEditor : PanelTest {
         return 0;
     }
     void add(const std::string& name) {
+        // Through the window's menu dispatcher, as a chosen popup item.
         const dravkit::ui::Menu menu = app->buildAudioFxMenu(master);
-        ASSERT_TRUE(app->audioFxMenuChosen(idOf(menu, name))) << name;
+        app->menuItemChosen(idOf(menu, name));
+        EXPECT_EQ(lastLabel(), "Add " + name);
     }
     std::vector<std::string> recentLabels(const dravkit::ui::Menu& menu) {
         std::vector<std::string> labels;
