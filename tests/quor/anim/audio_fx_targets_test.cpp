@@ -122,6 +122,14 @@ TEST_F(AudioFxSteps, SetMakesOneStepAndSaysWhetherItChanged) {
     EXPECT_FALSE(quor::audioFxEnabled(*quor::audioFxById(masterChain(), "a1")));
     ASSERT_TRUE(app->runAudioFx("master:a1:on=1", false));
     EXPECT_EQ(lastLabel(), "Switch On");
+    // A unit kept from another system switches and takes values alike.
+    quor::addAudioUnitFx(masterChain(), "aufx/dcmp/appl", "Compressor", "Maker");
+    const std::string unit = quor::audioFxIdOf(masterChain().elements.back(), 1);
+    ASSERT_TRUE(app->runAudioFx("master:" + unit + ":on=0", false));
+    EXPECT_EQ(lastLabel(), "Switch Off");
+    EXPECT_FALSE(quor::audioFxEnabled(masterChain().elements.back()));
+    ASSERT_TRUE(app->runAudioFx("master:" + unit + ":1234=0.5", false));
+    EXPECT_EQ(masterChain().elements.back().findPath("params", "1234")->number, 0.5);
     // A negative time sets the fixed value.
     ASSERT_TRUE(app->runAudioFx("master:a1:ceiling=-3@-1", false));
     EXPECT_EQ(lastLabel(), "Change ceiling");
