@@ -94,6 +94,7 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
 }
 
 void QuorApp::menuItemChosen(int id) {
+    if (audioFxMenuChosen(id)) return;
     if (blendMenuChosen(id)) return;
     if (textMenuChosen(id)) return;
     const auto& tags = dravkit::ui::theme().clipColors;

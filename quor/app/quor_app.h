@@ -38,6 +38,7 @@
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
 #include "quor/automation/scripted_callees.h"
+#include "quor/anim/audio_fx_targets.h"
 
 struct NVGcontext;
 
@@ -756,6 +757,26 @@ public:
     void placeFeedbackBubble(const Rect& statusBar);
     bool onFeedbackBubble(float x, float y) const;
     void pressFeedbackBubble(float x, float y, bool held, const std::string& how);
+
+    // Audio-effect chains of clips, tracks, groups and the master
+    // (quor/anim/audio_fx_targets.cpp) and the inspector's AUDIO EFFECTS
+    // section with its add menu (quor/inspector/audio_fx_editor.cpp).
+    using AudioFxTarget = quor::AudioFxTarget;
+    using AudioFxChoice = quor::AudioFxChoice;
+    AudioFxMenuState audioFxMenu;
+    // One change of the target's chain as one undo step (with drag, joining
+    // the drag's step); true when the document changed.
+    bool editAudioFx(const AudioFxTarget& target, const std::string& label,
+                     const std::function<bool(dravkit::sequence::Json&)>& edit, bool drag);
+    // One "--audio-fx-add" (add) or "--audio-fx-set" step; false fails it.
+    bool runAudioFx(const std::string& text, bool add);
+    void openLastAudioFxPalette(const AudioFxTarget& target, const std::string& why);
+    float drawAudioFxEditor(float x, float y, float width, const AudioFxTarget& target);
+    dravkit::ui::Menu buildAudioFxMenu(const AudioFxTarget& target);
+    void openAudioFxMenu(const AudioFxTarget& target, float x, float y);
+    bool audioFxMenuChosen(int id);
+    // Replaces a row's effect with a choice; answers a refusal, else empty.
+    std::string replaceAudioRow(const AudioFxRowRef& row, const AudioFxChoice& choice, const std::string& why);
 
     // Copy Settings, Paste Settings and its panel (quor/inspector/): each
     // answers what it did or why nothing was done; via names who asked.

@@ -285,6 +285,10 @@ void QuorApp::drawTimelineSettings(const Rect& panel, float labelX, float valueX
 }
 
 void QuorApp::connectInspector() {
+    inspectorPages.audioFx = [this](const FxOwner& owner, const std::string&, float x, float top, float width) {
+        return drawAudioFxEditor(x, top, width, audioFxTargetFor(*this, owner.kind, owner.id));
+    };
+    scriptedCallees.audioFx = [this](const std::string& value, bool add) { return runAudioFx(value, add); };
     inspectorPages.sourcePage = [this](const Rect& r, float labelX, float valueX, float& y) {
         return drawSourcePage(r, labelX, valueX, &y);
     };
