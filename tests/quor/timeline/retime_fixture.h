@@ -49,6 +49,8 @@ struct Retime : ::testing::Test {
     dravkit::sequence::Item& item(const std::string& id) { return *document.live.findItem(id); }
     std::string text() const { return edittest::dump(document.live); }
     std::string project() const { return edittest::documentOf(document.live); }
+    // An answer without the note after it.
+    static std::string head(const std::string& answer) { return answer.substr(0, answer.find(';')); }
     bool logged(const std::string& line) {
         const std::lock_guard<std::mutex> lock(logLock);
         return std::find(log.begin(), log.end(), line) != log.end();

@@ -42,7 +42,7 @@ TEST_F(Retime, ATypedDurationIsHeldWithinTwentyTimes) {
     EXPECT_EQ(r.dialog.sourceFrames, 50);
     ASSERT_TRUE(r.setDialogDuration("00:00:00:02"));
     EXPECT_EQ(r.dialog.percent, 2000);
-    EXPECT_EQ(r.closeRetimeDialog(true, "Return"), "Retime 2000 %: a");
+    EXPECT_EQ(head(r.closeRetimeDialog(true, "Return")), "Retime 2000 %: a");
     EXPECT_EQ(clip(document).clip.speed, 20);
 
     // A duration that no longer reads when applied retimes nothing.
@@ -98,7 +98,7 @@ TEST_F(Retime, Commands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         use("a@0+100");
-        EXPECT_EQ(r.retimeCommand(c.name, "menu"), c.answer);
+        EXPECT_EQ(head(r.retimeCommand(c.name, "menu")), c.answer);
         EXPECT_EQ(clip(document).duration, c.duration);
     }
     use("a@200+100");

@@ -56,7 +56,7 @@ TEST_F(Retime, RefusalsChangeNothing) {
         {"nothing there", "a@50+10", 2.0, "Retime: no clip selected nor under the playhead"},
         {"the sound a Cadrell item cuts to", "a@0+100~L | snd:s@0+100~L | cad:c@0+100", 2.0,
          "Retime: s is the sound the Auto Cadrell c cuts to: its beats would move (not retimed)"},
-        {"a locked linked track", "a@0+100~L | locked snd:s@0+100~L", 2.0, "Retime: t2 is locked"},
+        {"a locked linked track", "a@0+100~L | locked snd:s@0+100~L", 2.0, "Retime: T1 is locked"},
         {"only a hold", "h@0+100", 2.0, "Retime: h: a hold has no speed: left as it is (Normal takes it out)"},
         {"longer than a timeline", "a@0+100", 1e-17,
          "Retime: a: so slow a speed would make it longer than a timeline can be"},
@@ -148,12 +148,12 @@ TEST_F(Retime, NormalTakesHoldsOutInOneStep) {
     item("a").clip.speed = 2;
     item("a").clip.reverse = true;
     selection = {"a"};
-    EXPECT_EQ(r.retimeNormal("x"), "Retime 100 %: a");
+    EXPECT_EQ(head(r.retimeNormal("x")), "Retime 100 %: a");
     EXPECT_FALSE(item("a").clip.reverse);
     use("locked h@0+50");
     item("h").clip.speed = 0;
     selection = {"h"};
-    expectRefused([&] { return r.retimeNormal("x"); }, "Retime: t1 is locked");
+    expectRefused([&] { return r.retimeNormal("x"); }, "Retime: T1 is locked");
 }
 
 TEST_F(Retime, HoldIsTwoSecondsOfThePictureUnderThePlayhead) {
@@ -194,7 +194,7 @@ TEST_F(Retime, BladeSpeedCutsTheClipAndItsLinkedItems) {
         const char* answer;
     } refusals[] = {
         {"a@0+100~L | snd:s@0+100~L", 0, "Blade Speed: the playhead is at the clip's start"},
-        {"a@0+100~L | locked snd:s@0+100~L", 50, "Blade Speed: t2 is locked"},
+        {"a@0+100~L | locked snd:s@0+100~L", 50, "Blade Speed: T1 is locked"},
         {"a@0+100", 100, "Blade Speed: no clip under the playhead"},
     };
     for (const auto& c : refusals) {

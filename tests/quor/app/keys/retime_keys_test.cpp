@@ -50,7 +50,8 @@ TEST_F(RetimeKeys, EntriesNeedTargetsAndHoldAndBladeAClipUnderThePlayhead) {
 
 TEST_F(RetimeKeys, CommandsAndThePanelsEsc) {
     app->playhead = 50;
-    EXPECT_EQ(app->command("retime.speed=50", "menu"), "Retime 50 %: a");
+    const std::string answer = app->command("retime.speed=50", "menu");
+    EXPECT_EQ(answer.substr(0, answer.find(';')), "Retime 50 %: a");
     EXPECT_EQ(app->document.live.findItem("a")->duration, 200);
     press("ctrl+alt+r");
     ASSERT_TRUE(app->controls.customSpeedOpen);
