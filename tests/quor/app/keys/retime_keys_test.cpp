@@ -50,9 +50,17 @@ TEST_F(RetimeKeys, EntriesNeedTargetsAndHoldAndBladeAClipUnderThePlayhead) {
 
 TEST_F(RetimeKeys, CommandsAndThePanelsEsc) {
     app->playhead = 50;
+    // Hold positions is the drags' switch: what follows a retime still moves.
+    app->controls.holdPositions = true;
+    dravkit::sequence::Item after;
+    after.id = "b";
+    after.start = 100;
+    after.duration = 10;
+    app->document.live.tracks.back().items.push_back(after);
     const std::string answer = app->command("retime.speed=50", "menu");
     EXPECT_EQ(answer.substr(0, answer.find(';')), "Retime 50 %: a");
     EXPECT_EQ(app->document.live.findItem("a")->duration, 200);
+    EXPECT_EQ(app->document.live.findItem("b")->start, 200);
     press("ctrl+alt+r");
     ASSERT_TRUE(app->controls.customSpeedOpen);
     app->controls.focusedField = 11;  // the Duration field being edited
