@@ -2,6 +2,7 @@
 // commands reaching the clips, and the Custom Speed panel's Esc.
 #include <gtest/gtest.h>
 
+#include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
 
 namespace {
@@ -71,6 +72,51 @@ TEST_F(RetimeKeys, CommandsAndThePanelsEsc) {
     EXPECT_FALSE(app->controls.customSpeedOpen);
     EXPECT_FALSE(app->retime.dialog.open);
     EXPECT_EQ(app->document.undoSteps.size(), 1u);
+}
+
+// The panel drawn headless over an 800 x 600 window: its top left corner is 230, 196.
+TEST_F(RetimeKeys, ATypedDurationThenReturnRetimesToIt) {
+    dravkit::ui::Ui ui;
+    dravkit::ui::Input in;
+    app->ui = &ui;
+    const auto frame = [&] {
+        ui.beginPanel(nullptr, &in, 0);
+        app->drawRetimeDialog(dravkit::ui::Rect{0, 0, 800, 600});
+        ui.endPanel();
+        in.beginFrame();
+        std::vector<std::function<void()>> actions;
+        actions.swap(app->deferredActions);
+        for (auto& action : actions) action();
+    };
+    const auto click = [&](float x, float y) {
+        in.pointerX = in.pressX = x;
+        in.pointerY = in.pressY = y;
+        in.leftDown = in.leftPressed = true;
+        in.clickCount = 1;
+        frame();
+        in.leftDown = false;
+        in.leftReleased = true;
+        frame();
+    };
+    app->playhead = 50;
+    ASSERT_EQ(app->command("retime.custom", "menu"), "the Custom Speed panel");
+    frame();
+    click(395, 278);  // the Duration field
+    EXPECT_NE(app->controls.focusedField, 0);
+    in.keyEvents.push_back({'A', 0, dravkit::ui::kCtrl, false, 0});
+    in.typedText = "00:00:02:00";
+    in.keyEvents.push_back({dravkit::ui::kKeyEnter, 0, 0, false, 0});
+    frame();
+    EXPECT_EQ(app->retime.dialog.percent, 200);
+    EXPECT_TRUE(app->controls.customSpeedOpen);
+    EXPECT_EQ(app->controls.focusedField, 0);
+    click(390, 308);  // Reverse
+    EXPECT_TRUE(app->retime.dialog.reverse);
+    click(512, 380);  // Retime
+    EXPECT_FALSE(app->controls.customSpeedOpen);
+    EXPECT_EQ(app->document.live.findItem("a")->duration, 50);
+    EXPECT_TRUE(app->document.live.findItem("a")->clip.reverse);
+    app->ui = nullptr;
 }
 
 }  // namespace
