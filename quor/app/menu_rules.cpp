@@ -2,6 +2,7 @@
 #include "quor/app/menu_state.h"
 #include "quor/app/panel_commands.h"
 #include "quor/app/quor_app.h"
+#include "quor/app/timeline/retime_rules.h"
 #include "quor/beats/analyse_beats.h"
 #include "quor/beats/beat_edits.h"
 #include "quor/beats/grid_settings.h"
@@ -43,6 +44,7 @@ std::vector<MenuStateRule> listedRules() {
         {"beat edits", &beatEditEnabled, nullptr},
         {"beat analysis", &beatAnalysisEnabled, nullptr},
         {"beat grid division", &beatDivisionEnabled, &beatDivisionChecked},
+        {"retime", &retimeEnabled, nullptr},
     };
 }
 

@@ -110,6 +110,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     connectTimeline();
     connectToolbar();
     connectInspector();
+    connectRetime();
 
     if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 

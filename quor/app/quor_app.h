@@ -39,6 +39,7 @@
 #include "quor/app/window_frame.h"
 #include "quor/automation/scripted_callees.h"
 #include "quor/anim/audio_fx_targets.h"
+#include "quor/timeline/retime.h"
 
 struct NVGcontext;
 
@@ -535,6 +536,11 @@ public:
     void connectTimeline();
     // The panel in the timeline's region of this frame.
     void drawTimelinePanel();
+    // Clip retime (quor/timeline/retime.h) and its Custom Speed panel.
+    ClipRetime retime;
+    void connectRetime();
+    std::string closeRetimePanel(bool apply, const std::string& how);
+    void drawRetimeDialog(const Rect& window);
     // The window's interface context, once its panels draw through one.
     dravkit::ui::Ui* ui = nullptr;
     // The Auto Cadrell items' runtime.

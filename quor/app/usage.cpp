@@ -85,9 +85,10 @@ Once the sequence is open and its Cadrell items cut, as a hand would (logged):
   --conform-beats N    Clip > Conform to Beat Track > N Beats (1, 2, 4, 8, 16, 32, 48 or 96) on the
                        selected video clips, one undo step
   --replace-music FILE[@ITEM] Clip > Replace Music with FILE for an Auto Cadrell item, one undo step
-  --retime SPEC        Clip > Retime > Custom Speed on the selected clips: speed=P (5 to 2000 %),
-                       duration=TC, reverse=on|off and pitch=on|off, separated by commas; one undo
-                       step each; repeatable, in order
+  --retime SPEC        Clip > Retime > Custom Speed... on the selected clips (--select; else the clip under
+                       the playhead): its panel's fields, speed=P (5-2000 %) or duration=TC, reverse=on|off,
+                       pitch=on|off (the sound's kept), then Retime (one undo step; repeatable, in order).
+                       Normal, Hold and Blade Speed: --keys shift+n, shift+h, shift+b (the playhead: --seek)
   --menu header:T      that menu opened, for a screenshot or for --menu-choose: header:TRACK,
                        item:ID, library:NAME, library-group:, library-timeline:, lane:,
                        library-view, library-sort, library-filter, viewer-zoom, viewer-menu,

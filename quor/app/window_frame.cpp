@@ -61,6 +61,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     drawStatusBar(regions.bottom, sources);
     drawFeedbackBubble(vg, frame.feedbackBubble);
     drawStartDialog(Rect{0, 0, width, height});
+    drawRetimeDialog(Rect{0, 0, width, height});
     drawPasteSettings(Rect{0, 0, width, height});
     drawMarkerDialog({0, 0, width, height});
     drawPopupMenu();
