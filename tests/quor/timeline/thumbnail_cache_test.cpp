@@ -66,7 +66,7 @@ int graded(ThumbnailCache& cache, std::int64_t time, const ThumbnailColour& c, T
     return cache.graded(vg, &kPool, 0, time, 25, 0, t, c);
 }
 
-struct Fixture : ::testing::Test {
+struct ThumbnailCacheTest : ::testing::Test {
     FakeGpu fake;
     std::unique_ptr<ThumbnailCache> cache = std::make_unique<ThumbnailCache>();
     void SetUp() override {
@@ -75,7 +75,7 @@ struct Fixture : ::testing::Test {
     }
 };
 
-TEST_F(Fixture, PicturesNeedingNoConversionAreThePoolsOwn) {
+TEST_F(ThumbnailCacheTest, PicturesNeedingNoConversionAreThePoolsOwn) {
     struct Case {
         ThumbnailImage texture;
         ThumbnailColour colour;
@@ -90,7 +90,7 @@ TEST_F(Fixture, PicturesNeedingNoConversionAreThePoolsOwn) {
     EXPECT_TRUE(fake.live.empty());
 }
 
-TEST_F(Fixture, ThreeNewPicturesAFrameTheFourthWaits) {
+TEST_F(ThumbnailCacheTest, ThreeNewPicturesAFrameTheFourthWaits) {
     const ThumbnailColour c = colour(1);
     for (int t = 0; t < 3; ++t) EXPECT_GT(graded(*cache, t, c), kTexture.image);
     EXPECT_EQ(graded(*cache, 3, c), 0);
@@ -101,7 +101,7 @@ TEST_F(Fixture, ThreeNewPicturesAFrameTheFourthWaits) {
     EXPECT_EQ(cache->madeCount, 4);
 }
 
-TEST_F(Fixture, EqualColoursShareAnEntryOthersDoNot) {
+TEST_F(ThumbnailCacheTest, EqualColoursShareAnEntryOthersDoNot) {
     const int first = graded(*cache, 0, colour(1));
     EXPECT_EQ(graded(*cache, 0, colour(1)), first);
     EXPECT_NE(graded(*cache, 0, colour(0.5)), first);
@@ -110,7 +110,7 @@ TEST_F(Fixture, EqualColoursShareAnEntryOthersDoNot) {
     EXPECT_EQ(ThumbnailColour::hashOf({}, {}), colour(0).hash) << "every neutral grade hashes alike";
 }
 
-TEST_F(Fixture, LutsCountByContent) {
+TEST_F(ThumbnailCacheTest, LutsCountByContent) {
     auto lut = [](float entry) {
         auto l = std::make_shared<dravkit::ui::Lut>();
         l->name = "look.cube";
@@ -126,7 +126,7 @@ TEST_F(Fixture, LutsCountByContent) {
     EXPECT_EQ(ThumbnailColour::hashOf(a, {}), ThumbnailColour::hashOf(b, {}));
 }
 
-TEST_F(Fixture, FailuresShowThePoolsPictureAndKeepNothing) {
+TEST_F(ThumbnailCacheTest, FailuresShowThePoolsPictureAndKeepNothing) {
     fake.convertFails = true;
     EXPECT_EQ(graded(*cache, 0, colour(1)), kTexture.image);
     fake.convertFails = false;
@@ -137,7 +137,7 @@ TEST_F(Fixture, FailuresShowThePoolsPictureAndKeepNothing) {
     EXPECT_EQ(cache->bytes, 0u);
 }
 
-TEST_F(Fixture, PicturesOfThisFrameAreNeverLetGo) {
+TEST_F(ThumbnailCacheTest, PicturesOfThisFrameAreNeverLetGo) {
     // 1920 x 1080 pictures: 8100 KiB each, three over the budget in one frame.
     const ThumbnailImage big{5, 1920, 1080};
     for (int t = 0; t < 3; ++t) EXPECT_GT(graded(*cache, t, colour(1), big), big.image);
@@ -155,7 +155,7 @@ TEST_F(Fixture, PicturesOfThisFrameAreNeverLetGo) {
     EXPECT_GT(cache->bytes, ThumbnailCache::kBudgetBytes);
 }
 
-TEST_F(Fixture, FreeImagesAreReusedAndOnlySixteenKept) {
+TEST_F(ThumbnailCacheTest, FreeImagesAreReusedAndOnlySixteenKept) {
     const ThumbnailImage first = cache->takeImage(kContextA, 8, 8);
     cache->freeImages.push_back(first);
     EXPECT_EQ(cache->takeImage(kContextA, 16, 8).image, first.image + 1) << "another size is a new image";
@@ -174,7 +174,7 @@ TEST_F(Fixture, FreeImagesAreReusedAndOnlySixteenKept) {
     EXPECT_LE(cache->bytes, ThumbnailCache::kBudgetBytes);
 }
 
-TEST_F(Fixture, ImagesAreDeletedOnTheirOwnContext) {
+TEST_F(ThumbnailCacheTest, ImagesAreDeletedOnTheirOwnContext) {
     graded(*cache, 0, colour(1));
     graded(*cache, 1, colour(1), kTexture, kContextB);  // another context: the first's images go
     EXPECT_EQ(cache->entries.size(), 1u);
@@ -196,7 +196,7 @@ ClipComposition composition(int width, int height, bool animated = false, double
     return c;
 }
 
-TEST_F(Fixture, CompositionPicturesAreCroppedToTheirAspect) {
+TEST_F(ThumbnailCacheTest, CompositionPicturesAreCroppedToTheirAspect) {
     struct Case {
         int width, height, pictureWidth, pictureHeight, copyX, copyY;
     } cases[] = {
@@ -216,7 +216,7 @@ TEST_F(Fixture, CompositionPicturesAreCroppedToTheirAspect) {
     }
 }
 
-TEST_F(Fixture, OneCompositionPictureAFrameNoneWhilePlaying) {
+TEST_F(ThumbnailCacheTest, OneCompositionPictureAFrameNoneWhilePlaying) {
     std::int32_t w = 0, h = 0;
     EXPECT_EQ(cache->compositionPicture(kContextA, true, composition(1920, 1080), w, h), 0);
     const int still = cache->compositionPicture(kContextA, false, composition(1920, 1080, false, 0), w, h);
@@ -229,7 +229,7 @@ TEST_F(Fixture, OneCompositionPictureAFrameNoneWhilePlaying) {
     EXPECT_EQ(cache->picturesDrawn, 2);
 }
 
-TEST_F(Fixture, ARendererFailureStopsCompositionPicturesOnce) {
+TEST_F(ThumbnailCacheTest, ARendererFailureStopsCompositionPicturesOnce) {
     fake.rendererFails = true;
     const std::uint64_t before = dravkit::logCount();
     std::int32_t w = 0, h = 0;
