@@ -3,18 +3,24 @@
 // GPU's command buffers (the GPU's own work runs outside the timed part).
 // Views: the whole project fitted, and 60 seconds; projects of 10,000 and
 // 100,000 items, so that the cost is seen to follow the visible items.
+// Then scrolling a 20-track project of graded clips over two minutes with
+// thumbnails from a media pool whose decoder answers at once: the slowest
+// and the median frame (goal: the slowest within 16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
 #include "dravkit/ui/ui.h"
 #include "median_reporter.h"
 #include "quor/document/document.h"
+#include "quor/library/media_cache.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 
@@ -145,6 +151,127 @@ BENCHMARK(BM_TimelineDraw)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+constexpr int kClipsPerTrack = 60;
+constexpr int64_t kClipFrames = 100;
+constexpr double kFps = 25;
+
+ds::Sequence gradedProject() {
+    ds::Sequence s;
+    ds::Json grade;
+    std::string error;
+    ds::Json::parse(R"({"exposureEv":0.5,"saturation":1.2})", grade, error);
+    for (int t = 0; t < kTracks; ++t) {
+        ds::Track track;
+        track.id = "t" + std::to_string(t + 1);
+        for (int i = 0; i < kClipsPerTrack; ++i) {
+            ds::Item item;
+            item.id = "c" + std::to_string(t * kClipsPerTrack + i + 1);
+            item.start = int64_t(i) * kClipFrames;
+            item.duration = kClipFrames;
+            item.clip.source.path = "/media/shot_" + std::to_string((t * 7 + i) % 40) + ".mov";
+            item.clip.in = (i % 5) * 50;
+            if (i % 3 != 0) item.clip.color = grade;  // two of three clips graded
+            track.items.push_back(std::move(item));
+        }
+        s.tracks.push_back(std::move(track));
+    }
+    return s;
+}
+
+quor::MediaCache::Services instantPool(NVGcontext* vg) {
+    quor::MediaCache::Services s;
+    s.pool.probeMovie = [](const std::string&, quor::sound::MediaInfo& f, std::string&) {
+        f.durationSeconds = 600;
+        f.width = 1920;
+        f.height = 1080;
+        return true;
+    };
+    auto paint = [](cadrell::DecodedPicture& p, int32_t size) {
+        p.width = size;
+        p.height = size * 9 / 16;
+        p.pixels.assign(std::size_t(p.width) * std::size_t(p.height) * 4, 150);
+    };
+    s.pool.decodeFrameAt = [paint](const std::string&, int64_t, int32_t, int32_t size, cadrell::DecodedPicture& picture,
+                                   cadrell::DecodedPicture* thumb, int32_t thumbSize, std::string&, bool) {
+        paint(picture, std::min(size, 256));
+        if (thumb) paint(*thumb, thumbSize);
+        return true;
+    };
+    s.pool.makeImage = [vg](int32_t w, int32_t h, const uint8_t* pixels, bool) {
+        return nvgCreateImageRGBA(vg, w, h, 0, pixels);
+    };
+    s.pool.deleteImage = [vg](int32_t image) { nvgDeleteImage(vg, image); };
+    return s;
+}
+
+void BM_ScrollGradedClips(benchmark::State& state) {
+    Scene& sc = scene();
+    if (!sc.target) {
+        state.SkipWithError(cq::gpu::lastError().c_str());
+        return;
+    }
+    quor::Document document;
+    document.live = gradedProject();
+    quor::MediaCache media(instantPool(sc.vg));
+    quor::Timeline timeline;
+    quor::ToolSettings tools;
+    int64_t playhead = 0;
+    dravkit::ui::Ui ui;
+    dravkit::ui::Input input;
+    int64_t mark = 0;
+    std::vector<double> withGpu;  // the same frames up to the rasterizer's end
+    const auto frame = [&] {
+        cq::gpu::useTarget(sc.target);
+        cq::gpu::beginFrame(kW, kH, 0, 0, 0);
+        nvgBeginFrame(sc.vg, float(kW), float(kH), 1);
+        const auto begin = std::chrono::steady_clock::now();
+        timeline.thumbnailCache.beginFrame();
+        ui.beginPanel(sc.vg, &input, 0);
+        quor::TimelineFrame f;
+        f.ui = &ui;
+        f.vg = sc.vg;
+        f.document = &document;
+        f.tools = &tools;
+        f.playhead = &playhead;
+        f.mediaCache = &media;
+        timeline.draw(f, {0, 0, float(kW), float(kH)});
+        ui.endPanel();
+        nvgEndFrame(sc.vg);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        cq::gpu::endFrame();
+        cq::gpu::present();
+        uint8_t pixel[4];
+        cq::gpu::readTexturePixels(cq::gpu::targetTexture(sc.target), 0, 0, 1, 1, cq::gpu::ReadRGBA8, pixel, 4);
+        withGpu.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        // The pool answers at once: what was asked is decoded and placed
+        // before the next frame.
+        for (int i = 0; i < 200 && media.pool().pendingCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        media.step(++mark);
+        return seconds;
+    };
+    frame();
+    withGpu.clear();
+    // Two minutes in view, scrolled by 2 seconds a frame.
+    timeline.framesPerPoint = 120 * kFps / double(timeline.lanesWidth);
+    std::vector<double> times;
+    for (auto _ : state) {
+        timeline.viewStart = double((times.size() * 50) % std::size_t(kClipsPerTrack * kClipFrames - 3000));
+        const double seconds = frame();
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    std::sort(withGpu.begin(), withGpu.end());
+    state.counters["slowest_ms"] = times.back() * 1e3;
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["slowest_gpu_ms"] = withGpu.back() * 1e3;
+    state.counters["median_gpu_ms"] = withGpu[withGpu.size() / 2] * 1e3;
+    state.counters["graded_made"] = double(timeline.thumbnailCache.madeCount);
+}
+BENCHMARK(BM_ScrollGradedClips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

@@ -29,6 +29,7 @@ std::string described(const std::function<std::string()>& slot, const char* miss
 void QuorApp::drawWindow(float width, float height, float scale, double time) {
     const double started = nowSeconds();
     beginFrame(width, height, scale, time);
+    timeline.thumbnailCache.beginFrame();
     // The dividers take their input from the toolkit's widgets; without them
     // they stay at rest.
     regions = layoutWindow(width, height, kTopBarAtLeast, {}, {}, {});

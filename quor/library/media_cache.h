@@ -68,6 +68,7 @@ public:
     bool busy() const;
 
     const cadrell::MediaPool& pool() const { return *pool_; }
+    cadrell::MediaPool& pool() { return *pool_; }  // the timeline asks it for frames
     // Why a path was refused before reaching the pool; empty when it was not.
     std::string refusal(const std::string& path) const;
 

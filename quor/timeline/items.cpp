@@ -17,6 +17,7 @@
 #include "quor/library/veiled_pictures.h"
 #include "quor/subtitles/plain_text.h"
 #include "quor/timeline/item_paint.h"
+#include "quor/timeline/item_pictures.h"
 #include "quor/timeline/paint.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
@@ -333,6 +334,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
             }
         } else if (item.kind != ds::ItemKind::clip) {
             fillRect(vg, in, offline ? offlineColour() : nvgLerpRGBA(c, t[3], 0.15f));
+            if (!offline) drawItemPictures(*this, frame, item, area, raw, x0, nvgLerpRGBA(c, t[3], 0.15f));
             if (dimmed && !offline) fillRect(vg, area, kVeil);
             const bool pending = item.kind == ds::ItemKind::generate && !promptGenerated(item) && in.w > 70 &&
                                  [&] {
@@ -365,6 +367,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
             }
         } else {
             fillRect(vg, in, offline ? offlineColour() : nvgLerpRGBA(c, kNearBlack, 0.72f));
+            if (!offline) drawItemPictures(*this, frame, item, area, raw, x0, c);
             const bool compound = !item.clip.timeline.empty();
             if (offline && !compound && frame.cachedPreview) {
                 // The last pictures known of the missing file, under a red veil.

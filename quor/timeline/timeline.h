@@ -7,6 +7,7 @@
 // strip live in files of their own beside it.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@
 #include "quor/anim/channels.h"
 #include "quor/timeline/drag_state.h"
 #include "quor/timeline/snap/snapper.h"
+#include "quor/timeline/thumbnail_cache.h"
+#include "dravkit/ui/waveform.h"
 
 namespace quor {
 
@@ -344,6 +347,9 @@ public:
     std::string badgeHint;
     bool picturePending = false, picturePendingBefore = false;
     bool animating = false, animatingBefore = false;
+    // Clip pictures of this window and each sound clip's waveform columns by item id.
+    ThumbnailCache thumbnailCache;
+    std::map<std::string, dravkit::ui::WaveColumns> waveforms;
     std::string hint;  // shown by the window
 
     double framesPerPoint = 0;  // 0 until the first frame fits

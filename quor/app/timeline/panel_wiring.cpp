@@ -2,6 +2,7 @@
 // and answering the window's view commands, keys and layout lines.
 
 #include "quor/app/quor_app.h"
+#include "quor/library/media_cache.h"
 
 namespace quor {
 
@@ -52,6 +53,10 @@ void QuorApp::connectTimeline() {
     services.revealFrame = [&t](std::int64_t frame) { t.revealFrame(frame); };
     services.zoomFraction = [&t, live] { return t.zoomLevel(live()); };
     services.verticalZoom = [&t] { return t.trackHeightScale; };
+    services.pendingThumbnails = [this] {
+        return mediaCache ? std::int64_t(mediaCache->pool().pendingCount()) : std::int64_t(0);
+    };
+    services.timelinePictureStatus = [&t] { return t.thumbnailCache.describe(); };
     services.timelineLayoutDescription = [&t, live] { return t.describeLayout(live()); };
 
     docServices.applySavedZoom = [this, &t, live](double level) { t.setZoomLevel(live(), level, double(playhead)); };
