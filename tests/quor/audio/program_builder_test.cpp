@@ -183,11 +183,12 @@ TEST(ProgramBuilder, APitchKeptClipPlaysItsCopyOnceStretched) {
     fx.builder.decodedSound = [&](const std::string&, bool) -> Stretcher::Source { return sound; };
     ds::Item item = clip("1", 25, 50);  // 4 s of source from 0 s, heard in 2 s
     item.clip.speed = 2;
+    item.clip.audioEffects = json(R"([{"fx":"gain","id":"n","params":{"normalize":1,"target":-1}}])");
     ds::Sequence s;
     s.tracks = {track("T1", {item})};
 
     auto program = fx.builder.build(s);
-    EXPECT_EQ(fx.builder.summary, "program: 1 clip(s) of the tracks mixed, 1 retimed (0 time-stretched, its pitch "
+    EXPECT_EQ(fx.builder.summary, "program: 1 clip(s) of the tracks mixed, 1 effect(s) of ours in 1 chain(s), 1 retimed (0 time-stretched, its pitch "
                                   "kept; 1 being stretched, resampled meanwhile; 0 resampled, its pitch following)");
     ASSERT_EQ(program->clips.size(), 1u);
     EXPECT_EQ(program->clips[0].speed, 2);
@@ -197,7 +198,7 @@ TEST(ProgramBuilder, APitchKeptClipPlaysItsCopyOnceStretched) {
 
     for (int i = 0; i < 2000 && !stretcher.poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     program = fx.builder.build(s);
-    EXPECT_EQ(fx.builder.summary, "program: 1 clip(s) of the tracks mixed, 1 retimed (1 time-stretched, its pitch "
+    EXPECT_EQ(fx.builder.summary, "program: 1 clip(s) of the tracks mixed, 1 effect(s) of ours in 1 chain(s), 1 retimed (1 time-stretched, its pitch "
                                   "kept; 0 being stretched, resampled meanwhile; 0 resampled, its pitch following)");
     const Mixer::Clip& c = program->clips[0];
     ASSERT_NE(c.stretched, nullptr);
@@ -205,6 +206,12 @@ TEST(ProgramBuilder, APitchKeptClipPlaysItsCopyOnceStretched) {
     EXPECT_EQ(c.samples, nullptr);
     EXPECT_EQ(c.speed, 1);
     EXPECT_EQ(c.sourceIn, 0);
+    // The copy's peak is kept under its key, never its buffer's address,
+    // which a later copy may reuse.
+    ASSERT_EQ(fx.peaks.size(), 2u);
+    int underKey = 0;
+    for (const auto& [key, peak] : fx.peaks) underKey += std::get<2>(key).rfind("s:/m/a.wav\n0 192000 ", 0) == 0;
+    EXPECT_EQ(underKey, 1);
 }
 
 TEST(ProgramBuilder, NormalizeMeasuresARangeOnce) {
