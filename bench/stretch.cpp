@@ -1,5 +1,5 @@
 // Time-stretch of 60 s of generated stereo 48 kHz music at ratios 0.5, 0.8,
-// 1.25 and 2: the Complex method against Rubber Band's offline stretcher
+// 1.25 and 2, and a clip's pitch-kept copy at 150 % and 50 %: the Complex method against Rubber Band's offline stretcher
 // (its finer R3 and faster R2 engines, one thread each like ours) and
 // libsox's "tempo" effect; and the FFT wrapper against raw kiss_fftr.
 // Each benchmark reports "xRealTime" (seconds of sound per second of work);
@@ -16,6 +16,7 @@
 
 #include "dravkit/dsp/spectral.h"
 #include "dravkit/dsp/stretch.h"
+#include "quor/audio/stretcher.h"
 
 namespace {
 
@@ -62,10 +63,9 @@ void BM_Complex(benchmark::State& state) {
     reportRealTime(state);
 }
 
-void rubberBand(benchmark::State& state, RubberBand::RubberBandStretcher::Options engine) {
+void rubberBandAt(benchmark::State& state, RubberBand::RubberBandStretcher::Options engine, double ratio) {
     using RB = RubberBand::RubberBandStretcher;
     const dravkit::AudioBuffer& in = music();
-    const double ratio = kRatios[state.range(0)];
     const std::size_t frames = std::size_t(in.frames());
     const float* channels[2] = {in.samples[0].data(), in.samples[1].data()};
     std::vector<float> out0(std::size_t(double(frames) * ratio) + 65536), out1(out0.size());
@@ -91,8 +91,24 @@ void rubberBand(benchmark::State& state, RubberBand::RubberBandStretcher::Option
     reportRealTime(state);
 }
 
+void rubberBand(benchmark::State& state, RubberBand::RubberBandStretcher::Options engine) {
+    rubberBandAt(state, engine, kRatios[state.range(0)]);
+}
+
 void BM_RubberBandFiner(benchmark::State& state) { rubberBand(state, RubberBand::RubberBandStretcher::OptionEngineFiner); }
 void BM_RubberBandFaster(benchmark::State& state) { rubberBand(state, RubberBand::RubberBandStretcher::OptionEngineFaster); }
+
+// A clip's pitch-kept copy at 150 % and 50 % (range(0) is the speed in
+// percent) against Rubber Band's default options at the same ratio.
+void BM_PitchKeptCopy(benchmark::State& state) {
+    const double speed = double(state.range(0)) / 100;
+    const quor::Stretcher::Key key{"music.wav", 0, music().frames(), speed, false};
+    for (auto _ : state) benchmark::DoNotOptimize(quor::Stretcher::stretch(key, music()));
+    reportRealTime(state);
+}
+void BM_RubberBandDefault(benchmark::State& state) {
+    rubberBandAt(state, RubberBand::RubberBandStretcher::DefaultOptions, 100.0 / double(state.range(0)));
+}
 
 // libsox's chain: our samples in, "tempo" (speed = 1 / ratio), samples out.
 struct SoxFeed {
@@ -202,6 +218,8 @@ BENCHMARK(BM_Complex)->Apply(ratios);
 BENCHMARK(BM_RubberBandFiner)->Apply(ratios);
 BENCHMARK(BM_RubberBandFaster)->Apply(ratios);
 BENCHMARK(BM_SoxTempo)->Apply(ratios);
+BENCHMARK(BM_PitchKeptCopy)->Arg(150)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RubberBandDefault)->Arg(150)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FftWrapper)->Arg(1024)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_KissRaw)->Arg(1024)->Arg(2048)->Arg(4096);
 

@@ -58,6 +58,8 @@ struct AppServices {
     std::function<double(double steadySeconds)> audioPositionAt;
     std::function<bool()> audioSeekPending;
     std::function<bool()> clipViewPlaying;
+    // The compositor has the frame decoded (a pending play starts on it); unset: ready.
+    std::function<bool(std::int64_t frame)> frameReadyAt;
     std::function<void(std::int64_t frame)> revealFrame;  // the timeline shows the frame
 
     // Caches and decoding.

@@ -15,6 +15,7 @@
 #include "quor/app/clock.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
+#include "quor/audio/app_playback.h"
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
 #include "quor/compositor/compositor.h"
@@ -139,6 +140,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     services.soundStorePendingBlocks = [this] { return soundStore->pendingBlocks(); };
     services.soundStoreSummary = [this] { return soundStore->summary(); };
     openAudioOutput();
+    setUpPlayback();
     beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
     // A scripted run waits for the analyses it asked for.
     docServices.servicesReady = [this] { return beatAnalysis->idle(); };
@@ -259,6 +261,7 @@ void QuorApp::update() {
     ++frameCounter;
     holdRenders();
     updateStatus();
+    updatePlayback();
     scriptedUpdate();
 }
 

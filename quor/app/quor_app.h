@@ -55,6 +55,7 @@ namespace quor {
 class AudioCache;
 class SoundStore;
 class AudioOutput;
+struct AppPlayback;
 class MediaCache;
 class Compositor;
 class BeatAnalysis;
@@ -194,6 +195,17 @@ public:
     // The window's audio output and play clock (quor/audio/audio_output.h).
     std::unique_ptr<AudioOutput> audioOutput;
     void openAudioOutput();
+    // Playing the open sequence (quor/app/app_playback.cpp): the stretcher,
+    // the program builder, the current program and the play control.
+    std::unique_ptr<AppPlayback> playback;
+    void setUpPlayback();
+    // Builds the open sequence's play program and hands it to the output.
+    void updateProgram();
+    // The per-frame playback steps: rebuild, prefetch, pending start, the
+    // range's end and the scripted "--play".
+    void updatePlayback();
+    void playSequence(double speed, const std::string& how);
+    void stopSequence(const std::string& how);
     // What the window learned of its media files; the host gives it its services.
     std::shared_ptr<MediaCache> mediaCache;
     // The layers of this window's frames, for the viewer, export and renders.

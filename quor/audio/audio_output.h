@@ -56,6 +56,7 @@ public:
     bool seekPending() const { return seeksDone_.load() != seeksAsked_.load(); }
     bool playing() const { return playing_.load(); }
     bool ended() const { return ended_.load(); }
+    double speed() const { return speed_.load(); }
     double position() const { return position_.load(std::memory_order_acquire); }
     void setGain(float gain) { gain_.store(gain); }
     // The largest output sample per side since the last take.

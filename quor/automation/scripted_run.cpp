@@ -69,7 +69,6 @@ void QuorApp::refuseUnbuiltWork() {
     };
     for (const auto& [option, value] : texts)
         if (!value->empty()) missingCallee(option, *value);
-    if (o.play) missingCallee("--play", "");
     if (o.interchange) missingCallee("the interchange options", "");
     if (!o.actions.empty()) missingCallee("the scripted actions", "");
 }
