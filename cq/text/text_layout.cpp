@@ -388,23 +388,21 @@ TextDocument finiteNumbers(const TextDocument& d) {
     return out;
 }
 
-std::shared_ptr<const TextLayout> makeTextLayout(TextCaches& caches, const std::string& spec,
+std::shared_ptr<const TextLayout> makeTextLayout(TextCaches& caches, const std::string& fontText,
                                                  const TextDocument& given, std::string& axesText) {
     const TextDocument document = finiteNumbers(given);
     if (!cq::text::unavailableReason().empty()) return nullptr;
-    auto specIt = caches.specFaces.find(spec);
     HeldFace record;
-    if (specIt != caches.specFaces.end()) {
-        record = caches.faces.count(specIt->second) ? caches.faces[specIt->second] : nullptr;
-    }
+    if (auto known = caches.facesByFont.find(fontText); known != caches.facesByFont.end())
+        if (auto held = caches.faces.find(known->second); held != caches.faces.end()) record = held->second;
     if (!record) {
-        record = HeldFace(cq::text::faceForSpec(spec), cq::text::releaseFace);
+        record = HeldFace(cq::text::faceForSpec(fontText), cq::text::releaseFace);
         if (!record || !record->hbFont) return nullptr;
-        const std::string key = "spec\x1D" + spec;
+        const std::string key = "font\x1D" + fontText;
         if (caches.faces.size() >= 64) caches.faces.clear();
         caches.faces[key] = record;
-        if (caches.specFaces.size() >= 1024) caches.specFaces.clear();
-        caches.specFaces[spec] = key;
+        if (caches.facesByFont.size() >= 1024) caches.facesByFont.clear();
+        caches.facesByFont[fontText] = key;
     }
     const double size = std::max(document.size, 0.01);
     const Json* va = document.extras.kind == Json::Object ? document.extras.find("va") : nullptr;
@@ -600,13 +598,13 @@ void appendNumber(std::string& out, double v, int places) {
 }  // namespace
 
 std::shared_ptr<const TextLayout> layoutText(const Composition& composition, const TextDocument& document) {
-    const std::string spec = fontSpec(composition, document.fontName);
+    const std::string fontText = fontSpec(composition, document.fontName);
     const bool middle = isMiddle(document);
     // Every input that changes the layout, and nothing else: size, tracking,
     // line height and baseline shift to 4 places, the box to 3.
     std::string key;
-    key.reserve(spec.size() + document.text.size() + 96);
-    key += spec;
+    key.reserve(fontText.size() + document.text.size() + 96);
+    key += fontText;
     key += '\x1D';
     key += document.text;
     key += '\x1D';
@@ -628,7 +626,7 @@ std::shared_ptr<const TextLayout> layoutText(const Composition& composition, con
     }
     const auto started = std::chrono::steady_clock::now();
     std::string axesText;
-    std::shared_ptr<const TextLayout> layout = makeTextLayout(caches, spec, document, axesText);
+    std::shared_ptr<const TextLayout> layout = makeTextLayout(caches, fontText, document, axesText);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ++caches.layoutsMade;
     if (caches.layouts.size() >= TextCaches::kMaxLayouts) {
@@ -653,7 +651,7 @@ std::shared_ptr<const TextLayout> layoutText(const Composition& composition, con
         }
     } else {
         const std::string reason = cq::text::unavailableReason();
-        dravkit::logMessage("motion", "text: no FreeType and HarfBuzz face for %s (drawn as before)%s%s", spec.c_str(),
+        dravkit::logMessage("motion", "text: no FreeType and HarfBuzz face for %s (drawn as before)%s%s", fontText.c_str(),
                             reason.empty() ? "" : ": ", reason.c_str());
     }
     return layout;

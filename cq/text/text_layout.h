@@ -105,7 +105,7 @@ struct TextCaches {
     // Opened faces by reference, and the fallback face chosen for each set
     // of characters (empty when no installed face has them).
     std::map<std::string, HeldFace> faces;
-    std::map<std::string, std::string> specFaces;  // font spec -> reference key
+    std::map<std::string, std::string> facesByFont;  // font text -> key in faces
     std::map<std::u32string, cq::text::FaceReference> fallbacks;
 };
 TextCaches& textCaches();
