@@ -155,6 +155,15 @@ std::string Sequence::newTrackId() const {
     return lettered('t', best + 1);
 }
 
+void Sequence::addMedia(const std::string& path, const std::string& projectPath) {
+    const std::string folder = folderOf(projectPath);
+    for (const MediaEntry& entry : media)
+        if (entry.source.path == path || resolveMediaRef(entry.source, folder) == path) return;
+    MediaEntry entry;
+    entry.source.path = path;
+    media.push_back(std::move(entry));
+}
+
 std::string Sequence::trackLabel(const Track& track) const {
     int64_t index = trackIndex(*this, track);
     if (index < 0) return "T?";

@@ -372,6 +372,9 @@ struct Sequence {
     int64_t highestItemNumber() const;
     std::string newItemId() const;
     std::string newTrackId() const;
+    // The path joins the media list unless an entry, resolved against the
+    // project's folder, already names it.
+    void addMedia(const std::string& path, const std::string& projectPath);
 
     std::string trackLabel(const Track& track) const;
     std::string trackName(const Track& track) const;

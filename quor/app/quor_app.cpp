@@ -112,6 +112,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     connectToolbar();
     connectInspector();
     connectRetime();
+    connectSourceEdits();
 
     if (options.autoBeatGrid >= 0) setAutoBeatGridFromArgs(options.autoBeatGrid == 1);
 

@@ -61,6 +61,7 @@ class Compositor;
 class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
+struct EditTarget;
 
 // The transient status message; empty text means none.
 struct StatusMessage {
@@ -362,6 +363,14 @@ public:
     void makeSourcePreviews(const std::string& why);
     bool undo(const std::string& why);
     bool redo(const std::string& why);
+    // The clip view's marked range into the timeline (quor/viewer/source_edits.cpp):
+    // kind 0 Insert … 6 Append, one undo step; always answers a text.
+    std::string sourceEdit(int kind, const std::string& why);
+    std::string fitToFill(const std::string& why);
+    void connectSourceEdits();
+    static EditTarget targetTrackOf(const dravkit::sequence::Sequence& sequence, const std::string& destination);
+    static EditTarget soundTargetTrackOf(const dravkit::sequence::Sequence& sequence,
+                                         const std::string& destination);
     void storeViewState();
     void restoreViewState(const std::string& why);
     // A restored zoom, applied once a frame was checked and the timeline

@@ -25,6 +25,15 @@ struct ClipViewState {
     std::int64_t playhead = 0;
     std::int64_t length = 0;
     bool playing = false;
+    // What the source edits read of the open source.
+    std::string name;
+    bool still = false;
+    bool hasPicture = false;
+    bool hasSound = false;
+    bool usePicture = true;
+    bool useSound = true;
+    std::int64_t markIn = -1;   // -1: not set
+    std::int64_t markOut = -1;  // exclusive; -1: not set
 };
 
 struct WindowControls {
