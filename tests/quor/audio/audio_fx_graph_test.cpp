@@ -2,6 +2,8 @@
 // read back from the chain's JSON and the undo steps counted.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/dravkit/ui/ui_env.h"
 #include "tests/quor/audio/palette_fixture.h"
 
@@ -220,16 +222,8 @@ TEST_F(Graph, DiamondAddsAndRemovesKeysAtThePlayhead) {
 }
 
 TEST_F(Graph, ClipDiamondWaitsForThePlayhead) {
-    ds::Track t;
-    t.id = app->document.live.newTrackId();
-    ds::Item clip;
-    clip.id = "c1";
-    clip.start = 100;
-    clip.duration = 50;
-    t.items.push_back(clip);
-    app->document.live.tracks.push_back(t);
     PaletteTest::open("compressor", &h.ui);
-    master = quor::audioFxTargetFor(*app, quor::AudioFxTarget::clip, "c1");
+    master = addClip();
     ds::Json chain = ds::Json::makeArray();
     id = quor::addAudioFx(chain, "compressor");
     app->document.live.findItem("c1")->clip.audioEffects = chain;
@@ -305,6 +299,59 @@ TEST_F(Graph, TooltipNearTheTopIsBelowThePoint) {
     for (const uitest::Drawn& d : h.rec.drawn)
         if (d.kind == 'f' && std::fabs(d.color.a - 0.94f) < 0.01f) below = d.bounds[1] >= cy(point) + 11;
     EXPECT_TRUE(below);
+}
+
+}  // namespace
+}  // namespace palettetest
+
+namespace palettetest {
+namespace {
+
+using Commands = PaletteTest;
+
+TEST_F(Commands, PutRefusesWhatItCannotSet) {
+    open("compressor", nullptr);
+    const quor::AudioFxTarget onClip = addClip();
+    ds::Json chain = ds::Json::makeArray();
+    const std::string clipFx = quor::addAudioFx(chain, "compressor");
+    quor::animateAudioFxParam(chain, clipFx, "ratio", 0);
+    app->document.live.findItem("c1")->clip.audioEffects = chain;
+    app->playhead = 20;  // off the clip
+
+    struct Case {
+        quor::AudioFxTarget target;
+        std::string entry, key;
+        double value;
+        bool changed;
+    };
+    const Case cases[] = {
+        {master, id, "threshold", -20, true},
+        {master, id, "threshold", -20, false},  // as it was
+        {master, id, "threshold", std::nan(""), false},
+        {master, id, "threshold", INFINITY, false},
+        {master, id, "wobble", 1, false},
+        {master, "a9", "threshold", -20, false},
+        {onClip, clipFx, "threshold", -30, true},
+        {onClip, clipFx, "ratio", 8, false},  // animated: no frame of the clip's to key
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = steps();
+        EXPECT_EQ(app->audioFxPut(c.target, c.entry, c.key, c.value, false, "a test"), c.changed) << c.key << c.value;
+        EXPECT_EQ(steps(), before + (c.changed ? 1 : 0));
+    }
+    EXPECT_EQ(app->audioFxDiamond(onClip, clipFx, "ratio", false, "a test"), "Ratio: put the playhead over the clip first");
+    EXPECT_EQ(app->status.text, "Ratio: put the playhead over the clip first");
+
+    // The keys are those the player's program runs the effects under (a
+    // clip without sound plays none).
+    ds::Track& track = app->document.live.tracks.back();
+    const std::string trackFx = quor::addAudioFx(track.audioEffects, "limiter");
+    const quor::AudioFxTarget onTrack = quor::audioFxTargetFor(*app, quor::AudioFxTarget::track, track.id);
+    app->playback->program = app->playback->builder.build(app->document.live);
+    EXPECT_TRUE(quor::runningAudioFx(*app, app->audioFxKeyOf(master, id)));
+    EXPECT_TRUE(quor::runningAudioFx(*app, app->audioFxKeyOf(onTrack, trackFx)));
+    EXPECT_EQ(quor::runningAudioFx(*app, app->audioFxKeyOf(onTrack, trackFx))->kind(), afx::limiter);
+    EXPECT_FALSE(quor::runningAudioFx(*app, app->audioFxKeyOf(onClip, clipFx)));
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ struct PaletteTest : ::testing::Test {
         program->runtime->chains.push_back(chain);
         app->playback->program = program;
     }
+    // A new track with the clip "c1" over frames 100 to 150.
+    quor::AudioFxTarget addClip() {
+        ds::Track t;
+        t.id = app->document.live.newTrackId();
+        ds::Item clip;
+        clip.id = "c1";
+        clip.start = 100;
+        clip.duration = 50;
+        t.items.push_back(clip);
+        app->document.live.tracks.push_back(t);
+        return quor::audioFxTargetFor(*app, quor::AudioFxTarget::clip, "c1");
+    }
     const ds::Json& entry() { return *quor::audioFxById(app->document.live.master.audioEffects, id); }
     double valueOf(const std::string& key) { return quor::audioFxParamAt(entry(), key, double(app->playhead)); }
     void setValue(const std::string& key, double v) {
