@@ -804,6 +804,18 @@ public:
     bool audioFxMenuChosen(int id);
     // Replaces a row's effect with a choice; answers a refusal, else empty.
     std::string replaceAudioRow(const AudioFxRowRef& row, const AudioFxChoice& choice, const std::string& why);
+    // The palettes' edits (quor/audio/audio_fx_commands.cpp), `via` saying
+    // what the user touched. Put sets a value (a key at the playhead when the
+    // parameter is animated) as one undo step, joining the newest with merge;
+    // true when something changed. Diamond keys the parameter at the
+    // playhead (Alt: fixed again); answers the refusal, else empty.
+    bool audioFxPut(const AudioFxTarget& target, const std::string& entryId, const std::string& key, double value,
+                    bool merge, const std::string& via);
+    std::string audioFxDiamond(const AudioFxTarget& target, const std::string& entryId, const std::string& key,
+                               bool alt, const std::string& via);
+    // The key under which the player runs the entry; empty for a group's,
+    // which runs once in each of its clips.
+    std::string audioFxKeyOf(const AudioFxTarget& target, const std::string& entryId) const;
 
     // Copy Settings, Paste Settings and its panel (quor/inspector/): each
     // answers what it did or why nothing was done; via names who asked.
