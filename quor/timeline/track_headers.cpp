@@ -335,9 +335,11 @@ void Timeline::renameField(TimelineFrame& frame, const Track& track, const std::
     }
     std::string text = startText;
     const std::string id = track.id;
-    // The field reports only a commit whose text differs from the start.
-    if (ui->textField(fieldId, r, text, true, kNameBytes, false)) {
-        Document& doc = *frame.document;
+    // The field reports only a commit whose text differs from the start; one
+    // that would store the same name (an empty text for a nameless track)
+    // makes no step either.
+    Document& doc = *frame.document;
+    if (ui->textField(fieldId, r, text, true, kNameBytes, false) && ds::Sequence(doc.live).setTrackName(id, text)) {
         doc.commitStep("Rename Track " + label + " \"" + text + "\"",
                        [&id, &text](ds::Sequence& s) { s.setTrackName(id, text); });
         const ds::Track* after = doc.live.findTrack(id);

@@ -226,6 +226,11 @@ TEST_F(Headers, RenameCommitsOnceAbandonsOnEscAndStopsAt48Bytes) {
     EXPECT_TRUE(timeline.renameTrackId.empty());
 
     startRename();
+    key(dravkit::ui::kKeyBackspace);  // all selected: emptied
+    key(dravkit::ui::kKeyEnter);      // still the default name
+    EXPECT_TRUE(steps().empty());
+
+    startRename();
     type("Zed");
     key(dravkit::ui::kKeyEscape);
     EXPECT_TRUE(steps().empty());
@@ -256,6 +261,52 @@ TEST_F(Headers, TheOrderIsLoggedAgainAfterARenameNotAfterAHeight) {
     drawPanel();
     EXPECT_EQ(count(order), 2u);
     EXPECT_TRUE(logged("T2 t1 \"Dialogue\" over its switches y 130-188, T1 t2 y 190-306"));
+}
+
+TEST_F(Headers, HoverTextsNameTheControlUnderThePointer) {
+    use("a@0+100 | b@0+100 | title:c@0+100");
+    document.live.tracks[0].solo = true;
+    document.live.tracks[1].name = "Music";
+    drawPanel();
+    const std::string meter =
+        "'s peak meter: its sound after its effects, volume and pan, left and right, -60 to 0 dBFS (red at the top: 0 "
+        "dBFS reached): ";
+    struct Case {
+        int row;
+        const char* control;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1, "label", "the name of T2 Music: drag it up or down, the track moves (a click selects it)"},
+        {1, "ground", "the header of T2 Music: drag it up or down"},
+        {0, "meter", "T3" + meter + "empty while stopped"},
+        {1, "meter", "T2" + meter + "empty (soloed out)"},
+        {2, "meter", "the header of T1: drag it up or down"},  // no sound, no meter
+    };
+    for (const Case& c : cases) {
+        const quor::TrackHeaderLayout l = layoutOf(c.row);
+        const Rect r = std::string(c.control) == "label" ? l.label
+                       : std::string(c.control) == "meter" ? Rect{145, l.enable.y, 2, 18}
+                                                           : Rect{4, l.enable.y - 12, 2, 2};
+        at(cx(r), cy(r));
+        EXPECT_EQ(hintOut, c.text) << c.row << " " << c.control;
+    }
+}
+
+TEST(HeaderOrder, NamesShowOverTheSwitchesFrom45Points) {
+    quor::Timeline timeline;
+    ds::Sequence s = edittest::parse("a@0+1 | b@0+1 | c@0+1");
+    s.tracks[0].name = "Tall";
+    s.tracks[1].name = "Short";
+    std::vector<std::string> lines;
+    dravkit::setLogListener([&](const char*, const std::string& text, bool) { lines.push_back(text); });
+    timeline.describeHeaders(s, {{&s.tracks[0], 100, 45}, {&s.tracks[1], 147, 44}, {&s.tracks[2], 193, 58}});
+    timeline.describeHeaders(s, {{&s.tracks[0], 0, 80}, {&s.tracks[1], 82, 44}, {&s.tracks[2], 128, 58}});
+    dravkit::setLogListener({});
+    ASSERT_EQ(lines.size(), 1u);  // scrolling and heights alone log nothing
+    EXPECT_EQ(lines[0],
+              "the order top to bottom (label, id, row): T3 t1 \"Tall\" over its switches y 100-145, T2 t2 \"Short\" in "
+              "its hint (too short) y 147-191, T1 t3 y 193-251");
 }
 
 }  // namespace
