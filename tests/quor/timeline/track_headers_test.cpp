@@ -238,6 +238,10 @@ TEST_F(Headers, RenameCommitsOnceAbandonsOnEscAndStopsAt48Bytes) {
     EXPECT_TRUE(timeline.renameTrackId.empty());
 
     startRename();
+    const Rect field = layoutOf(0).name;
+    press(cx(field), cy(field));  // places the caret; the track does not move
+    EXPECT_FALSE(timeline.gesture);
+    release(cx(field), cy(field));
     key('A', dravkit::ui::kCtrl);
     type(std::string(60, 'n'));
     key(dravkit::ui::kKeyEnter);
