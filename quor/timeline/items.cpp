@@ -395,7 +395,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
             if (dimmed || (muted && !item.clip.picture)) fillRect(vg, area, kVeil);
             const Rect fx = drawLabelBand(frame, bandRect, c, label, ds::iconKind(item, kind == kStillMedia), reserve,
                                           hasActivePlugins(item));
-            (void)fx;  // the effect badge's clicks come with the badges' own handler
+            if (fx.w > 0) clipFxBadge(frame, item, fx, {clip.x, row.y, clip.w, row.height});
             float bx = in.right() - 3;
             const float badgeH = std::max(lh - 4, 10.0f);
             if (muted) {

@@ -10,15 +10,13 @@ namespace quor {
 
 float Timeline::trackLanesHeight(const Track&) const { return 0; }
 float Timeline::masterLanesHeight(const Sequence&) const { return 0; }
-void Timeline::updateMeters(TimelineFrame&) {}
+int Timeline::trackLaneCountOf(const Track&) const { return 0; }
+bool Timeline::trackLanesHidden(const Track&) const { return false; }
 void Timeline::logLanes(TimelineFrame&, bool) {}
 void Timeline::resetPictureMemo() {}
-void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
-void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
 void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
 void Timeline::refreshRenderStatus(TimelineFrame&) {}
 void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
-void Timeline::handleBadgeClicks(TimelineFrame&) {}
 void Timeline::handlePointer(TimelineFrame& frame, const Rect& tracksTime) { handleTracksPointer(frame, tracksTime, rows); }
 void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
 

@@ -184,6 +184,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     headerHint.clear();
     badgeHint.clear();
     outlines.clear();
+    fxBadges.clear();
     resetPictureMemo();
 
     if (vg) {
@@ -202,6 +203,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
         if (vg) nvgRestore(vg);
         drawRowsAndHeaders(frame, band, tracksTime);
         drawLanesAndBorders(frame, band);
+        drawRowBorders(frame, rows, band);
     }
     if (vg) nvgRestore(vg);
 

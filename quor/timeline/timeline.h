@@ -19,6 +19,7 @@
 #include "quor/edit/common.h"
 #include "quor/anim/channels.h"
 #include "quor/timeline/drag_state.h"
+#include "quor/timeline/peak_meters.h"
 #include "quor/timeline/snap/snapper.h"
 #include "quor/timeline/thumbnail_cache.h"
 #include "dravkit/ui/waveform.h"
@@ -471,6 +472,43 @@ public:
     DropPlan dropFolderOverSong(TimelineFrame& frame, const std::string& folder, float x, float y,
                                 std::string& songId);
 
+    // --- track headers (track_headers.cpp), effect badges (fx_badges.cpp) and
+    // the rows' borders (row_borders.cpp) ---------------------------------------
+    // The rows' height grips: the first hovered one lights its border; a press
+    // begins the height gesture, a double click gives the default height.
+    void handleHeightGrips(TimelineFrame& frame, const std::vector<Row>& laidOut);
+    // Logs the headers' order top to bottom when the tracks' order, ids or names changed.
+    void describeHeaders(const Sequence& sequence, const std::vector<Row>& laidOut);
+    // A clip's "fx" mark as a button; `area` is the row's visible span.
+    void clipFxBadge(TimelineFrame& frame, const Item& item, const Rect& mark, const Rect& area);
+    // This frame's clicks on clip and header badges: selects the owner and shows its effects.
+    void handleFxBadgeClicks(TimelineFrame& frame);
+    // The centre of the item's badge in the last frame; false, outputs untouched, when none was drawn.
+    bool fxBadgeCentre(const std::string& itemId, float& x, float& y) const;
+    // Every row's and expanded lane's bottom border across the header column,
+    // at rest, lit or dragged; described on scripted frames.
+    void drawRowBorders(TimelineFrame& frame, const std::vector<Row>& laidOut, const Rect& clip);
+
+    struct FxBadge {
+        std::string itemId;
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+    // The bottom border of one automation lane, as the lanes' painter lays it out.
+    struct LaneBorder {
+        float y = 0, height = 0;  // the lane's top and height
+        bool collapsed = false;
+        bool dragged = false;  // its height drag runs
+        std::string label;     // owner's short label, ":" and the channel's key
+    };
+    PeakMeters meters;
+    std::string headerOrderText;
+    std::vector<FxBadge> fxBadges;  // this frame's clip badges, in drawing order
+    std::string fxBadgeHeld;        // the item whose badge holds the pointer
+    std::string fxClickedItem;      // taken by the same frame's badge step
+    std::string fxClickedTrack;
+    std::vector<LaneBorder> laneBorders;  // filled by the lanes' painter each frame
+    std::string bordersText;
+
 private:
     // The draft is remade in a work copy of the base: only the tracks the
     // last edit could reach are copied back, so an update costs what the
@@ -500,6 +538,9 @@ private:
     // The painters and handlers of the frame that other parts of the panel
     // bring (painter_slots.cpp), called in the frame's order.
     float trackLanesHeight(const Track& track) const;
+    // The track's automation lanes as its header's switch shows them.
+    int trackLaneCountOf(const Track& track) const;
+    bool trackLanesHidden(const Track& track) const;
     float masterLanesHeight(const Sequence& sequence) const;
     void updateMeters(TimelineFrame& frame);
     void logLanes(TimelineFrame& frame, bool atRest);
@@ -508,6 +549,7 @@ private:
     void drawBeatGridStep(TimelineFrame& frame, const Rect& ruler, const Rect& tracksTime);
     void drawItems(TimelineFrame& frame, const Row& row, const Rect& clip);
     void drawHeader(TimelineFrame& frame, const Row& row, const Rect& header);
+    void renameField(TimelineFrame& frame, const Track& track, const std::string& label, const Rect& r);
     void drawLanesAndBorders(TimelineFrame& frame, const Rect& band);
     void refreshRenderStatus(TimelineFrame& frame);
     void drawRenderStrip(TimelineFrame& frame, const Rect& strip, bool log);

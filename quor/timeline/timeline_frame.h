@@ -30,6 +30,7 @@ class AudioCache;
 class SoundStore;
 class MediaCache;
 struct FxOwner;
+struct PeakSlots;
 
 // One background render as the ruler's render bar shows it.
 struct RenderSpan {
@@ -76,9 +77,9 @@ struct TimelineFrame {
     const ToolSettings* tools = nullptr;
     bool scripted = false;
     bool playing = false;
-    // Levels of the first 128 tracks, left and right, as float bits: the
-    // audio thread raises them, the track headers take them.
-    std::atomic<uint32_t>* meters = nullptr;
+    // Peaks of the first 128 tracks: the audio thread raises them, the
+    // track headers' meters take them; none without an audio output.
+    PeakSlots* meters = nullptr;
     bool zoomHeld = false;
     // Seconds of a steady clock (the app's, replaceable in tests); empty: the monotonic clock.
     std::function<double()> clock;

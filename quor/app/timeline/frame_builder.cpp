@@ -131,7 +131,7 @@ TimelineFrame QuorApp::timelineFrame() {
     f.tools = &toolSettings;
     f.scripted = options.scripted() || !options.exportStill.empty();
     f.playing = services.audioPlaying && services.audioPlaying();
-    f.meters = audioOutput ? audioOutput->trackMeters.values : nullptr;
+    f.meters = audioOutput ? &audioOutput->trackMeters : nullptr;
     f.zoomHeld = controls.zHeld;
     f.clock = [this] { return now(); };
     f.cursorOut = &this->frame.cursorKind;

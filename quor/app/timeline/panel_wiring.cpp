@@ -58,6 +58,7 @@ void QuorApp::connectTimeline() {
     };
     services.timelinePictureStatus = [&t] { return t.thumbnailCache.describe(); };
     services.timelineLayoutDescription = [&t, live] { return t.describeLayout(live()); };
+    services.trackMetersSummary = [&t, live] { return t.meters.loudestSummary(live()); };
 
     docServices.applySavedZoom = [this, &t, live](double level) { t.setZoomLevel(live(), level, double(playhead)); };
     docServices.describeView = views.describeView;
