@@ -9,7 +9,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "cq/media/movie_sound.h"
 #include "quor/audio/play_mix.h"
+#include "quor/audio/sound_store.h"
 #include "tests/quor/audio/mix_fixture.h"
 #include "tests/quor/export/export_support.h"
 
@@ -228,6 +230,57 @@ TEST(SoundExport, TheFirstFailureStays) {
     EXPECT_EQ(testing::finish(job), 2);
     EXPECT_EQ(job.message(), "first");
     EXPECT_EQ(job.progressText().rfind("sound only (WAV, 24-bit PCM): ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quor
+
+namespace quor {
+namespace {
+
+TEST(SoundExport, SoundsFromTheStoreAreDecodedAgainWhereTheyWereLetGo) {
+    ScratchFolder folder;
+    const std::string source = folder / "tone.wav";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc=0.3*sin(220*2*PI*t)|0.2*sin(330*2*PI*t)"
+                           ":s=48000:d=30\" -c:a pcm_f32le \"" + source + "\"")
+                              .c_str()),
+              0);
+    cq::media::installSoundServices();
+    std::shared_ptr<SoundStore> store = SoundStore::shared(nullptr);
+    std::shared_ptr<SoundFile> file;
+    for (int i = 0; i < 6000 && !file && store->errorOf(source).empty(); ++i) {
+        file = store->findReady(source, true);
+        if (!file) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(file) << store->errorOf(source);
+    // Room for about one block: the export must have the rest decoded again.
+    store->setBudget(8u << 20);
+    auto program = std::make_shared<Mixer::Program>();
+    program->buses.resize(1);
+    Mixer::Clip clip;
+    clip.samples = file;
+    clip.length = 30;
+    program->clips.push_back(clip);
+    program->indexTracks();
+
+    LogLines log;
+    Exporter::Settings s = soundOnly(folder / "stored.wav", 1);
+    s.startFrame = 0;
+    s.frameCount = 25 * 30;
+    {
+        Exporter job(nullptr, s, {}, program);
+        ASSERT_EQ(testing::finish(job, 120), 1) << job.message();
+    }
+    store->setBudget(SoundStore::kDefaultBudget);
+    const std::vector<float> want = testing::readSound(source), got = testing::readSound(folder / "stored.wav");
+    ASSERT_EQ(got.size(), 2u * 48000 * 30);
+    ASSERT_EQ(want.size(), got.size());
+    double worst = 0;
+    // The clip's last sample has no neighbour to read past it.
+    for (std::size_t i = 0; i + 2 < got.size(); ++i) worst = std::max(worst, double(std::fabs(got[i] - want[i])));
+    EXPECT_LE(worst, 2.0 / 8388608);
+    EXPECT_EQ(log.count("export: the sound file's sound from the sound store's blocks:"), 1);
+    EXPECT_EQ(log.count("could not be decoded again"), 0);
 }
 
 }  // namespace
