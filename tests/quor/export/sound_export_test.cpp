@@ -285,3 +285,33 @@ TEST(SoundExport, SoundsFromTheStoreAreDecodedAgainWhereTheyWereLetGo) {
 
 }  // namespace
 }  // namespace quor
+
+namespace quor {
+namespace {
+
+TEST(SoundExport, EffectChainsRunOnTheExportsOwnProcessors) {
+    const MadeSource level = testing::dcSource(4, 2, 0.5f, 0.5f);
+    auto program = std::make_shared<Mixer::Program>();
+    program->buses.resize(1);
+    program->clips.push_back(testing::clipOf(level, 0, 4));
+    dravkit::sequence::Json chain;
+    std::string why;
+    ASSERT_TRUE(dravkit::sequence::Json::parse(R"([{"fx":"gain","id":"g1","params":{"gain":-6.0206}}])", chain, why));
+    AudioFxPlan plan;
+    ASSERT_TRUE(compileAudioFx(chain, "master", nullptr, plan));
+    program->chains = {{"master", plan.effects, plan.latency}};
+    program->masterChain = 0;
+    program->indexTracks();
+    ScratchFolder folder;
+    LogLines log;
+    Exporter job(nullptr, soundOnly(folder / "quieter.wav", 1), {}, program);
+    ASSERT_EQ(testing::finish(job), 1) << job.message();
+    const std::vector<float> got = testing::readSound(folder / "quieter.wav");
+    ASSERT_EQ(got.size(), 2u * 96000);
+    EXPECT_NEAR(got[96000], 0.25, 1e-4) << "half as loud through the master's gain";
+    EXPECT_EQ(log.count("export: audio effect Gain (g1): "), 1);
+    EXPECT_EQ(log.count("a stereo sample over 96000 samples"), 1);
+}
+
+}  // namespace
+}  // namespace quor
