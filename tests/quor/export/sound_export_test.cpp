@@ -73,6 +73,13 @@ std::vector<float> offline(const Mixer::Program& p, double start, std::int64_t c
     return out;
 }
 
+// Runs a sound-only export to its end: the file's samples.
+std::vector<float> exportSound(const Exporter::Settings& s, std::shared_ptr<const Mixer::Program> program) {
+    Exporter job(nullptr, s, {}, std::move(program));
+    EXPECT_EQ(testing::finish(job), 1) << job.message();
+    return testing::readSound(s.path);
+}
+
 double rms(const std::vector<float>& v) {
     double sum = 0;
     for (float x : v) sum += double(x) * x;
@@ -137,10 +144,8 @@ TEST(SoundExport, SpansJoinWithFadesAndNoneAtTheEnds) {
     Exporter::Settings s = soundOnly(folder / "joined.wav", 1);
     s.spans = {{0, 10}, {30, 5}};
     s.frameCount = 15;
-    Exporter job(nullptr, s, {}, program);
-    EXPECT_EQ(job.soundSamples(), 28800);
-    ASSERT_EQ(testing::finish(job), 1) << job.message();
-    const std::vector<float> got = testing::readSound(folder / "joined.wav");
+    EXPECT_EQ(SoundTimeMap(s.spans, 25, 1, 0).length(), 28800);
+    const std::vector<float> got = exportSound(s, program);
     ASSERT_EQ(got.size(), 2u * 28800);
     const auto left = [&](std::int64_t n) { return double(got[std::size_t(2 * n)]); };
     const double step = 1.0 / 8388608;
@@ -157,9 +162,7 @@ TEST(SoundExport, SpansJoinWithFadesAndNoneAtTheEnds) {
 TEST(SoundExport, ATimelineWithoutSoundGivesSilenceOfTheRangesLength) {
     ScratchFolder folder;
     LogLines log;
-    Exporter job(nullptr, soundOnly(folder / "silence.wav", 2), {}, nullptr);
-    ASSERT_EQ(testing::finish(job), 1) << job.message();
-    const std::vector<float> got = testing::readSound(folder / "silence.wav");
+    const std::vector<float> got = exportSound(soundOnly(folder / "silence.wav", 2), nullptr);
     EXPECT_EQ(got.size(), 2u * 96000);
     EXPECT_EQ(rms(got), 0);
     EXPECT_EQ(log.count(": nothing heard there, a silent file of the range's length"), 1);
@@ -304,9 +307,7 @@ TEST(SoundExport, EffectChainsRunOnTheExportsOwnProcessors) {
     program->indexTracks();
     ScratchFolder folder;
     LogLines log;
-    Exporter job(nullptr, soundOnly(folder / "quieter.wav", 1), {}, program);
-    ASSERT_EQ(testing::finish(job), 1) << job.message();
-    const std::vector<float> got = testing::readSound(folder / "quieter.wav");
+    const std::vector<float> got = exportSound(soundOnly(folder / "quieter.wav", 1), program);
     ASSERT_EQ(got.size(), 2u * 96000);
     EXPECT_NEAR(got[96000], 0.25, 1e-4) << "half as loud through the master's gain";
     EXPECT_EQ(log.count("export: audio effect Gain (g1): "), 1);
