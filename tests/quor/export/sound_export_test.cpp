@@ -168,20 +168,28 @@ TEST(SoundExport, ATimelineWithoutSoundGivesSilenceOfTheRangesLength) {
     EXPECT_EQ(log.count(": nothing heard there, a silent file of the range's length"), 1);
 }
 
-TEST(SoundExport, CancelLeavesNoFile) {
+TEST(SoundExport, CancelLeavesNoFileAndAnEarlierOneUntouched) {
     Tones tones;
-    ScratchFolder folder;
-    LogLines log;
-    Exporter::Settings s = soundOnly(folder / "long.wav", 1);
-    s.frameCount = 25 * 600;  // ten minutes: still mixing when cancelled
-    {
-        Exporter job(nullptr, s, {}, tones.program);
-        job.cancel();
-        EXPECT_EQ(testing::finish(job), 3);
-        EXPECT_EQ(job.message(), "");
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        ScratchFolder folder;
+        if (earlier) std::ofstream(folder / "long.wav") << "an earlier take";
+        LogLines log;
+        Exporter::Settings s = soundOnly(folder / "long.wav", 1);
+        s.frameCount = 25 * 600;  // ten minutes: still mixing when cancelled
+        {
+            Exporter job(nullptr, s, {}, tones.program);
+            job.cancel();
+            EXPECT_EQ(testing::finish(job), 3);
+            EXPECT_EQ(job.message(), "");
+        }
+        EXPECT_EQ(log.count("sound only: cancelled, its file removed,"), 1);
+        EXPECT_EQ(folder.names(), earlier ? std::vector<std::string>{"long.wav"} : std::vector<std::string>{});
+        if (earlier) {
+            std::ifstream in(folder / "long.wav");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier take");
+        }
     }
-    EXPECT_EQ(log.count("sound only: cancelled, its file removed,"), 1);
-    EXPECT_TRUE(folder.names().empty());
 }
 
 TEST(SoundExport, AFolderThatRefusesTheFileFailsAtOnce) {
