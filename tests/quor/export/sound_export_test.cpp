@@ -103,6 +103,10 @@ TEST(SoundExport, FilesHoldTheOfflineMixAtTheirBitDepth) {
         Exporter job(nullptr, soundOnly(path, c.kind), {}, tones.program);
         ASSERT_EQ(testing::finish(job), 1) << job.message();
         EXPECT_EQ(job.written.load(), 50);
+        EXPECT_EQ(job.stage().stage, "finishing");
+        EXPECT_NE(job.progressText().find(std::string(soundOnlyDescription(c.kind)) + "): 2.0 of 2.0 s written (50/50 frames)"),
+                  std::string::npos)
+            << job.progressText();
         EXPECT_EQ(testing::soundFormat(path), "48000,2");
         const std::vector<float> got = testing::readSound(path);
         if (c.step > 0) {
