@@ -7,6 +7,7 @@
 #include "dravkit/log.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/app/quor_app.h"
+#include "quor/export/exporter.h"
 
 namespace quor {
 
@@ -40,8 +41,8 @@ void QuorApp::onMemoryState() {
     if (stopped && !wasStopped) {
         if (services.stopPlayback) services.stopPlayback("the memory's hard limit");
         play.pending = false;
-        if (askSlot(services.exportWorking, false)) {
-            if (services.cancelExport) services.cancelExport();
+        if (exporter && exporter->state() == 0) {
+            exporter->cancel();
             showMessage(dravkit::formatString("Export stopped: the memory's hard limit (%s)",
                                               formatMegabytes(w.residentMb.load()).c_str()),
                         1);

@@ -49,9 +49,6 @@ struct AppServices {
     // Playback and export.
     std::function<bool()> audioPlaying;
     std::function<void(const std::string& reason)> stopPlayback;
-    std::function<bool()> exportWorking;  // a running export still working
-    std::function<void()> cancelExport;
-    std::function<bool()> movieExportRunning;
 
     // Where the sound is at a time of the steady clock (seconds of the
     // sequence), and whether a seek still waits in the output.

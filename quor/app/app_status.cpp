@@ -108,7 +108,7 @@ BackgroundWork QuorApp::backgroundWork(const std::vector<RenderJobRow>& jobs) co
 
     if (slotOn(services.renderQueuePausedByApp))
         work.pausedBy = slotOn(services.mcpPausedRenders) ? "MCP's renders pause"
-                        : slotOn(services.movieExportRunning) ? "the export"
+                        : exportRunning() ? "the export"
                                                           : "playback";
     else if (memory.low || memory.held || memory.stopped || slotOn(services.renderQueueHeldForMemory))
         work.pausedBy = "the memory budget";

@@ -248,7 +248,7 @@ std::optional<std::string> viewerCommand(QuorApp& app, const CommandCall& call) 
     const std::string& n = call.name;
     if (startsWith(n, "viewer.zoom=")) return viewerZoom(app, call);
     if (n == "viewer.still") {
-        if (app.services.movieExportRunning && app.services.movieExportRunning())
+        if (app.exporter)
             return std::string("a movie or a still is being exported already");
         const std::string refused = app.filePanel(12, "");
         return refused.empty() ? std::string("Export Still Frame...") : refused;

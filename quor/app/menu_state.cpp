@@ -6,13 +6,14 @@
 #include "dravkit/ui/theme.h"
 #include "quor/app/app_commands.h"
 #include "quor/app/quor_app.h"
+#include "quor/export/exporter.h"
 
 namespace quor {
 
 
 bool QuorApp::exportRunning() const {
-    return (services.exportWorking && services.exportWorking()) ||
-           (services.movieExportRunning && services.movieExportRunning());
+    // A still is quick and holds nothing; movies and sound files hold the window.
+    return exporter && !exporter->isStill() && exporter->state() == 0;
 }
 
 bool QuorApp::commandEnabled(const std::string& name) const {

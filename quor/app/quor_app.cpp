@@ -19,6 +19,7 @@
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
 #include "quor/compositor/compositor.h"
+#include "quor/export/exporter.h"
 #include "quor/library/media_cache.h"
 #include "quor/beats/beat_analysis.h"
 #include "quor/beats/grid_sounds.h"
@@ -188,6 +189,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 }
 
 QuorApp::~QuorApp() {
+    exporter.reset();  // its threads stop before the window's graphics go
     if (audioOutput) audioOutput->close();
     auto& list = appList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -286,7 +288,7 @@ void QuorApp::holdRenders() {
 
 bool QuorApp::wantsFrames() const {
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
-    if (slotOn(services.audioPlaying) || play.pending || slotOn(services.exportWorking) || deferredPanel != 0) return true;
+    if (slotOn(services.audioPlaying) || play.pending || exporter || deferredPanel != 0) return true;
     if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived || timeline.animatingBefore) return true;
     // An inspector reveal scrolls over the next frames.
     if (inspector.revealPages || inspector.revealFrames > 0) return true;

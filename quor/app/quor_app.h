@@ -53,6 +53,7 @@ class PopupMenu;
 namespace quor {
 
 class AudioCache;
+class Exporter;
 class SoundStore;
 class AudioOutput;
 struct AppPlayback;
@@ -308,6 +309,9 @@ public:
     // Menus: states of the items, menu-bar menus opened in the window and
     // chosen menu ids (quor/app/).
     MenuWindowState menus;
+    // The window's export job (a movie, a sound-only file or a still),
+    // null when none; exportRunning is true while a movie or sound file runs.
+    std::unique_ptr<Exporter> exporter;
     bool exportRunning() const;
     bool commandEnabled(const std::string& name) const;
     bool commandChecked(const std::string& name) const;

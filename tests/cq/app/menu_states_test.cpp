@@ -14,6 +14,7 @@
 #include "dravkit/host.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
+#include "tests/quor/export/running_export.h"
 
 namespace cq::app {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(MenuStates, CommandStatesFollowTheWindow) {
     EXPECT_EQ(rename.reason, "no project in this window");
     EXPECT_TRUE(commandState(w, "tag.color=Green").checked);
 
-    appOf(w)->services.exportWorking = [] { return true; };
+    appOf(w)->exporter = quor::testing::runningExport();
     EXPECT_FALSE(commandState(w, "zoom.in").enabled);
     for (const char* held : {"app:undo", "app:redo", "app:close"}) {
         const CommandState s = commandState(w, held);
@@ -88,7 +89,7 @@ TEST_F(MenuStates, MenuCommandsLogWhatTheyDid) {
     runCommand(w, "no.such.command");
     runCommand(w, "motion.layer.text");
     runCommand(w, "library");
-    appOf(w)->services.exportWorking = [] { return true; };
+    appOf(w)->exporter = quor::testing::runningExport();
     runCommand(w, "app:undo");
     EXPECT_EQ(app.lines(), (std::vector<std::string>{
                                "app:rename: no project in this window",

@@ -2,6 +2,8 @@
 
 #include "app_test_support.h"
 #include "quor/app/memory_watchdog.h"
+#include "tests/quor/export/export_support.h"
+#include "tests/quor/export/running_export.h"
 
 namespace {
 
@@ -131,10 +133,9 @@ TEST(MemoryBudget, SmallBudgetsAreIgnoredAndSizesAreWritten) {
 
 struct Reactions {
     std::vector<std::string> stops;
-    int cleared = 0, cancelled = 0;
+    int cleared = 0;
     bool lowFrames = false, decodingHeld = false;
     std::uint64_t libraryBudget = 0, soundBudget = 0;
-    bool exporting = false;
 
     void attach(quor::QuorApp& app) {
         auto& s = app.services;
@@ -144,8 +145,6 @@ struct Reactions {
         s.holdDecoding = [this](bool hold) { decodingHeld = hold; };
         s.setLibraryPictureBudget = [this](std::uint64_t b) { libraryBudget = b; };
         s.setSoundStoreBudget = [this](std::uint64_t b) { soundBudget = b; };
-        s.exportWorking = [this] { return exporting; };
-        s.cancelExport = [this] { ++cancelled; };
     }
 };
 
@@ -174,12 +173,12 @@ TEST_F(MemoryReactions, SoftThenHardLimitThenResume) {
     ASSERT_EQ(app->memory.events.size(), 1u);
     EXPECT_EQ(app->memory.events.back().message, "soft limit: the caches let go, the renders paused");
 
-    r.exporting = true;
+    app->exporter = quor::testing::runningExport();
     sizes.own = 1600;
     w->sample(false);
     app->update();
     EXPECT_EQ(r.stops, (std::vector<std::string>{"the memory's hard limit", "the memory's hard limit"}));
-    EXPECT_EQ(r.cancelled, 1);
+    EXPECT_EQ(quor::testing::finish(*app->exporter), 3) << "the export cancelled";
     EXPECT_TRUE(r.decodingHeld);
     EXPECT_EQ(app->status.text, "Export stopped: the memory's hard limit (1.6 GB)");
     EXPECT_EQ(app->status.kind, 1);

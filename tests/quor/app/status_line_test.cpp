@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
+#include "tests/quor/export/running_export.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ TEST(BackgroundWork, RowsFromQueueJobsCompositesTransitionsAndGenerations) {
 TEST(BackgroundWork, CountsAndWhatHoldsTheRenders) {
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
-    bool byApp = true, mcp = false, exporting = true;
+    bool byApp = true, mcp = false;
     app->services.renderQueuePausedByApp = [&] { return byApp; };
     app->services.mcpPausedRenders = [&] { return mcp; };
-    app->services.movieExportRunning = [&] { return exporting; };
+    app->exporter = quor::testing::runningExport();
     app->services.pendingThumbnails = [] { return std::int64_t(5); };
     app->services.soundStorePendingBlocks = [] { return std::int64_t(0); };
     app->services.sourceSoundDecoding = [] { return true; };
@@ -76,7 +77,8 @@ TEST(BackgroundWork, CountsAndWhatHoldsTheRenders) {
     EXPECT_EQ(app->backgroundWork({}).pausedBy, "the export");
     mcp = true;
     EXPECT_EQ(app->backgroundWork({}).pausedBy, "MCP's renders pause");
-    mcp = exporting = false;
+    mcp = false;
+    app->exporter.reset();
     EXPECT_EQ(app->backgroundWork({}).pausedBy, "playback");
     byApp = false;
     EXPECT_EQ(app->backgroundWork({}).pausedBy, "");

@@ -3,6 +3,7 @@
 #include "dravkit/host.h"
 #include "dravkit/ui/menu.h"
 #include "tests/quor/app/app_test_support.h"
+#include "tests/quor/export/running_export.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ TEST_F(MenuStateTest, AMenuBarMenuItemTakesTheWindowsStates) {
     EXPECT_TRUE(app->menus.popup->items[3].checked);
     EXPECT_FALSE(app->menus.popup->items[2].checked);
 
-    bool exporting = true;
-    app->services.exportWorking = [&exporting] { return exporting; };
+    app->exporter = quor::testing::runningExport();
     ASSERT_TRUE(app->openMenuBarMenu("Big", 0, 0));
     for (const auto& item : app->menus.popup->items) EXPECT_FALSE(item.enabled) << item.label;
 }
@@ -108,7 +108,7 @@ TEST_F(MenuStateTest, AnExportDisablesEveryCommandButStillRunsThem) {
     EXPECT_TRUE(app->commandEnabled("zoom.in"));
     EXPECT_TRUE(app->commandEnabled("no.such.command"));
     EXPECT_FALSE(app->commandChecked("no.such.command"));
-    app->services.movieExportRunning = [] { return true; };
+    app->exporter = quor::testing::runningExport();
     EXPECT_FALSE(app->commandEnabled("zoom.in"));
     EXPECT_FALSE(app->commandEnabled("library"));
     EXPECT_EQ(app->command("library", "test"), "the library hidden");
