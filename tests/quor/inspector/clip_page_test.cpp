@@ -29,8 +29,12 @@ TEST_F(ClipPageTest, NothingIsDrawnWithoutAClip) {
 
 TEST_F(ClipPageTest, RenamingThreeClipsIsOneStep) {
     for (const char* id : {"c1", "c2", "c3"}) addClip(id, 0, 10, "", id[1] == '2');
+    const Rect countLine{10, 10, 380, 16};
+    showClip();
+    EXPECT_FALSE(drawnWith('t', theme()[9], countLine));
     ids = {"c1", "c2", "c3"};
     showClip();
+    EXPECT_TRUE(drawnWith('t', theme()[9], countLine));  // "edits apply to 3 clips"
     enter("clip.name", "Intro");
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(lastLabel(), "Rename Clip (3 clips)");
@@ -86,6 +90,11 @@ TEST(ClipRotation, StaysWithinMinus180To180) {
     } cases[] = {{180, 90, -90}, {-90, -90, 180}, {0, 90, 90}, {90, 90, 180}, {179.5, 90, -90.5}, {-180, 0, 180},
                  {-170, -90, 100}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(quor::rotatedBy(c.from, c.by), c.to) << c.from << " " << c.by;
+}
+
+TEST(ClipMediaRate, IsWrittenWithoutTrailingZeros) {
+    for (auto [fps, text] : {std::pair{25.0, "25"}, {29.97002997, "29.97"}, {23.976, "23.976"}, {59.94, "59.94"}})
+        EXPECT_EQ(quor::fpsText(fps), text) << fps;
 }
 
 TEST_F(ClipPageTest, RotateAndFlipButtonsSetEveryClipFromTheFirst) {
