@@ -27,6 +27,7 @@
 #include "quor/app/level_meter.h"
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/inspector/clip_page.h"
 #include "quor/inspector/inspector_state.h"
 #include "quor/inspector/page_services.h"
 #include "quor/inspector/paste_settings.h"
@@ -676,6 +677,35 @@ public:
     // The "--clip-grade" steps of the launch options in order; a refused one
     // stops them and fails the run.
     bool runClipGradeSteps();
+
+    // The clip page (quor/inspector/clip_page.cpp, clip_timing.cpp,
+    // clip_grade_rows.cpp): a selected clip's Clip block, Video tabs and
+    // Sound block. Its rows take their strip off the top of area; their
+    // edits apply to the page's ids.
+    ClipPageState clipPage;
+    float drawClipNode(Rect area, bool sound, const std::vector<std::string>& ids, bool clipBlock);
+    bool inspectorButton(const std::string& name, const Rect& r, const std::string& label, bool enabled);
+    void drawRowLabel(const Rect& r, const std::string& title, const std::string& note, bool bright);
+    void labelHint(const Rect& area, const std::string& text);
+    bool isExpanded(const std::string& key) const { return sectionKept(key); }
+    void setExpanded(const std::string& key, bool expanded, const std::string& label) {
+        keepSection(key, expanded, label, expanded);
+    }
+    void drawTimecodeRow(Rect& area, const std::string& label, const std::string& name, std::int64_t frames,
+                         bool editable, const std::function<void(std::int64_t)>& onSet);
+    void drawNumberRow(Rect& area, const std::string& label, const std::string& name, double value, double min,
+                       double max, double step, double defaultValue, const std::string& unit, int decimals,
+                       const std::function<void(double value, bool dragStep)>& setter);
+    void drawFadeRow(Rect& area, const std::string& label, const std::string& name, std::int64_t frames, bool fadeIn);
+    void slipClips(std::int64_t delta, const std::string& label, bool withPartners);
+    void changeClipEnds(std::int64_t delta, const std::string& label, bool withPartners);
+    void drawGradeRow(Rect& area, const std::string& label, const std::string& name, double value, double min,
+                      double max, double step, double defaultValue, const std::string& unit, int decimals,
+                      const std::function<void(dravkit::ui::ColorGrade&, double)>& set);
+    void drawWheelRows(Rect& area, const std::string& label, const std::string& name, int wheel, double min,
+                       double max, double step, double defaultValue, int decimals, const std::string& help);
+    void drawDensityRow(Rect& area, const std::string& label, const std::string& word, double value);
+    void changeClipColor(const std::function<void(dravkit::ui::ColorGrade&)>& change, bool dragStep);
 
     // The window's one typing text field (quor/inspector/text_area.cpp):
     // the field drawn with the window's context and input, how its typing

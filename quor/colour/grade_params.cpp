@@ -58,6 +58,17 @@ const std::string& gradeParamNames() {
     return names;
 }
 
+std::string densitySummary(const ColorDensity& d) {
+    std::string density;
+    for (const DensityValue& n : kDensityValues)
+        if (n.field != &ColorDensity::mix && d.*n.field != 0)
+            density += dravkit::formatString("%s %s %+.0f", density.empty() ? "" : ",", n.key, d.*n.field * 100);
+    static const char* const kLimits[] = {"Rec.709", "Rec.2020", "Off"};
+    return dravkit::formatString("density%s (mix %.0f %%, limit %s%s)", density.empty() ? " as shot" : density.c_str(),
+                                 d.mix * 100, kLimits[d.limit >= 0 && d.limit <= 2 ? d.limit : 0],
+                                 d.templateOn ? ", the template's rows" : "");
+}
+
 std::string gradeSummary(const ColorGrade& g) {
     if (gradeIsNeutral(g)) return "as shot";
     std::vector<std::string> parts;
@@ -74,16 +85,7 @@ std::string gradeSummary(const ColorGrade& g) {
     if (g.temperature != 0) parts.push_back(dravkit::formatString("temperature %+.0f", g.temperature));
     if (g.tint != 0) parts.push_back(dravkit::formatString("tint %+.0f", g.tint));
     const ColorDensity& d = g.density;
-    std::string density;
-    for (const DensityValue& n : kDensityValues)
-        if (n.field != &ColorDensity::mix && d.*n.field != 0)
-            density += dravkit::formatString("%s %s %+.0f", density.empty() ? "" : ",", n.key, d.*n.field * 100);
-    static const char* const kLimits[] = {"Rec.709", "Rec.2020", "Off"};
-    if (!density.empty() || d.mix != 1 || d.limit != 0 || d.templateOn)
-        parts.push_back(dravkit::formatString("density%s (mix %.0f %%, limit %s%s)",
-                                              density.empty() ? " as shot" : density.c_str(), d.mix * 100,
-                                              kLimits[d.limit >= 0 && d.limit <= 2 ? d.limit : 0],
-                                              d.templateOn ? ", the template's rows" : ""));
+    if (!sameDensity(d, ColorDensity{})) parts.push_back(densitySummary(d));
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
     return out;

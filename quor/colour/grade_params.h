@@ -16,5 +16,7 @@ bool setGradeParam(dravkit::ui::ColorGrade& grade, const std::string& field, dou
 const std::string& gradeParamNames();
 // "as shot" for a neutral grade, else its changed values.
 std::string gradeSummary(const dravkit::ui::ColorGrade& grade);
+// "density" and its changed values, mix, limit and template.
+std::string densitySummary(const dravkit::ui::ColorDensity& density);
 
 }  // namespace quor

@@ -26,11 +26,6 @@ bool playheadOver(const ds::Item& item, std::int64_t playhead) {
     return playhead >= item.start && playhead - item.start < item.duration;
 }
 
-double roundToDecimals(double v, int decimals) {
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
-}
-
 }  // namespace
 
 bool QuorApp::inspectorSlider(const std::string& name, const Rect& r, double& value, double min, double max,

@@ -15,6 +15,7 @@ using dravkit::sequence::GradeWheel;
 using dravkit::sequence::kDensityValues;
 using dravkit::sequence::kGradeWheels;
 using dravkit::sequence::neutralDensity;
+using dravkit::sequence::sameDensity;
 using dravkit::sequence::sameGrade;
 
 dravkit::ui::ColorGrade gradeOfClip(const dravkit::sequence::ClipPart& clip);

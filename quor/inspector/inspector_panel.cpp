@@ -59,6 +59,23 @@ void boldText(dravkit::ui::Ui& ui, float x, float y, const std::string& text, NV
 
 }  // namespace
 
+void drawDisclosure(NVGcontext* vg, float cx, float cy, bool open, const NVGcolor& colour) {
+    if (!vg) return;
+    nvgBeginPath(vg);
+    if (open) {
+        nvgMoveTo(vg, cx - 3.5f, cy - 2);
+        nvgLineTo(vg, cx + 3.5f, cy - 2);
+        nvgLineTo(vg, cx, cy + 2.5f);
+    } else {
+        nvgMoveTo(vg, cx - 2, cy - 3.5f);
+        nvgLineTo(vg, cx + 2.5f, cy);
+        nvgLineTo(vg, cx - 2, cy + 3.5f);
+    }
+    nvgClosePath(vg);
+    nvgFillColor(vg, colour);
+    nvgFill(vg);
+}
+
 void drawLayoutIcon(NVGcontext* vg, const Rect& b, bool leftSide, bool tall, const NVGcolor& c) {
     if (!vg) return;
     const float ox = b.x + 3, oy = b.y + 2;
@@ -132,20 +149,7 @@ bool QuorApp::inspectorSection(const Rect& r, float labelX, float& y, const std:
     }
     const NVGcolor c = it.hovered ? theme()[6] : theme()[7];
     if (ui->vg) {
-        const float cx = labelX + 3;
-        nvgBeginPath(ui->vg);
-        if (open) {
-            nvgMoveTo(ui->vg, cx - 3.5f, y - 2);
-            nvgLineTo(ui->vg, cx + 3.5f, y - 2);
-            nvgLineTo(ui->vg, cx, y + 2.5f);
-        } else {
-            nvgMoveTo(ui->vg, cx - 2, y - 3.5f);
-            nvgLineTo(ui->vg, cx + 2.5f, y);
-            nvgLineTo(ui->vg, cx - 2, y + 3.5f);
-        }
-        nvgClosePath(ui->vg);
-        nvgFillColor(ui->vg, c);
-        nvgFill(ui->vg);
+        drawDisclosure(ui->vg, labelX + 3, y, open, c);
         boldText(*ui, labelX + 12, y, title, c);
     }
     y += 22;

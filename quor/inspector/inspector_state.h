@@ -111,6 +111,8 @@ std::uint32_t inspectorId(const std::string& name);
 // The 15 x 11 icon of a tall-layout button.
 void drawLayoutIcon(NVGcontext* vg, const dravkit::ui::Rect& button, bool leftSide, bool tall,
                     const NVGcolor& colour);
+// A section's triangle around (cx, cy): pointing down when open, else right.
+void drawDisclosure(NVGcontext* vg, float cx, float cy, bool open, const NVGcolor& colour);
 // A keyframe diamond around (cx, cy): filled when a key is there, else outlined.
 void drawKeyDiamond(NVGcontext* vg, float cx, float cy, float half, const NVGcolor& colour, bool filled);
 // The colour when the flag is set, else the toolkit's text colour.

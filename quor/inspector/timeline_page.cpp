@@ -288,6 +288,8 @@ void QuorApp::connectInspector() {
     inspectorPages.audioFx = [this](const FxOwner& owner, const std::string&, float x, float top, float width) {
         return drawAudioFxEditor(x, top, width, audioFxTargetFor(*this, owner.kind, owner.id));
     };
+    inspectorPages.clipNode = [this](const Rect& area, bool sound, const std::vector<std::string>& ids,
+                                     bool clipBlock) { return drawClipNode(area, sound, ids, clipBlock); };
     scriptedCallees.audioFx = [this](const std::string& value, bool add) { return runAudioFx(value, add); };
     inspectorPages.sourcePage = [this](const Rect& r, float labelX, float valueX, float& y) {
         return drawSourcePage(r, labelX, valueX, &y);

@@ -17,6 +17,15 @@ struct AppTest : ::testing::Test {
     apptest::FakeClock clock;
     std::unique_ptr<quor::QuorApp> app = apptest::makeApp(clock);
 
+    // At least `count` tracks in the open timeline.
+    void ensureTracks(std::size_t count) {
+        auto& tracks = app->document.live.tracks;
+        while (tracks.size() < count) {
+            ds::Track t;
+            t.id = app->document.live.newTrackId();
+            tracks.push_back(t);
+        }
+    }
     ds::Item& addClip(const std::string& id, std::int64_t start, std::int64_t duration, const std::string& media = "",
                       std::size_t track = 0) {
         ds::Item item;

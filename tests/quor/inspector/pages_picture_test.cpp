@@ -2,17 +2,16 @@
 // reference pictures kept in the tests.
 #include "dravkit/ui/ui.h"
 #include "quor/inspector/grade_json.h"
-#include "tests/picture_check.h"
-#include "tests/quor/inspector/fixture.h"
+#include "tests/quor/inspector/picture_fixture.h"
 
 namespace inspectortest {
 namespace {
 
 constexpr int kW = 320, kH = 420;
 
-struct PagePicture : AppTest {
+struct PagePicture : InspectorPicture {
     void SetUp() override {
-        quor::inspectorPrefs() = quor::InspectorPrefs();
+        InspectorPicture::SetUp();
         ds::Track t;
         t.id = app->document.live.newTrackId();
         t.name = "Drums";
@@ -23,28 +22,13 @@ struct PagePicture : AppTest {
         app->document.live.tracks.push_back(t);
         app->timeline.currentTrack = t.id;
     }
-    void TearDown() override { quor::inspectorPrefs() = quor::InspectorPrefs(); }
     // Drawn twice when `toSection` is named: the second time scrolled so
     // that the section's header stands at the top.
     void expectPicture(const std::string& name, const std::string& toSection = "") {
-        const std::vector<uint8_t> px = picturetest::drawnOffscreen(kW, kH, [&](NVGcontext* vg) {
-            // Titles are bold: the face the window loads for them.
-            nvgCreateFont(vg, "sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-            dravkit::ui::Ui ui;
-            dravkit::ui::Input input;
-            app->ui = &ui;
-            ui.beginPanel(vg, &input, 0);
-            app->drawInspector(dravkit::ui::Rect{0, 0, float(kW), float(kH)});
-            if (!toSection.empty()) {
-                app->inspector.scroll += app->namedRects.at("section." + toSection).rect.y - 24;
-                app->drawInspector(dravkit::ui::Rect{0, 0, float(kW), float(kH)});
-            }
-            ui.endPanel();
-            app->ui = nullptr;
-        });
-        ASSERT_FALSE(px.empty());
-        if (picturetest::writeReferenceInstead(px, kW, kH, name)) GTEST_SKIP() << "wrote";
-        picturetest::expectMatchesReference(px, kW, kH, name);
+        std::function<void()> scroll;
+        if (!toSection.empty())
+            scroll = [&] { app->inspector.scroll += app->namedRects.at("section." + toSection).rect.y - 24; };
+        expectInspectorPicture(kW, kH, name, scroll);
     }
 };
 

@@ -22,12 +22,7 @@ struct PanelTest : AppTest {
 
     void SetUp() override {
         quor::inspectorPrefs() = quor::InspectorPrefs();
-        auto& tracks = app->document.live.tracks;
-        while (tracks.size() < 2) {
-            ds::Track t;
-            t.id = app->document.live.newTrackId();
-            tracks.push_back(t);
-        }
+        ensureTracks(2);
         app->ui = &h.ui;
         frame();
     }
@@ -36,7 +31,7 @@ struct PanelTest : AppTest {
         quor::inspectorPrefs() = quor::InspectorPrefs();
         std::filesystem::remove(path);
     }
-    void frame() {
+    virtual void frame() {
         h.frame([&] { app->drawInspector(panel); });
     }
     // The second track's page as the nothing-selected block.

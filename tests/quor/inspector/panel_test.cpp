@@ -14,8 +14,8 @@ TEST_F(PanelTest, ChoosesTheBlockFromTheSelection) {
         std::set<std::string> selection;
         std::string block;
     } cases[] = {
-        {{"c1"}, "a clip selected: the clip block, Clip view (1 video, 1 sound); the clip pages are not in this build"},
-        {{"c1", "c2"}, "a clip selected: the clip block, Clip view (2 video, 2 sound); the clip pages are not in this build"},
+        {{"c1"}, "a clip selected: the clip block, Clip view (1 video, 1 sound)"},
+        {{"c1", "c2"}, "a clip selected: the clip block, Clip view (2 video, 2 sound)"},
         {{"t1"}, "an item selected: the title block"},
         {{"c1", "t1"}, "2 items selected: the selection block"},
         {{"gone"}, "1 items selected: the selection block"},
@@ -35,7 +35,7 @@ TEST_F(PanelTest, ASoundOnlyClipShowsClipViewAndKeepsTheVideoPreference) {
     app->timeline.selection = {"s1"};
     frame();
     EXPECT_EQ(app->inspector.block,
-              "a clip selected: the clip block, Clip view (0 video, 1 sound); the clip pages are not in this build");
+              "a clip selected: the clip block, Clip view (0 video, 1 sound)");
     // The disabled Video cell takes no click, and the kept view stays.
     const Rect row = rect("clipblock");
     click(Rect{row.x + row.w / 3, row.y, row.w / 3, row.h});
