@@ -8,10 +8,7 @@
 
 namespace quor {
 
-float Timeline::trackLanesHeight(const Track&) const { return 0; }
-float Timeline::masterLanesHeight(const Sequence&) const { return 0; }
 void Timeline::updateMeters(TimelineFrame&) {}
-void Timeline::logLanes(TimelineFrame&, bool) {}
 void Timeline::resetPictureMemo() {}
 void Timeline::handleGrips(TimelineFrame&, const Rect&) {}
 void Timeline::drawHeader(TimelineFrame&, const Row&, const Rect&) {}
