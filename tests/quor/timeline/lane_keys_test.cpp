@@ -184,4 +184,70 @@ TEST_F(LaneKeys, DeletingSelectedKeys) {
     EXPECT_EQ(steps().back(), "Delete Keyframes");
 }
 
+TEST_F(LaneKeys, HeightGrip) {
+    // The grip lies across the header column from 4 above the lane's bottom (y 248).
+    struct Case {
+        int stored;
+        float dy;
+        const char* logged;
+        int after;
+    } cases[] = {
+        {0, 100, "the height of T1 \xC2\xB7 Opacity: 58 -> 158 points (its border dragged)", 158},
+        {0, 500, "58 -> 240 points (its border dragged)", 240},
+        {0, -100, "58 -> 24 points (its border dragged)", 24},
+        {0, 0, "the height of T1 \xC2\xB7 Opacity: 58 points, no change (its border pressed and let go)", 0},
+        {100, -42, "100 -> 58 points, its default (its border dragged)", 0},
+    };
+    for (const Case& c : cases) {
+        withKeys("a@0+100", {{20, 0.5}, {60, 0.5}});
+        quor::setLaneHeightEntry(document.live.tracks[0].extra, quor::kLanesMember, kOpacity, c.stored);
+        at(0, 0);
+        const float bottom = timeline.lanes[0].y + timeline.lanes[0].height;
+        at(80, bottom);
+        EXPECT_EQ(timeline.hint, "Drag up or down: the height of T1 \xC2\xB7 Opacity (a double click: its default)");
+        press(80, bottom);
+        at(80, bottom + c.dy / 2);
+        at(80, bottom + c.dy);
+        if (c.dy != 0) EXPECT_NE(timeline.lanes[0].height, c.stored ? c.stored : 58) << "follows before the release";
+        release(80, bottom + c.dy);
+        EXPECT_TRUE(logged(c.logged)) << c.logged;
+        EXPECT_EQ(quor::laneHeightSetting(document.live.tracks[0].extra, quor::kLanesMember, kOpacity), c.after);
+        EXPECT_EQ(steps().size(), c.dy == 0 ? 0u : 1u) << c.logged;
+    }
+    // A double click on the grip of a lane at its default.
+    withKeys("a@0+100", {{20, 0.5}, {60, 0.5}});
+    input.leftDown = input.leftPressed = true;
+    input.pressX = 80;
+    input.pressY = 249;
+    input.clickCount = 2;
+    at(80, 249);
+    release(80, 249);
+    EXPECT_TRUE(logged("the height of T1 \xC2\xB7 Opacity: 58 points already (a double click on its border)"));
+    EXPECT_TRUE(steps().empty());
+}
+
+TEST_F(LaneKeys, CollapsingAndExpanding) {
+    withKeys("a@0+100", {{20, 0.5}, {60, 0.5}});
+    const auto disclosure = timeline.laneDisclosureRect(timeline.lanes[0]);
+    press(disclosure.x + 7, disclosure.y + 7);
+    release(disclosure.x + 7, disclosure.y + 7);
+    EXPECT_TRUE(timeline.lanes[0].collapsed);
+    EXPECT_FLOAT_EQ(timeline.lanes[0].height, 20);
+    at(172, 200);  // a collapsed lane takes no edit
+    EXPECT_EQ(hintOut, "the Opacity lane of T1, collapsed");
+    EXPECT_EQ(timeline.hoveredKey.index, -1);
+    input.rightPressed = true;
+    at(172, 200);
+    EXPECT_FALSE(logged("menu: track header"));  // its right press opens no menu
+    input.leftDown = input.leftPressed = true;
+    input.pressX = 300;
+    input.pressY = 200;
+    input.clickCount = 2;
+    at(300, 200);
+    release(300, 200);
+    EXPECT_FALSE(timeline.lanes[0].collapsed);
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Collapse Automation Lane T1 Opacity", "Expand Automation Lane T1 Opacity"}));
+    EXPECT_TRUE(logged("Automation Lane T1 Opacity expanded: T1:opacity (a double click on it)"));
+}
+
 }  // namespace
