@@ -184,6 +184,10 @@ TEST_F(Lanes, ShowAndHideCommands) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Automation Lanes of T2 hidden: a:opacity (its menu); T2 y 130-188, its lanes hidden "
                           "(a:opacity: no row), then T1 y 190-248");
+    // The track menu's entries run the same commands.
+    EXPECT_EQ(timeline.trackAction(frame, "t1", 66, "its menu", false), "Automation Lanes of T2 shown: a:opacity (its menu)");
+    EXPECT_EQ(timeline.trackAction(frame, "t1", 65, "its menu", false),
+              "Automation Lanes of T2 collapsed: a:opacity (its menu)");
 }
 
 TEST_F(Lanes, CollapseCommands) {

@@ -23,7 +23,6 @@ struct LaneKeys : Pointer {
         use(notation);
         document.live.tracks[0].keyframes["opacity"] = std::move(keys);
         document.undoSteps.clear();
-        keySelectionLog = 0;
         at(0, 0);
     }
     std::string keys() {
@@ -32,7 +31,14 @@ struct LaneKeys : Pointer {
             text += (text.empty() ? "" : " ") + std::to_string(k.frame) + ":" + ds::numberText(k.value);
         return text;
     }
-    int keySelectionLog = 0;
+    // The second press of a double click.
+    void doublePress(float x, float y) {
+        input.leftDown = input.leftPressed = true;
+        input.pressX = x;
+        input.pressY = y;
+        input.clickCount = 2;
+        at(x, y);
+    }
 };
 
 TEST_F(LaneKeys, WhatThePointerIsOver) {
@@ -122,11 +128,7 @@ TEST_F(LaneKeys, AddingOnTheLine) {
     withKeys("a@0+100", {{20, 0.5}, {60, 0.5}});
     timeline.framesPerPoint = 0.05;
     at(0, 0);
-    input.leftDown = input.leftPressed = true;
-    input.pressX = 560;
-    input.pressY = 219;
-    input.clickCount = 2;
-    at(560, 219);
+    doublePress(560, 219);
     release(560, 219);
     EXPECT_EQ(keys(), "20:0.5 60:0.5");
     EXPECT_EQ(steps(), std::vector<std::string>{"Add Opacity Keyframe"});
@@ -216,11 +218,7 @@ TEST_F(LaneKeys, HeightGrip) {
     }
     // A double click on the grip of a lane at its default.
     withKeys("a@0+100", {{20, 0.5}, {60, 0.5}});
-    input.leftDown = input.leftPressed = true;
-    input.pressX = 80;
-    input.pressY = 249;
-    input.clickCount = 2;
-    at(80, 249);
+    doublePress(80, 249);
     release(80, 249);
     EXPECT_TRUE(logged("the height of T1 \xC2\xB7 Opacity: 58 points already (a double click on its border)"));
     EXPECT_TRUE(steps().empty());
@@ -239,11 +237,7 @@ TEST_F(LaneKeys, CollapsingAndExpanding) {
     input.rightPressed = true;
     at(172, 200);
     EXPECT_FALSE(logged("menu: track header"));  // its right press opens no menu
-    input.leftDown = input.leftPressed = true;
-    input.pressX = 300;
-    input.pressY = 200;
-    input.clickCount = 2;
-    at(300, 200);
+    doublePress(300, 200);
     release(300, 200);
     EXPECT_FALSE(timeline.lanes[0].collapsed);
     EXPECT_EQ(steps(), (std::vector<std::string>{"Collapse Automation Lane T1 Opacity", "Expand Automation Lane T1 Opacity"}));
