@@ -157,6 +157,11 @@ TEST_F(Lanes, DisclosureAndWidgetIds) {
     const auto low = timeline.laneDisclosureRect(timeline.lanes[1]);  // 30 points: centred, not indented
     EXPECT_FLOAT_EQ(low.x, 7);
     EXPECT_FLOAT_EQ(low.y + 7, timeline.lanes[1].y + 15);
+    EXPECT_NE(timeline.describeLayout(document.live)
+                  .find("; automation T1:volumeDb y 190-248, master:volumeDb y 250-280 (their headers indented under "
+                        "their tracks': from x 14, the disclosure x 21-35); every header's"),
+              std::string::npos)
+        << timeline.describeLayout(document.live);
     EXPECT_EQ(quor::laneWidgetId({FxOwner::track, "t1"}, kVolume, "height"),
               dravkit::ui::widgetId("1:t1:volumeDb:height"));
 }
