@@ -244,4 +244,27 @@ TEST_F(LaneKeys, CollapsingAndExpanding) {
     EXPECT_TRUE(logged("Automation Lane T1 Opacity expanded: T1:opacity (a double click on it)"));
 }
 
+TEST_F(LaneKeys, PointsForScriptedPresses) {
+    withKeys("a@0+100", {{20, 0.5}, {60, 1}, {150, 0.2}});  // the last lies past the item
+    float x = 0, y = 0;
+    ASSERT_TRUE(timeline.keyPoint(document.live, kT1, kOpacity, 0, x, y));
+    EXPECT_FLOAT_EQ(x, 172);
+    EXPECT_FLOAT_EQ(y, 219);
+    EXPECT_FALSE(timeline.keyPoint(document.live, kT1, kOpacity, 2, x, y));
+    EXPECT_FALSE(timeline.keyPoint(document.live, kT1, kOpacity, 3, x, y));
+    ASSERT_TRUE(timeline.lanePoint(kT1, kOpacity, 30, 0, x, y));
+    EXPECT_FLOAT_EQ(x, 182);
+    EXPECT_FLOAT_EQ(y, 197);
+    ASSERT_TRUE(timeline.lanePoint(kT1, kOpacity, 30, -1, x, y));
+    EXPECT_FLOAT_EQ(y, -1);
+    EXPECT_FALSE(timeline.lanePoint(kT1, kOpacity, 5000, 0, x, y));
+    EXPECT_FALSE(timeline.lanePoint({FxOwner::track, "t9"}, kOpacity, 30, 0, x, y));
+    EXPECT_FLOAT_EQ(timeline.laneLineY(document.live, kT1, kOpacity, 40), 208);
+
+    quor::setLaneCollapsedEntry(document.live.tracks[0].extra, quor::kLanesMember, kOpacity, true);
+    at(0, 0);
+    EXPECT_FALSE(timeline.keyPoint(document.live, kT1, kOpacity, 0, x, y));
+    EXPECT_FLOAT_EQ(timeline.laneLineY(document.live, kT1, kOpacity, 40), 200);
+}
+
 }  // namespace
