@@ -137,6 +137,17 @@ std::string channelText(const AnimChannel& channel) {
     return channel.fx + "." + channel.key;
 }
 
+std::string channelKey(const AnimChannel& channel) {
+    if (channel.fx == "out") return channel.key;
+    if (channel.fx.empty()) return animParamShortName(channel.param);
+    return channel.fx + "." + channel.key;
+}
+
+bool sameChannel(const AnimChannel& a, const AnimChannel& b) {
+    if (a.fx.empty() || b.fx.empty()) return a.fx.empty() && b.fx.empty() && a.param == b.param;
+    return a.fx == b.fx && a.key == b.key;
+}
+
 std::vector<std::string> animatedKeysOf(const NativeEffect& effect) {
     std::vector<std::string> out;
     auto animated = [&](const std::string& key) {
@@ -171,14 +182,18 @@ std::vector<AnimChannel> animatedChannels(const ClipPart& clip) {
     return out;
 }
 
-std::vector<AnimChannel> outputChannels(Sequence& sequence, const FxOwner& owner) {
+std::vector<AnimChannel> ownerChannels(const ds::KeyframeMap& keyframes, const std::vector<NativeEffect>& effects) {
     std::vector<AnimChannel> out;
-    OwnerOutput o = ownerOutput(sequence, owner);
-    if (!o.keyframes) return out;
     for (const std::string& key : outputKeys())
-        if (!ds::keysOf(*o.keyframes, key).empty()) out.push_back({AnimParam::gainDb, "out", key});
-    for (const NativeEffect& e : *o.nativeEffects) appendAnimatedKeys(e, out);
+        if (!ds::keysOf(keyframes, key).empty()) out.push_back({AnimParam::gainDb, "out", key});
+    for (const NativeEffect& e : effects) appendAnimatedKeys(e, out);
     return out;
+}
+
+std::vector<AnimChannel> outputChannels(Sequence& sequence, const FxOwner& owner) {
+    OwnerOutput o = ownerOutput(sequence, owner);
+    if (!o.keyframes) return {};
+    return ownerChannels(*o.keyframes, *o.nativeEffects);
 }
 
 std::vector<AnimChannel> animatedChannels(const Sequence& sequence, const FxOwner& owner) {

@@ -50,10 +50,18 @@ bool parseOwner(const ds::Sequence& sequence, const std::string& text, FxOwner& 
 bool parseChannel(const FxOwner& owner, const std::string& text, AnimChannel& out);
 bool parseClipChannel(const std::string& text, AnimChannel& out);
 std::string channelText(const AnimChannel& channel);
+// The name a channel is stored under: the output key ("volumeDb"), a clip
+// parameter's short name ("opacity") or the effect and its key ("fx1.radius").
+std::string channelKey(const AnimChannel& channel);
+// The same channel: equal parameters without an effect, else equal effect
+// and key.
+bool sameChannel(const AnimChannel& a, const AnimChannel& b);
 
 std::vector<AnimChannel> animatedChannels(const ds::Sequence& sequence, const FxOwner& owner);
 std::vector<AnimChannel> animatedChannels(const ds::ClipPart& clip);
 std::vector<AnimChannel> outputChannels(ds::Sequence& sequence, const FxOwner& owner);
+// The keyed channels of a track's, the master's or a group's output.
+std::vector<AnimChannel> ownerChannels(const ds::KeyframeMap& keyframes, const std::vector<ds::NativeEffect>& effects);
 std::vector<std::string> animatedKeysOf(const ds::NativeEffect& effect);
 
 std::string animTargetTitle(const ds::Sequence& sequence, const FxOwner& owner);

@@ -10,6 +10,13 @@
 
 namespace quor {
 
+bool keysEqual(const std::vector<Keyframe>& a, const std::vector<Keyframe>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].frame != b[i].frame || !(a[i].value == b[i].value)) return false;
+    return true;
+}
+
 namespace {
 
 std::vector<Keyframe>& paramKeys(ClipPart& clip, AnimParam p) { return clip.keyframes[static_cast<int>(p)]; }
@@ -33,13 +40,6 @@ std::vector<Keyframe>::iterator keyAt(std::vector<Keyframe>& keys, int64_t frame
     auto at = std::lower_bound(keys.begin(), keys.end(), frame,
                                [](const Keyframe& k, int64_t f) { return k.frame < f; });
     return at != keys.end() && at->frame == frame ? at : keys.end();
-}
-
-bool sameKeys(const std::vector<Keyframe>& a, const std::vector<Keyframe>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].frame != b[i].frame || !(a[i].value == b[i].value)) return false;
-    return true;
 }
 
 // An empty list takes the entry away.
@@ -167,7 +167,7 @@ bool setKey(Sequence& sequence, const FxOwner& owner, const AnimChannel& channel
 }
 
 bool setKeys(ClipPart& clip, const AnimChannel& channel, const std::vector<Keyframe>& keys) {
-    if (sameKeys(keys, keysOf(clip, channel))) return false;
+    if (keysEqual(keys, keysOf(clip, channel))) return false;
     if (channel.fx.empty()) {
         if (!validParam(channel.param)) return false;
         paramKeys(clip, channel.param) = keys;
@@ -186,7 +186,7 @@ bool setKeys(ClipPart& clip, const AnimChannel& channel, const std::vector<Keyfr
 bool setKeys(Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, const std::vector<Keyframe>& keys) {
     if (Item* item = clipOwnerItem(sequence, owner)) return setKeys(item->clip, channel, keys);
     OwnerOutput o = ownerOutput(sequence, owner);
-    if (!o.keyframes || sameKeys(keys, channelKeys(sequence, owner, channel))) return false;
+    if (!o.keyframes || keysEqual(keys, channelKeys(sequence, owner, channel))) return false;
     KeyframeMap* target = o.keyframes;
     if (channel.fx != "out") {
         NativeEffect* e = o.findNativeEffect(channel.fx);

@@ -20,6 +20,8 @@ std::vector<ds::Keyframe> keysOf(const ds::ClipPart& clip, const AnimChannel& ch
 int keyIndexAt(const ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, int64_t frame);
 int keyIndexAt(const ds::ClipPart& clip, ds::AnimParam param, int64_t frame);
 bool hasKeys(const ds::ClipPart& clip, const AnimChannel& channel);
+// Same frames and values, pair by pair; a value that is not a number never equals.
+bool keysEqual(const std::vector<ds::Keyframe>& a, const std::vector<ds::Keyframe>& b);
 
 // One key set or replaced; true when the list changed.
 bool setKey(ds::Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, int64_t frame, double value);

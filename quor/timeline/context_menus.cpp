@@ -14,6 +14,7 @@
 #include "quor/document/document.h"
 #include "quor/edit/commands/edit_commands.h"
 #include "quor/edit/primitives.h"
+#include "quor/timeline/automation_lanes.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 
@@ -234,10 +235,11 @@ void Timeline::openTrackMenu(TimelineFrame& frame, const Track& track, float x, 
     height.submenu.push_back(entry("Medium", 62, true, track.height == 58 || track.height <= 0));
     height.submenu.push_back(entry("Large", 63, true, track.height == 116));
     items.push_back(std::move(height));
-    // No automation lanes are kept for tracks in this build: both lane
-    // entries show as for a track without lanes.
-    items.push_back(entry("Hide Automation Lanes", 66, false));
-    items.push_back(entry("Collapse Automation Lanes", 65, false));
+    int expandedLanes = 0;
+    const bool hasLanes = trackLaneCount(track, &expandedLanes) > 0, lanesHidden = laneHidden(track);
+    items.push_back(entry(lanesHidden ? "Show Automation Lanes" : "Hide Automation Lanes", 66, hasLanes));
+    items.push_back(entry(expandedLanes > 0 || !hasLanes ? "Collapse Automation Lanes" : "Expand Automation Lanes", 65,
+                          hasLanes && !lanesHidden));
     showAndLog(frame, menu, x, y);
 }
 

@@ -5,16 +5,29 @@
 
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
+#include "quor/timeline/automation_lanes.h"
+#include "quor/anim/channels.h"
 
 namespace quor {
 
-float Timeline::trackLanesHeight(const Track&) const { return 0; }
-float Timeline::masterLanesHeight(const Sequence&) const { return 0; }
-int Timeline::trackLaneCountOf(const Track&) const { return 0; }
-bool Timeline::trackLanesHidden(const Track&) const { return false; }
-void Timeline::logLanes(TimelineFrame&, bool) {}
+int Timeline::trackLaneCountOf(const Track& track) const { return trackLaneCount(track); }
+bool Timeline::trackLanesHidden(const Track& track) const { return laneHidden(track); }
 void Timeline::resetPictureMemo() {}
-void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {}
+// The lanes laid out this frame, as the row borders draw their grips.
+void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {
+    laneBorders.clear();
+    if (!shownSequence) return;
+    for (const LaneRow& lane : lanes) {
+        LaneBorder border;
+        border.y = lane.y;
+        border.height = lane.height;
+        border.collapsed = lane.collapsed;
+        border.dragged = laneHeightDrag && laneHeightDrag->owner.kind == lane.owner.kind &&
+                         laneHeightDrag->owner.id == lane.owner.id && sameChannel(laneHeightDrag->channel, lane.channel);
+        border.label = animTargetLabel(*shownSequence, lane.owner) + ":" + channelKey(lane.channel);
+        laneBorders.push_back(std::move(border));
+    }
+}
 void Timeline::refreshRenderStatus(TimelineFrame&) {}
 void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
 void Timeline::handlePointer(TimelineFrame& frame, const Rect& tracksTime) { handleTracksPointer(frame, tracksTime, rows); }

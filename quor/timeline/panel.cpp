@@ -178,6 +178,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     if (vg) strokeLine(vg, panel.x, panel.y + kRulerHeight - 0.5f, panel.right(), panel.y + kRulerHeight - 0.5f, t[2], 1);
 
     rows = layoutRows(*shownSequence, rowsTop);
+    lanes = layoutLanes(*shownSequence, rows);
     if (frame.scripted) logLanes(frame, !gesture && dragMode == 0);
     hint.clear();
     borderHint.clear();
@@ -194,6 +195,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     {
         const UiClip clip(frame.ui, band);
         handleGrips(frame, band);
+        laneHeightGrip(frame);
         fillVisibleRows(frame, band);
         if (vg) {
             nvgSave(vg);
@@ -202,6 +204,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
         drawBeatGridStep(frame, ruler, tracksTime);
         if (vg) nvgRestore(vg);
         drawRowsAndHeaders(frame, band, tracksTime);
+        drawLaneContents(frame, *shownSequence, panel, tracksTime);
         drawLanesAndBorders(frame, band);
         drawRowBorders(frame, rows, band);
     }
@@ -219,6 +222,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     // The gesture may have begun or ended: the overlays draw what is shown now.
     shownSequence = draft ? &*draft : &live;
     rows = layoutRows(*shownSequence, rowsTop);
+    lanes = layoutLanes(*shownSequence, rows);
     if (vg) {
         nvgSave(vg);
         nvgScissor(vg, timeArea.x, timeArea.y, timeArea.w, timeArea.h);
@@ -258,14 +262,13 @@ std::string Timeline::headerControlsText() const {
 }
 
 std::string Timeline::describeLayout(const ds::Sequence& sequence) const {
-    (void)sequence;  // the lanes' description reads it once lanes are laid out
     // Rows are laid out for every track in order, so a row's label follows
     // from its place; the rows' track pointers may be stale between frames.
     std::string rowsText;
     for (std::size_t i = 0; i < rows.size(); ++i)
         rowsText += dravkit::formatString("%sT%zu y %.0f-%.0f", i == 0 ? "" : ", ", rows.size() - i, double(rows[i].y),
                                           double(rows[i].y + rows[i].height));
-    const std::string lanesText;
+    const std::string lanesText = describeLanesLayout(sequence);
     return dravkit::formatString(
         "lanes x %.0f-%.0f, ruler y %.0f-%.0f; %s%s%s; every header's row at its middle: %s; the scroll strip y "
         "%.0f-%.0f; %.4f frames per point from frame %.1f",

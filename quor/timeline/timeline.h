@@ -16,6 +16,7 @@
 #include "dravkit/sequence/records.h"
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/ui/rect.h"
+#include "dravkit/ui/ui.h"
 #include "quor/edit/common.h"
 #include "quor/anim/channels.h"
 #include "quor/timeline/drag_state.h"
@@ -131,6 +132,49 @@ public:
         std::set<std::int32_t> keys;
         bool empty() const { return keys.empty(); }
         void clear() { *this = KeySelection(); }
+    };
+
+    // One automation lane laid out this frame: under the track `key` (empty
+    // for the master's lanes), its top with the scroll applied.
+    struct LaneRow {
+        std::string key;
+        FxOwner owner;
+        AnimChannel channel;
+        float y = 0;
+        float height = 0;
+        bool collapsed = false;
+    };
+
+    // A keyframe of a lane; index -1 for none.
+    struct KeyRef {
+        FxOwner owner;
+        AnimChannel channel;
+        std::int32_t index = -1;
+    };
+
+    // A keyframe (`key` >= 0) or line drag on a lane. Every move starts again
+    // from the keys at the press, so moving back restores them exactly.
+    struct KeyDrag {
+        FxOwner owner;
+        AnimChannel channel;
+        std::int32_t key = -1;
+        std::int32_t lineFirst = -1;
+        std::int32_t lineSecond = -1;
+        std::vector<dravkit::sequence::Keyframe> keysAtPress;
+        float pressX = 0, pressY = 0;
+        bool moved = false;
+        bool timeUnlocked = false;
+        bool stepped = false;  // its undo step is made; later moves join it
+    };
+
+    // A lane's height grip dragged; nothing is stored before the release.
+    struct LaneHeightDrag {
+        FxOwner owner;
+        AnimChannel channel;
+        std::string text;
+        float startY = 0;
+        std::int32_t startHeight = 0;
+        std::int32_t height = 0;
     };
 
     // The selected cut point between two items.
@@ -427,6 +471,50 @@ public:
     };
     std::vector<OwnerSpan> ownerSpans(const Sequence& sequence, int ownerKind, const std::string& ownerId) const;
     static const OwnerSpan* spanAt(const std::vector<OwnerSpan>& spans, double frame);
+
+    // --- automation lanes (automation_lanes.cpp, lane_drawing.cpp, lane_keys.cpp)
+    using OwnerLanes = std::vector<std::pair<FxOwner, AnimChannel>>;
+    float laneHeight(const dravkit::sequence::Json& settings, const std::string& member, const FxOwner& owner,
+                     const AnimChannel& channel) const;
+    std::vector<LaneRow> layoutLanes(const Sequence& sequence, const std::vector<Row>& laidRows) const;
+    Rect laneDisclosureRect(const LaneRow& row) const;
+    const LaneRow* laneRowOf(const FxOwner& owner, const AnimChannel& channel) const;
+    // The commands answer with a message and make one undo step when there
+    // is something to change.
+    std::string toggleTrackAutomationShown(TimelineFrame& frame, const std::string& trackId, const char* why);
+    std::string toggleTrackLanesCollapsed(TimelineFrame& frame, const std::string& trackId, const char* why);
+    std::string setLanesCollapsed(TimelineFrame& frame, const OwnerLanes& lanes, bool collapse,
+                                  const std::string& what, const char* why);
+    std::string setLaneHeight(TimelineFrame& frame, const FxOwner& owner, const AnimChannel& channel,
+                              std::int32_t height, const std::string& what, const char* why);
+    // An empty track id describes the master's lanes.
+    std::string describeTrackLanes(const Sequence& sequence, const std::string& trackId) const;
+    std::string describeLaneRows(const Sequence& sequence, const std::vector<LaneRow>& laid,
+                                 const std::string& key) const;
+    std::string describeLanes(const Sequence& sequence) const;
+    // The lanes' part of the panel's description: the lanes, the hidden ones, the headers' indent.
+    std::string describeLanesLayout(const Sequence& sequence) const;
+    void logTrackLanes(const Sequence& sequence);
+    void logLaneSpans(const Sequence& sequence);
+    // Draws one lane's header; true in the frame its disclosure is clicked.
+    bool drawLaneHeader(TimelineFrame& frame, const Sequence& sequence, const LaneRow& row, float panelX);
+    void laneHeightGrip(TimelineFrame& frame);
+    void drawLaneContents(TimelineFrame& frame, const Sequence& sequence, const Rect& panel, const Rect& rowsArea);
+    // The pointer over the lanes; true when it took the pointer this frame.
+    bool handleAutomation(TimelineFrame& frame, const dravkit::ui::Ui::Interaction& lanesInteraction);
+    bool hitLaneKey(const Sequence& sequence, const LaneRow& row, float x, float y, std::int32_t& index) const;
+    bool keyPoint(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, std::int32_t index,
+                  float& x, float& y) const;
+    bool lanePoint(const FxOwner& owner, const AnimChannel& channel, double atFrame, double fraction, float& x,
+                   float& y) const;
+    float laneLineY(const Sequence& sequence, const FxOwner& owner, const AnimChannel& channel, double atFrame) const;
+    std::string deleteSelectedKeys(TimelineFrame& frame, const char* cause);
+    std::vector<LaneRow> lanes;  // this frame's, in layout order
+    std::optional<LaneHeightDrag> laneHeightDrag;
+    KeyRef hoveredKey;
+    KeyDrag keyDrag;
+    std::string trackLanesSignature;
+    std::string laneSpansText;
 
     // --- the Blade (blade.cpp) --------------------------------------------------
     // Cuts the item, and with `keepPairs` the items linked with it, where the

@@ -179,11 +179,8 @@ std::string Timeline::trackAction(TimelineFrame& frame, const std::string& track
             report = dravkit::formatString("%zu clip(s) of %s selected", track->items.size(), L.c_str());
             break;
         }
-        case 65:
-        case 66:
-            // Tracks keep no automation lanes in this build: nothing to show,
-            // hide, collapse or expand.
-            return {};
+        case 65: return toggleTrackLanesCollapsed(frame, trackId, why);
+        case 66: return toggleTrackAutomationShown(frame, trackId, why);
         default: {
             const auto sw = std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](const Switch& s) { return s.code == code; });
             if (sw != std::end(kSwitches)) {

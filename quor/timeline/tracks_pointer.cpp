@@ -83,7 +83,10 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
     const Ui::Interaction it =
         ui.interact(id, {lanesX, tracks.y - kRulerHeight, lanesWidth + 10, tracks.h + kRulerHeight}, true);
     const bool free = ui.activeId == 0 || ui.activeId == id;
+    if (dragMode == 15) return;  // a lane's height grip holds the pointer
     hint.clear();
+    // The automation lanes take the pointer over them first, and all of a key drag.
+    if ((dragMode == 12 || overTracks) && handleAutomation(frame, it)) return;
 
     if (it.pressed && it.doubleClick) {
         if (const ds::Item* item = itemAt(live, pressX, pressY); item && item->kind == ds::ItemKind::clip) {

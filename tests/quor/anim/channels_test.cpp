@@ -187,4 +187,18 @@ TEST_F(Channels, KeyTimeBaseAndRange) {
     EXPECT_TRUE(quor::ownerExists(seq, {FxOwner::group, "T1"}));
 }
 
+TEST(ChannelKeys, StorageKeysAndSameness) {
+    const AnimChannel volume{ds::AnimParam::gainDb, "out", "volumeDb"};
+    const AnimChannel clipVolume{ds::AnimParam::gainDb, "", ""};
+    const AnimChannel blur{ds::AnimParam::scale, "fx1", "radius"};
+    EXPECT_EQ(quor::channelKey(volume), "volumeDb");
+    EXPECT_EQ(quor::channelKey({ds::AnimParam::rotationDeg, "", ""}), "rotation");
+    EXPECT_EQ(quor::channelKey(blur), "fx1.radius");
+    EXPECT_TRUE(quor::sameChannel(blur, {ds::AnimParam::opacity, "fx1", "radius"}));  // the kind is not compared
+    EXPECT_FALSE(quor::sameChannel(blur, {ds::AnimParam::scale, "fx2", "radius"}));
+    EXPECT_FALSE(quor::sameChannel(clipVolume, volume));
+    EXPECT_FALSE(quor::sameChannel(clipVolume, {ds::AnimParam::scale, "", ""}));
+    EXPECT_TRUE(quor::sameChannel(clipVolume, {ds::AnimParam::gainDb, "", "ignored"}));
+}
+
 }  // namespace
