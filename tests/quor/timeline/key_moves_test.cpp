@@ -181,3 +181,51 @@ TEST_F(Keys, RoutingAndTheVideoWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, AutoCadrellKeysFindTheirItem) {
+    std::vector<std::string> sent;
+    app->editServices.cadrellSet = [&sent](const std::string& id, const std::string& key, const std::string& value,
+                                           const std::string& why, bool) {
+        sent.push_back(id + " " + key + " " + value + " (" + why + ")");
+        return std::string();
+    };
+    struct Case {
+        const char* notation;
+        std::set<std::string> selection;
+        const char* destination;
+        const char* chord;
+        const char* answer;
+        const char* sent;  // empty: nothing sent
+    } cases[] = {
+        // A selected item away from the playhead wins over one at the playhead.
+        {"cad:k1@0+50 cad:k2@100+50", {"k2"}, "", "cmd+k",
+         "Cmd+K: k2, the selected Auto Cadrell, is not at the playhead", ""},
+        {"cad:k1@0+50 | cad:k2@0+50", {}, "t2", "alt+cmd+k", "k2 force-cut-playhead frame", "k2 force-cut-playhead frame (Option+Cmd+K)"},
+        {"cad:k1@0+50 | cad:k2@0+50", {}, "", "shift+cmd+k", "k1 suppress-toggle ", "k1 suppress-toggle  (Shift+Cmd+K)"},
+        {"locked cad:k1@0+50", {"k1"}, "", "cmd+k", "Cmd+K: k1 (the selected one) is on T1, locked", ""},
+        {"a@0+50", {}, "", "cmd+k", "Cmd+K: no Auto Cadrell at the playhead", ""},
+        // Cmd+B forces a cut only on a selected item; else it cuts at the playhead.
+        {"cad:k1@0+50", {"k1"}, "", "cmd+b", "k1 force-cut-playhead beat", "k1 force-cut-playhead beat (Cmd+B)"},
+        {"cad:k1@0+50", {}, "", "cmd+b", "1 item(s) cut at 00:00:00:10", ""},
+    };
+    for (const Case& c : cases) {
+        use(c.notation, c.selection, 10);
+        app->timeline.currentTrack = c.destination;
+        sent.clear();
+        EXPECT_EQ(press(c.chord), c.answer) << c.notation << " " << c.chord;
+        EXPECT_EQ(sent.empty() ? std::string() : sent.back(), c.sent) << c.chord;
+    }
+
+    // The selected clips of a selected item: Delete Ripples is taken as off.
+    use("cad:k1@0+50", {"k1"}, 10);
+    app->timeline.cadrellClipItem = "k1";
+    app->timeline.cadrellClips = {0, 1, 2, 4};
+    sent.clear();
+    for (const char* chord : {"backspace", "shift+backspace", "cmd+g", "cmd+shift+g"}) press(chord);
+    EXPECT_EQ(sent, (std::vector<std::string>{"k1 blank 1-3,5 (Delete)", "k1 ripple-delete 1-3,5 (Shift+Delete)",
+                                              "k1 group 1-3,5 (Cmd+G)", "k1 ungroup 1-3,5 (Cmd+Shift+G)"}));
+}
+
+}  // namespace
