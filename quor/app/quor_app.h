@@ -35,6 +35,7 @@
 #include "quor/inspector/timeline_settings.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
+#include "quor/timeline/timeline_keys.h"
 #include "quor/toolbar/toolbar.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
@@ -398,6 +399,23 @@ public:
     void runFrameKeys();
     // Esc's return to the select tool: "; " and its text, or empty.
     std::string escToSelectTool();
+    // The timeline's keys, their routing and the Video Window's keys
+    // (quor/timeline/timeline_keys.cpp and the files beside it). A key
+    // answer without a value: the timeline did not take the chord.
+    TimelineKeyState timelineKeys;
+    void connectTimelineKeys();
+    std::optional<std::string> editingKey(const dravkit::ui::KeyEvent& key);
+    std::string notImplementedKey(const std::string& chord, const std::string& description);
+    std::string toggleTrackSwitch(int number, bool lock, const std::string& why);
+    // The Auto Cadrell item the cut keys act on; `why` says why (or why none).
+    std::optional<std::string> findCadrellTarget(std::string& why);
+    // Plays from `first`, stopping at `end`; answers a refusal or empty.
+    std::string playRange(std::int64_t first, std::int64_t end, const std::string& why);
+    std::string selectAround(bool after, bool onDestination, bool add, const std::string& why);
+    std::string notTimelineKeyText(const dravkit::ui::KeyEvent& key);
+    std::string routeKey(const dravkit::ui::KeyEvent& key, bool synthetic, std::string* owner);
+    std::string pressKey(const dravkit::ui::KeyEvent& key, const std::string& why);
+    std::string videoWindowKey(const dravkit::ui::KeyEvent& key);
 
     // What the edit commands read besides the selection and the switches
     // in `controls`.

@@ -264,6 +264,13 @@ public:
     // "Release to remove 1 clip": linked items count once.
     static std::string dragRemoveText(const Gesture& gesture);
     void cycleCutPointSide();
+    // Gestures by keys (key_gestures.cpp): begun live at once, moved to an
+    // offset from the start, ended as one undo step. False when a gesture
+    // runs or the open sequence has no such item.
+    bool beginKeyGesture(TimelineFrame& frame, std::int32_t kind, const std::string& itemId, bool tail,
+                         const std::string& otherItemId);
+    void dragByKeys(TimelineFrame& frame, std::int64_t offset);
+    void finishKeyGesture(TimelineFrame& frame);
     // The card under the pointer of a move dragged off the lanes.
     void drawRemoveCard(TimelineFrame& frame, float x, float y);
 

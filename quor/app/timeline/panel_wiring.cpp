@@ -41,6 +41,7 @@ void QuorApp::connectTimeline() {
     views.deleteMarker = [this](const std::string& via) { return deleteMarker(via); };
     views.addFlag = [this](const std::string& via) { return addFlag(via); };
     views.closeMarkerDialog = [this](bool apply, bool remove) { closeMarkerDialog(apply, remove); };
+    connectTimelineKeys();
     timelineMenuChosen = [this, &t](int id) {
         TimelineFrame f = timelineFrame();
         t.menuChosen(f, id);

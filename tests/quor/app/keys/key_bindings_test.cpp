@@ -114,7 +114,7 @@ TEST_F(KeyBindings, PlayheadKeys) {
         {"up", "playhead 00:00:00:20 (5 edit points)"},
         {"shift+left", "playhead 00:00:00:00"},
         {"right", "playhead 00:00:00:01"},
-        {"ctrl+home", "playhead 00:00:00:00"},
+        {"ctrl+home", "no key of the timeline's is ⌃Home"},  // the timeline's gate: Home is plain only
     };
     for (const Case& c : cases) EXPECT_EQ(press(c.chord), c.answer) << c.chord;
 }

@@ -96,7 +96,7 @@ TEST_F(KeyDispatch, FrameKeysAreLoggedWithTheirChords) {
     app->controls.frameKeys = {t, repeat, none};
     app->runFrameKeys();
     EXPECT_EQ(tap.lines(), (std::vector<std::string>{"T: to the timeline: the Trim tool",
-                                                     "F5: to the timeline: nothing"}));
+                                                     "F5: to the timeline: no key of the timeline's is F5"}));
     EXPECT_TRUE(app->controls.frameKeys.empty());
 }
 
