@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "quor/effects/shatter_mesh.h"
 
 namespace {
@@ -36,6 +38,7 @@ TEST(Circumcircle, DegenerateTrianglesLeaveTheRecord) {
         {{0, 0}, {1, 1}, {2, 2}},        // collinear
         {{3, 4}, {3, 4}, {5, 6}},        // two points equal
         {{0, 0}, {7e-8, 0}, {0, 7e-8}},  // D = 9.8e-15, below the bound
+        {{0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {0, 2}},  // no number: nothing written
     };
     for (const Points& points : cases) {
         MeshTriangle t{7, 8, 9, 1.5, 2.5, 3.5};
