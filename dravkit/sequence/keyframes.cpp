@@ -66,6 +66,8 @@ bool noAnimKeys(const AnimChannels& channels) {
     return std::all_of(channels.begin(), channels.end(), [](const KeyChannel& c) { return c.empty(); });
 }
 
+bool hasAnimKeys(const AnimChannels& channels, int param) { return !channels.at(std::size_t(param)).empty(); }
+
 Json writeKeys(const std::vector<Keyframe>& channel) {
     return jsonArray([&](auto& a) { keyPairs(a, channel); });
 }

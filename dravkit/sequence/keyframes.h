@@ -14,6 +14,8 @@ double valueAt(const std::vector<Keyframe>& channel, double frame, double fallba
 double valueAt(const AnimChannels& channels, AnimParam param, double frame, double fallback);
 const std::vector<Keyframe>& keysOf(const KeyframeMap& map, const std::string& key);
 bool noAnimKeys(const AnimChannels& channels);
+// Whether the channel of that parameter (0-5) holds a key.
+bool hasAnimKeys(const AnimChannels& channels, int param);
 
 Json writeKeys(const std::vector<Keyframe>& channel);
 std::vector<Keyframe> readKeys(const Json& value);

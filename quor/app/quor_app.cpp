@@ -13,6 +13,7 @@
 #include "dravkit/memory_room.h"
 #include "dravkit/sys/shims.h"
 #include "quor/app/clock.h"
+#include "quor/app/frame_deadline.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/audio/app_playback.h"
@@ -111,6 +112,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     watchCompound();
     connectTimeline();
     connectToolbar();
+    connectTopBar();
     connectInspector();
     connectRetime();
     connectSourceEdits();
@@ -286,7 +288,10 @@ void QuorApp::holdRenders() {
     renderHoldReason = reason;
 }
 
+double drawFramesUntil = 0;
+
 bool QuorApp::wantsFrames() const {
+    if (drawFramesUntil > now()) return true;
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
     if (slotOn(services.audioPlaying) || play.pending || exporter || deferredPanel != 0) return true;
     if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived || timeline.animatingBefore) return true;

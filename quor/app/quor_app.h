@@ -36,6 +36,7 @@
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
 #include "quor/timeline/timeline_keys.h"
+#include "quor/timeline/top_bar.h"
 #include "quor/toolbar/toolbar.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
@@ -294,6 +295,20 @@ public:
     // chooser over the timeline; the chooser's commands come back.
     void drawToolbar(const ToolbarFrame& f);
     void drawToolsChooser(const ToolbarFrame& f);
+    // The top bar (quor/app/app_top_bar.cpp): drawn in the window's top
+    // strip, its pending command run at the start of the next frame, its
+    // tooltip over every panel, its descriptions and scripted points.
+    TopBar topBar;
+    static float topBarHeight() { return TopBar::kHeight; }
+    static float topBarControlsLeft() { return TopBar::kControlsLeft; }
+    void connectTopBar();
+    void drawTopBar(const Rect& bar);
+    void drawTopBarTooltip();
+    void runTopBarCommand(const std::string& name, const std::string& label);
+    static std::string describeTopBarPlace();
+    std::string describeTopBar() const;
+    std::string describeTopBarTooltips() const;
+    bool topBarControlCentre(const std::string& name, float& x, float& y) const;
 
     // Commands by name.
     std::string command(const std::string& name, const std::string& via, double value = 0, float x = 0,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "dravkit/host.h"
 #include "dravkit/log.h"
@@ -30,6 +31,12 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     const double started = nowSeconds();
     beginFrame(width, height, scale, time);
     timeline.thumbnailCache.beginFrame();
+    if (!topBar.pendingTopBarCommand.empty()) {
+        // Moved out first: the command may draw nothing but must run once.
+        const std::string name = std::exchange(topBar.pendingTopBarCommand, {});
+        const std::string label = std::exchange(topBar.pendingTopBarLabel, {});
+        runTopBarCommand(name, label);
+    }
     // The dividers take their input from the toolkit's widgets; without them
     // they stay at rest.
     regions = layoutWindow(width, height, kTopBarAtLeast, {}, {}, {});
@@ -39,6 +46,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
         layout.state.layoutLogged = false;
     }
     followPlayback();
+    drawTopBar(regions.topBar);
     frame.hoverHint.clear();
     const ToolbarFrame bar = toolbarFrame();
     drawToolbar(bar);
@@ -58,6 +66,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     StatusBarSources sources;
     sources.hoverHint = frame.hoverHint;
     sources.toolbarHoverText = toolbar.statusHint;
+    sources.topBarHint = topBar.topBarStatus;
     toolbar.drawTooltip(bar);
     drawStatusBar(regions.bottom, sources);
     drawFeedbackBubble(vg, frame.feedbackBubble);
@@ -65,6 +74,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     drawRetimeDialog(Rect{0, 0, width, height});
     drawPasteSettings(Rect{0, 0, width, height});
     drawMarkerDialog({0, 0, width, height});
+    drawTopBarTooltip();
     drawPopupMenu();
     chooseCursor({});
     logLayout(regions, readyLastFrame);

@@ -50,14 +50,13 @@ void QuorApp::writeScreenshot(int width, int height, const std::string& path) {
     const float s = frame.uiScale > 0 ? frame.uiScale : 1.0f;
     dravkit::logMessage("screenshot", "viewer frame %.0f,%.0f %.0fx%.0f pt (%.0f,%.0f %.0fx%.0f px)%s", v.x, v.y, v.w,
                         v.h, v.x * s, v.y * s, v.w * s, v.h * s, note.c_str());
-    Rect button;
-    if (auto it = namedRects.find("topbar.export"); it != namedRects.end()) button = it->second.rect;
+    const Rect& button = topBar.exportRect;
     const char* state = exportRunning()               ? "off: a movie being exported"
                         : document.live.endFrame() < 1 ? "off: no frame"
                                                        : "on";
     dravkit::logMessage("screenshot", "top bar: its Export button at %.0f,%.0f %.0fx%.0f pt (%s), the sequence's format %s",
                         button.x, button.y, button.w, button.h, state,
-                        namedRects.count("topbar.format") ? "before it" : "left out (no room in the bar)");
+                        topBar.formatShown ? "before it" : "left out (no room in the bar)");
     ViewerPicture viewer;
     const bool hasViewer = docServices.viewerPicture && docServices.viewerPicture(viewer);
     const std::string caption = hasViewer && !viewer.caption.empty() ? " [" + viewer.caption + "]" : std::string();

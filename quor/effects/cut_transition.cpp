@@ -43,4 +43,19 @@ ZoomThroughState zoomThroughStateAt(const CutTransition& t, std::int64_t frame) 
     return state;
 }
 
+std::string transitionKindName(const CutTransition& t) {
+    const std::string colour = t.white ? "white" : "black";
+    switch (t.kind) {
+        case TransitionKind::zoomThrough:
+            return t.zoomThrough.veil ? "zoom through to " + colour : "zoom through";
+        case TransitionKind::portal: return "portal";
+        case TransitionKind::shatter: return "shatter";
+        default: break;
+    }
+    // A transition with a clip on one side only fades; no side counts as both.
+    if (t.outgoing && !t.incoming) return "fade to " + colour;
+    if (t.incoming && !t.outgoing) return "fade from " + colour;
+    return t.kind == TransitionKind::dissolve ? "dissolve" : "dip to " + colour;
+}
+
 }  // namespace quor

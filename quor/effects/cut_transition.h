@@ -40,6 +40,11 @@ struct CutTransition {
     double colourWeightAt(std::int64_t frame) const;
 };
 
+// The display name of its kind: "dissolve", "dip to black", "fade from
+// white", "zoom through", "portal", "shatter" and the like, by its sides and
+// colour.
+std::string transitionKindName(const CutTransition& transition);
+
 // A Zoom Through at one frame (so far its progress and veil only).
 struct ZoomThroughState {
     bool active = false;        // a Zoom Through and the frame in its span

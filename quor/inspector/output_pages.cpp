@@ -16,6 +16,7 @@
 #include "quor/app/quor_app.h"
 #include "quor/colour/grade_params.h"
 #include "quor/inspector/grade_json.h"
+#include "quor/timeline/paint.h"
 
 namespace quor {
 
@@ -26,20 +27,11 @@ AnimChannel outputChannel(const std::string& key) { return {ds::AnimParam::gainD
 
 void drawKeyDiamond(NVGcontext* vg, float cx, float cy, float half, const NVGcolor& c, bool filled) {
     if (!vg) return;
-    nvgBeginPath(vg);
-    nvgMoveTo(vg, cx, cy - half);
-    nvgLineTo(vg, cx + half, cy);
-    nvgLineTo(vg, cx, cy + half);
-    nvgLineTo(vg, cx - half, cy);
-    nvgClosePath(vg);
-    if (filled) {
-        nvgFillColor(vg, c);
-        nvgFill(vg);
-    } else {
-        nvgStrokeWidth(vg, 1.3f);
-        nvgStrokeColor(vg, c);
-        nvgStroke(vg);
-    }
+    if (filled) return drawDiamond(vg, cx, cy, half, c);
+    diamondPath(vg, cx, cy, half);
+    nvgStrokeWidth(vg, 1.3f);
+    nvgStrokeColor(vg, c);
+    nvgStroke(vg);
 }
 
 bool hasKeys(const ds::KeyframeMap& keyframes, const std::string& key) {

@@ -13,6 +13,7 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
 #include "quor/app/typed_text.h"
+#include "quor/inspector/text_clip_setter.h"
 #include "quor/motion/text_style.h"
 #include "quor/subtitles/colour_names.h"
 
@@ -225,10 +226,7 @@ float QuorApp::drawTextClipPage(Rect area, const ds::Item& item) {
     // Another text clip's field gives way to this clip's page.
     if (isTypingText() && typing.target != id && typing.target.find('|') == std::string::npos)
         endTyping("another text clip shown");
-    auto set = [this, id](const std::string& key, const std::string& value, const char* via, bool drag) {
-        const std::string result = setTextClip(id, key, value, via, drag);
-        if (!result.empty()) showMessage(result, 1);
-    };
+    const TextClipSetter set{this, id};
     const float labelW = 76 * float(dravkit::textWidthFactor());
     auto header = [&](const char* title, const std::string& hint) {
         const Rect row = area.takeTop(24);

@@ -12,6 +12,7 @@
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/document/document.h"
 #include "quor/edit/common.h"
+#include "quor/edit/transition_links.h"
 #include "quor/timeline/header_layout.h"
 #include "quor/timeline/paint.h"
 #include "quor/timeline/timeline.h"
@@ -112,6 +113,13 @@ void Timeline::drawRowsAndHeaders(TimelineFrame& frame, const Rect& band, const 
         if (vg) nvgRestore(vg);
         drawHeader(frame, row, {band.x, row.y, kHeaderWidth, row.height});
     }
+    // Over the items of both rows a link joins, inside the time area.
+    if (vg) {
+        nvgSave(vg);
+        nvgIntersectScissor(vg, tracksTime.x, tracksTime.y, tracksTime.w, tracksTime.h);
+    }
+    drawTransitionLinks(frame, *shownSequence, rows, lanesX, viewStart, framesPerPoint, selection, this);
+    if (vg) nvgRestore(vg);
 }
 
 void Timeline::takeHoverHints(TimelineFrame& frame) {

@@ -87,6 +87,10 @@ std::vector<SourceTile> sourceTiles(const Rect& area, float x0, std::int32_t sou
     return tiles;
 }
 
+bool isIdentityLook(const ThumbnailColour& colour) {
+    return ThumbnailColour::plainConversion(colour.picture) && colour.isAsShot();
+}
+
 ThumbnailColour thumbnailColourOf(const ds::Sequence& sequence, const ds::ClipPart& clip, bool video) {
     ThumbnailColour c;
     c.picture.input = spaceNamed(clip.inputSpace);

@@ -50,6 +50,9 @@ std::vector<SourceTile> sourceTiles(const dravkit::ui::Rect& area, float x0, std
 // the clip's input space and its grade.
 ThumbnailColour thumbnailColourOf(const dravkit::sequence::Sequence& sequence,
                                   const dravkit::sequence::ClipPart& clip, bool video);
+// The look shows the picture unchanged: a plain conversion and a neutral
+// grade (a display space alone makes it "as the display shows it").
+bool isIdentityLook(const ThumbnailColour& colour);
 
 // Draws one ready picture over the tile at tx, covering the square.
 void drawPictureTile(NVGcontext* vg, const dravkit::ui::Rect& area, float tx, int image, std::int32_t width,

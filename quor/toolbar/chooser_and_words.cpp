@@ -100,10 +100,13 @@ Rect Toolbar::tooltipBox(const ToolbarFrame& frame) const {
 
 void Toolbar::drawTooltip(const ToolbarFrame& frame) {
     if (!frame.vg || !tooltipShown(frame)) return;
-    const Rect box = tooltipBox(frame);
-    dravkit::ui::fillRoundedRect(frame.vg, box.x, box.y, box.w, box.h, 4, nvgRGBA(20, 20, 22, 235));
-    strokeRounded(frame.vg, box, 4, themeColour(2));
-    frame.ui->text(box.x + box.w / 2, box.y + 10, tooltip, themeColour(6), 11, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+    drawTooltipBox(*frame.ui, frame.vg, tooltipBox(frame), tooltip);
+}
+
+void drawTooltipBox(dravkit::ui::Ui& ui, NVGcontext* vg, const Rect& box, const std::string& text) {
+    dravkit::ui::fillRoundedRect(vg, box.x, box.y, box.w, box.h, 4, nvgRGBA(20, 20, 22, 235));
+    strokeRounded(vg, box, 4, themeColour(2));
+    ui.text(box.x + box.w / 2, box.y + 10, text, themeColour(6), 11, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
 }
 
 std::vector<Toolbar::Listed> Toolbar::controls() const {
@@ -115,13 +118,7 @@ std::vector<Toolbar::Listed> Toolbar::controls() const {
 }
 
 bool Toolbar::controlCentre(const std::string& name, float& cx, float& cy) const {
-    for (const ToolbarControl& c : controlList) {
-        if (c.name != name) continue;
-        cx = c.rect.x + c.rect.w / 2;
-        cy = c.rect.y + c.rect.h / 2;
-        return true;
-    }
-    return false;
+    return namedControlCentre(controlList, name, cx, cy);
 }
 
 bool Toolbar::pointTarget(const std::string& point, float& cx, float& cy, std::string& error) const {

@@ -16,6 +16,10 @@
 #include "quor/toolbar/toolbar_frame.h"
 #include "quor/toolbar/tools.h"
 
+namespace dravkit::ui {
+class Ui;
+}
+
 namespace quor {
 
 // A control's words; the top bar's controls use the same record.
@@ -44,6 +48,20 @@ ToolbarHint toolbarHint(const std::string& name, const ToolbarFrame& frame);
 std::string tooltipText(const ToolbarHint& hint);
 // The tooltip text, and " — " and the hint when there is one.
 std::string statusHintText(const ToolbarHint& hint);
+// The centre of the first control named `name` in a list of records with a
+// name and a rect (the toolbar's, the top bar's); false when there is none.
+template <typename Control>
+bool namedControlCentre(const std::vector<Control>& list, const std::string& name, float& x, float& y) {
+    for (const Control& c : list) {
+        if (c.name != name) continue;
+        x = c.rect.x + c.rect.w / 2;
+        y = c.rect.y + c.rect.h / 2;
+        return true;
+    }
+    return false;
+}
+// The dark tooltip box with its text, as the toolbar and the top bar draw it.
+void drawTooltipBox(dravkit::ui::Ui& ui, NVGcontext* vg, const dravkit::ui::Rect& box, const std::string& text);
 
 class Toolbar {
 public:

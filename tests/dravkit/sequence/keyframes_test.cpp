@@ -82,6 +82,13 @@ TEST(Keyframes, ItemKeysAndMaps) {
     EXPECT_EQ(writeKeyframeMap(map).kind, Json::Null);
 }
 
+TEST(Keyframes, OneChannelHoldsKeys) {
+    AnimChannels channels;
+    readAnimKeys(parsed(R"({"scale": [[0, 1], [10, 2]]})"), channels);
+    for (int param = 0; param < 6; ++param) EXPECT_EQ(hasAnimKeys(channels, param), param == 1) << param;
+    for (int param = 0; param < 6; ++param) EXPECT_FALSE(hasAnimKeys(AnimChannels{}, param)) << param;
+}
+
 TEST(Keyframes, NativeEffects) {
     std::vector<NativeEffect> list;
     readNativeEffects(parsed(R"([

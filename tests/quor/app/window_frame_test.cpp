@@ -205,6 +205,7 @@ TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
     auto app = apptest::makeApp(clock);
     app->services.toolbarDescription = [] { return std::string("tools"); };
     app->services.timelineLayoutDescription = [] { return std::string("panel"); };
+    app->services.topBarDescription = [] { return std::string("bar"); };
     apptest::LogTap tap("layout");
     app->beginFrame(1000, 700, 2, 1.0);
     quor::WindowRegions r = app->layoutWindow(1000, 700, 20, {}, {}, {});
@@ -219,7 +220,7 @@ TEST(LayoutLine, LoggedOnceReadyAndAgainAfterAChange) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "window 1000x700 pt; library x 0-300; toolbar x 0-700 y 382-416 (tools); inspector x 700-1000 y 34-416; "
-              "panel; top bar: no top bar in this build; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
+              "panel; top bar: bar; the splits (a line, a grip): library x 300 y 34-382, inspector x 700 y 34-416, timeline "
               "y 416 x 0-700");
     EXPECT_EQ(lines[1].rfind("window 1000x700 pt; library x 0-300; toolbar x 0-1000 y 382-416 (tools); inspector hidden", 0), 0u);
 }

@@ -6,31 +6,15 @@
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/edit/transitions.h"
 #include "quor/effects/cut_transition.h"
+#include "tests/quor/edit/transition_items.h"
 
 namespace quor {
 namespace {
 
 namespace ds = dravkit::sequence;
 
-ds::Item itemAt(const std::string& id, std::int64_t start, std::int64_t duration) {
-    ds::Item item;
-    item.id = id;
-    item.start = start;
-    item.duration = duration;
-    return item;
-}
-
-ds::Item regionAt(const std::string& id, std::int64_t start, std::int64_t duration, const std::string& word,
-                  const char* params = nullptr) {
-    ds::Item item = itemAt(id, start, duration);
-    item.kind = ds::ItemKind::fxregion;
-    item.fx.transition = word;
-    std::string error;
-    if (params) {
-        EXPECT_TRUE(ds::Json::parse(params, item.fx.transitionParams, error)) << error;
-    }
-    return item;
-}
+using transitiontest::itemAt;
+using transitiontest::regionAt;
 
 // The region on top, a track of clips a | b with the cut at 50 and a gap
 // after b, and a second track with one long clip.
