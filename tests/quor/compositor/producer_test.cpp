@@ -1,0 +1,209 @@
+// The frame producer: how much of a frame is made at what size, and the
+// viewer's picture of a generated clip read back from its target against
+// ffmpeg's own decode of the same frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "compat/nanovg/nanovg.h"
+#include "cq/app/viewer_decode_services.h"
+#include "cq/gpu/gpu.h"
+#include "cq/gpu/vg_context.h"
+#include "cq/gpu/viewer_pass.h"
+#include "picture_fakes.h"
+#include "quor/compositor/outputs.h"
+#include "quor/viewer/viewer_decode.h"
+#include "tests/cq/media/movie_files.h"
+
+namespace quor::test {
+namespace {
+
+TEST(PlanView, MakesOnlyWhatTheViewerShows) {
+    const FrameRect frame{10, 20, 1000, 500};
+    struct Case {
+        const char* what;
+        FrameRect view;
+        float ppp;
+        bool lookMoves;
+        std::int32_t outputWidth, sequenceWidth;
+        std::int32_t width, height;
+        bool alone, whole, mips;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no view", {}, 2, false, 0, 1920, 2000, 1000, false, false, false, ""},
+        {"a view within half a point of the frame", {10.4f, 20.4f, 999.6f, 499.6f}, 1, false, 0, 0, 1000, 500,
+         false, false, false, ""},
+        {"a zoomed view", {100, 100, 250, 125}, 2, false, 0, 0, 500, 250, true, false, false,
+         "its view 250x125 pt of a frame 1000x500 pt made alone, 500x250 px"},
+        {"a zoomed view with a moving look", {100, 100, 250, 125}, 2, true, 0, 0, 1000, 500, false, true, false,
+         "its view 250x125 pt of a frame 1000x500 pt shown from the whole frame made 1000x500 px (an output's own "
+         "look: at most twice the viewer's pixels)"},
+        {"a moving look but a large view", {100, 100, 900, 450}, 1, true, 0, 0, 1000, 500, false, true, false,
+         nullptr},
+        {"an output copy wider than the viewer", {}, 1, false, 3840, 1920, 1920, 960, false, false, true, ""},
+        {"an output copy narrower", {}, 1, false, 640, 1920, 1000, 500, false, false, false, ""},
+        {"no output copy with a view", {100, 100, 250, 125}, 1, false, 3840, 1920, 250, 125, true, false, false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const ViewPlan p = planView(frame, c.view, c.ppp, c.lookMoves, c.outputWidth, c.sequenceWidth);
+        EXPECT_EQ(p.width, c.width) << c.what;
+        EXPECT_EQ(p.height, c.height) << c.what;
+        EXPECT_EQ(p.viewAlone, c.alone) << c.what;
+        EXPECT_EQ(p.wholeForLook, c.whole) << c.what;
+        EXPECT_EQ(p.mips, c.mips) << c.what;
+        if (c.text) EXPECT_EQ(p.viewText, c.text) << c.what;
+    }
+}
+
+TEST(NestFrameRect, IsTheNestsPictureSizeInTheFrame) {
+    auto nest = std::make_shared<NestLook>();
+    nest->width = 1920;
+    nest->height = 1080;
+    nest->scale = 0.5;
+    nest->offsetX = 30;  // offsets do not move it
+    const FrameRect r = nest->frameRect({5, 6, 1280, 720}, 1280);
+    EXPECT_FLOAT_EQ(r.x, 5);
+    EXPECT_FLOAT_EQ(r.y, 6);
+    EXPECT_FLOAT_EQ(r.w, 640);
+    EXPECT_FLOAT_EQ(r.h, 360);
+    // Inside another nest, the inner one is sized in its parent's picture.
+    auto inner = std::make_shared<NestLook>(*nest);
+    inner->parent = nest;
+    const FrameRect i = inner->frameRect({0, 0, 1280, 720}, 1280);
+    EXPECT_FLOAT_EQ(i.w, 320);
+    EXPECT_FLOAT_EQ(i.h, 180);
+}
+
+class ProducerGpu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (cq::gpu::ensureRunning()) vg = cq::gpu::createVgContext();
+        folder = new movie_test::ScratchFolder("producer");
+        made = std::system(("ffmpeg -v error -y -f lavfi -i gradients=size=320x180:rate=25:speed=0.05 -t 1 -c:v libx264 "
+                            "-pix_fmt yuv420p -g 25 -colorspace bt709 -color_primaries bt709 -color_trc bt709 '" + folder->path("clip.mp4") + "'").c_str()) == 0 &&
+               std::system(("ffmpeg -v error -y -i '" + folder->path("clip.mp4") +
+                            "' -vf 'select=eq(n\\,10),scale=in_color_matrix=bt709' -frames:v 1 -f rawvideo -pix_fmt rgba '" +
+                            folder->path("frame10.rgba") + "'").c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+        cq::gpu::deleteVgContext(vg);
+        vg = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(vg, nullptr) << cq::gpu::lastError();
+        ASSERT_TRUE(made) << "the test clip could not be made";
+        worker = std::make_unique<VideoWindowWorker>(cq::app::viewerDecodeServices(vg), std::function<void()>{});
+        useViewerWorker(compositor.pictures, worker.get());
+        compositor.useGpu(vg);
+    }
+    void TearDown() override {
+        compositor.pictures = {};
+        worker.reset();
+        cq::gpu::submitFrame();
+    }
+    Layer clip() const {
+        Layer l;
+        l.key = l.label = "clip";
+        l.trackKey = "T1";
+        l.mediaPath = l.openPath = folder->path("clip.mp4");
+        l.width = 320;
+        l.height = 180;
+        l.cover = false;
+        l.frameDuration = 0.04;
+        l.frameRef = FrameRef{0, 10, 25, 0, 0};
+        l.firstFrameRef = FrameRef{0, 0, 25, 0, 0};
+        l.mediaTime = 0.40005;
+        return l;
+    }
+    // Produces the frame once per UI frame until it is complete.
+    bool produceUntilComplete(const std::vector<Layer>& layers, const FrameRect& frame) {
+        for (int i = 0; i < 2000; ++i) {
+            compositor.beginFrame();
+            nvgBeginFrame(vg, 640, 360, 1);
+            const bool complete = compositor.producePicture(layers, frame, 320, 1, false);
+            nvgCancelFrame(vg);
+            cq::gpu::submitFrame();
+            if (complete) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static inline NVGcontext* vg = nullptr;
+    static inline movie_test::ScratchFolder* folder = nullptr;
+    static inline bool made = false;
+    Compositor compositor;
+    std::unique_ptr<VideoWindowWorker> worker;
+};
+
+TEST_F(ProducerGpu, TheViewersFrameEqualsFfmpegsDecode) {
+    const std::vector<Layer> layers{clip()};
+    ASSERT_TRUE(produceUntilComplete(layers, {0, 0, 320, 180}));
+    std::vector<std::uint8_t> px;
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(compositor.gpu()->readViewerPixels(false, px, w, h));
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 180);
+    const std::string want = movie_test::readFile(folder->path("frame10.rgba"));
+    ASSERT_EQ(want.size(), px.size());
+    double total = 0;
+    int far = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        if (i % 4 == 3) {
+            EXPECT_EQ(px[i], 255) << "opaque at " << i / 4;
+            continue;
+        }
+        const int d = std::abs(int(px[i]) - int(std::uint8_t(want[i])));
+        total += d;
+        if (d > 12) ++far;
+    }
+    EXPECT_LT(total / (px.size() * 3 / 4), 2.5);
+    EXPECT_LT(far, int(px.size() / 400)) << "more than a quarter percent of samples differ by more than 12";
+    EXPECT_EQ(compositor.mainTarget, compositor.gpu()->mainTarget);
+    EXPECT_FALSE(compositor.frameExact) << "stopped, the frame is never exact";
+}
+
+TEST_F(ProducerGpu, AZoomedViewMakesOnlyTheViewAndAMovingLookAtMostTwice) {
+    const std::vector<Layer> layers{clip()};
+    struct Case {
+        const char* what;
+        bool moving;
+        std::int32_t width, height;
+    };
+    for (const Case& c : {Case{"made alone", false, 200, 100}, Case{"shown from the whole frame", true, 400, 225}}) {
+        auto look = std::make_shared<BusLook>();
+        look->scale = c.moving ? 1.5 : 1;
+        compositor.masterLookNow = c.moving ? look : nullptr;
+        compositor.viewRect = {100, 100, 200, 100};
+        nvgBeginFrame(vg, 640, 360, 1);
+        compositor.producePicture(layers, {0, 0, 1600, 900}, 320, 1, false);
+        nvgCancelFrame(vg);
+        cq::gpu::submitFrame();
+        ASSERT_GE(compositor.mainTarget, 0) << c.what;
+        const auto& target = compositor.gpu()->viewerPass->targets[std::size_t(compositor.mainTarget)];
+        EXPECT_EQ(target.width, c.width) << c.what;
+        EXPECT_EQ(target.height, c.height) << c.what;
+        EXPECT_NE(compositor.viewText.find(c.what), std::string::npos) << compositor.viewText;
+        EXPECT_EQ(compositor.viewRect.w, 0) << "the view is asked for once";
+        compositor.beginFrame();
+    }
+}
+
+TEST_F(ProducerGpu, AnEmptyFrameMakesNoTargetButVisitsTheLayers) {
+    const std::vector<Layer> layers{clip()};
+    nvgBeginFrame(vg, 640, 360, 1);
+    const bool complete = compositor.producePicture(layers, {0, 0, 0, 0}, 320, 1, false);
+    nvgCancelFrame(vg);
+    EXPECT_EQ(compositor.mainTarget, -1);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(compositor.noPictureStopped, 1);
+}
+
+}  // namespace
+}  // namespace quor::test
