@@ -207,3 +207,96 @@ TEST_F(ProducerGpu, AnEmptyFrameMakesNoTargetButVisitsTheLayers) {
 
 }  // namespace
 }  // namespace quor::test
+
+namespace quor::test {
+namespace {
+
+struct SourceAsks {
+    std::vector<std::string> asked;
+    std::optional<PictureImage> exact, largest, nearest;
+    bool failed = false;
+    void fill(PictureSources& p) {
+        p.request = [this](const std::string&, std::int64_t, std::int32_t, std::int32_t size, bool) {
+            asked.push_back("request " + std::to_string(size));
+            return exact;
+        };
+        p.failed = [this](const std::string&, std::int64_t, std::int32_t, std::int32_t, bool) { return failed; };
+        p.largest = [this](const std::string&, std::int64_t, std::int32_t, bool) { return largest; };
+        p.nearest = [this](const std::string&, std::int64_t, std::int32_t, bool, double&, std::int64_t&) {
+            asked.push_back("nearest");
+            return nearest;
+        };
+    }
+};
+
+TEST(SourcePicture, TellsWhetherABetterPictureWillCome) {
+    const PictureImage some{5, 64, 36};
+    struct Case {
+        const char* what;
+        std::int32_t width, height, scale;
+        std::optional<PictureImage> exact, largest;
+        bool failed;
+        bool result;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"decoded at the size shown", 1920, 1080, 25, some, {}, false, true, {"request 640"}},
+        {"a smaller one stands in", 1920, 1080, 25, {}, some, false, false, {"request 640"}},
+        {"the decode failed", 1920, 1080, 25, {}, {}, true, true, {"request 640"}},
+        {"nothing yet", 1920, 1080, 25, {}, {}, false, false, {"request 640", "nearest"}},
+        {"no size: the pool's picture", 0, 0, 25, {}, {}, false, false, {}},
+        {"a still is never searched for a nearest frame", 300, 200, 0, {}, {}, false, false, {"request 300"}},
+    };
+    for (const Case& c : cases) {
+        Compositor compositor;
+        SourceAsks asks;
+        asks.exact = c.exact;
+        asks.largest = c.largest;
+        asks.failed = c.failed;
+        asks.fill(compositor.pictures);
+        const std::optional<PictureImage> pool =
+            std::string(c.what).find("pool") != std::string::npos ? std::optional<PictureImage>(some) : std::nullopt;
+        EXPECT_EQ(compositor.produceSourcePicture("/media/a.mov", 10, c.scale, c.width, c.height, {0, 0, 640, 360}, 1,
+                                                  pool, {}, std::nullopt),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(asks.asked, c.asked) << c.what;
+    }
+}
+
+TEST_F(ProducerGpu, AZoomedClipViewMakesOnlyItsVisiblePart) {
+    // Left half red, right half blue.
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool left = x < 100;
+            px.insert(px.end(), {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255), 255});
+        }
+    const int image = cq::gpu::createImage(vg, 200, 100, px.data(), false, NVG_IMAGE_PREMULTIPLIED, false);
+    SourceAsks asks;
+    asks.exact = PictureImage{image, 200, 100};
+    asks.fill(compositor.pictures);
+    compositor.viewRect = {100, 0, 100, 100};
+    nvgBeginFrame(vg, 640, 360, 1);
+    EXPECT_TRUE(compositor.produceSourcePicture("/media/a.png", 0, 0, 200, 100, {0, 0, 200, 100}, 1, std::nullopt,
+                                                {}, std::nullopt));
+    nvgCancelFrame(vg);
+    cq::gpu::submitFrame();
+    EXPECT_EQ(compositor.viewText,
+              "its view 100x100 pt of a picture 200x100 pt (200x100 px decoded) made alone, 100x100 px");
+    cq::gpu::ViewerPass& pass = *compositor.gpu()->viewerPass;
+    std::vector<std::uint8_t> got;
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(pass.readTarget8(pass.targetsUsed - 1, got, &w, &h));
+    ASSERT_EQ(w, 100);
+    ASSERT_EQ(h, 100);
+    for (int x : {0, 50, 99}) {
+        const std::size_t at = (std::size_t(50) * 100 + x) * 4;
+        EXPECT_LE(got[at], 2) << x;
+        EXPECT_GE(got[at + 2], 253) << x;
+    }
+    nvgDeleteImage(vg, image);
+}
+
+}  // namespace
+}  // namespace quor::test
