@@ -51,6 +51,9 @@ ViewPlan planView(const FrameRect& f, const FrameRect& v, float pixelsPerPoint, 
     p.made = p.viewAlone ? v : f;
     p.width = std::int32_t(std::lround(p.made.w * p.scale));
     p.height = std::int32_t(std::lround(p.made.h * p.scale));
+    p.madeScale = p.scale;
+    p.madeWidth = p.width;
+    p.madeHeight = p.height;
     std::int32_t wanted = outputWidth;
     if (sequenceWidth >= 1) wanted = std::min(wanted, sequenceWidth);
     if (!view && p.width < wanted && f.w > 0) {

@@ -131,6 +131,8 @@ struct ViewPlan {
     FrameRect made;             // the rectangle made
     double scale = 0;           // pixels per point of what is made
     std::int32_t width = 0, height = 0;
+    double madeScale = 0;                      // before the output copy's width
+    std::int32_t madeWidth = 0, madeHeight = 0;
     bool mips = false;  // made wider for the output copy
     std::string viewText;
 };

@@ -195,6 +195,66 @@ TEST_F(ProducerGpu, AZoomedViewMakesOnlyTheViewAndAMovingLookAtMostTwice) {
     }
 }
 
+TEST_F(ProducerGpu, CopiesForOtherWindowsAndTheScopes) {
+    Layer grey;
+    grey.key = "grey";
+    grey.solid = true;
+    grey.solidColour[0] = grey.solidColour[1] = grey.solidColour[2] = 0.5f;
+    const std::vector<Layer> layers{grey};
+    struct Case {
+        const char* what;
+        bool hdr, copyHdr;
+        std::int32_t copyWidth;
+        std::int32_t mainWidth;  // the viewer's own target
+        bool mainHalf, mainMips, throughHdr;
+        std::int32_t copyWide, copyKind;  // the copy in slot 1: width, 1 standard / 2 half float
+    };
+    const Case cases[] = {
+        {"a copy wider than the viewer: the viewer's picture made at its width", false, false, 640, 640, false, true,
+         false, 640, 1},
+        {"a copy narrower: the viewer's own picture", false, false, 160, 320, false, false, false, 320, 1},
+        {"HDR with a standard-range copy: a separate 8-bit target", true, false, 320, 320, true, false, true, 320, 1},
+        {"HDR with an HDR copy: the viewer's own picture", true, true, 320, 320, true, false, true, 320, 2},
+    };
+    for (const Case& c : cases) {
+        compositor.hdrOutput = c.hdr;
+        compositor.outputCopyWanted = true;
+        compositor.outputCopyHdr = c.copyHdr;
+        compositor.outputCopyWidth = c.copyWidth;
+        compositor.beginFrame();
+        nvgBeginFrame(vg, 640, 360, 1);
+        EXPECT_TRUE(compositor.producePicture(layers, {0, 0, 320, 180}, 1920, 1, false)) << c.what;
+        nvgCancelFrame(vg);
+        cq::gpu::submitFrame();
+        CompositorOutputs& out = *compositor.gpu();
+        ASSERT_GE(compositor.mainTarget, 0) << c.what;
+        const auto& main = out.viewerPass->targets[std::size_t(compositor.mainTarget)];
+        EXPECT_EQ(main.width, c.mainWidth) << c.what;
+        EXPECT_EQ(main.halfFloat, c.mainHalf) << c.what;
+        EXPECT_EQ(main.mips, c.mainMips) << c.what;
+        EXPECT_EQ(out.shownThroughHdr, c.throughHdr) << c.what;
+        OutputPicture copy;
+        EXPECT_TRUE(out.outputCopyReady) << c.what;
+        ASSERT_TRUE(out.outputCopyPicture(copy)) << c.what;
+        EXPECT_EQ(copy.width, c.copyWide) << c.what;
+        EXPECT_EQ(copy.kind, c.copyKind) << c.what;
+    }
+    compositor.hdrOutput = compositor.outputCopyWanted = false;
+
+    // The scopes get one copy per request, no wider than they take.
+    compositor.gpu()->setScopes(1, 100, true, 0, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        compositor.beginFrame();
+        nvgBeginFrame(vg, 640, 360, 1);
+        compositor.producePicture(layers, {0, 0, 320, 180}, 1920, 1, false);
+        nvgCancelFrame(vg);
+        cq::gpu::submitFrame();
+    }
+    CompositorOutputs& out = *compositor.gpu();
+    EXPECT_EQ(out.scopesCopies, 1);
+    EXPECT_FALSE(out.scopesWanted);
+}
+
 TEST_F(ProducerGpu, AnEmptyFrameMakesNoTargetButVisitsTheLayers) {
     const std::vector<Layer> layers{clip()};
     nvgBeginFrame(vg, 640, 360, 1);
