@@ -12,6 +12,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
 #include "cq/gpu/viewer_pass.h"
+#include "layers_fixture.h"
 #include "picture_fakes.h"
 #include "quor/compositor/outputs.h"
 #include "quor/viewer/viewer_decode.h"
@@ -253,6 +254,58 @@ TEST_F(ProducerGpu, CopiesForOtherWindowsAndTheScopes) {
     CompositorOutputs& out = *compositor.gpu();
     EXPECT_EQ(out.scopesCopies, 1);
     EXPECT_FALSE(out.scopesWanted);
+}
+
+TEST_F(ProducerGpu, ATruncatedClipPlaysItsGoodFramesThenHoldsOrSaysSoOnce) {
+    // The first half of the bytes of a file with its index in front, and of
+    // one in fragments.
+    std::vector<std::string> cuts;
+    for (const char* flags : {"+faststart", "frag_keyframe+empty_moov"}) {
+        // A key frame every five: half the bytes hold about half the frames.
+        const std::string remuxed = folder->path(std::string("remuxed") + flags + ".mp4");
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180:rate=25 -t 1 -c:v libx264 "
+                               "-pix_fmt yuv420p -g 5 -movflags " + std::string(flags) + " '" + remuxed + "'").c_str()),
+                  0);
+        const std::string bytes = movie_test::readFile(remuxed);
+        cuts.push_back(folder->path(std::string("cut") + flags + ".mp4"));
+        movie_test::writeFile(cuts.back(), bytes.substr(0, bytes.size() / 2));
+    }
+    for (const std::string& path : cuts) {
+        KnownMedia media;
+        quor::sound::MediaInfo info;
+        info.width = 320;
+        info.height = 180;
+        info.frameDuration = 1;
+        info.frameScale = 25;
+        info.durationSeconds = 1;
+        media.known[path] = media.pool.addRemoved(path, true, info, {});
+        CompositorServices services = media.services();
+        services.makeEngine = frameEngineOn(vg);
+        Compositor player(services);
+        player.useGpu(vg);
+        useViewerWorker(player.pictures, worker.get());
+        ds::Sequence timeline = timelineOf({trackOf("t1", {clipItem("cut", 0, 25, path)})});
+        timeline.width = 320;
+        timeline.height = 180;
+        timeline.rate.num = 25;
+        timeline.rate.den = 1;
+        CadrellItems items;
+        const auto since = dravkit::logCount();
+        for (int frame = 0; frame < 25; ++frame) {
+            player.beginFrame();
+            player.syncEngine(timeline, "", items, frame / 25.0, true, 320);
+            const auto layers = player.compositeFrame(timeline, "", items, frame, true, false, true);
+            nvgBeginFrame(vg, 640, 360, 1);
+            player.producePicture(layers, {0, 0, 320, 180}, 320, 1, true);
+            nvgCancelFrame(vg);
+            cq::gpu::submitFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        player.syncEngine(timeline, "", items, 1.0, false, 320);
+        EXPECT_GT(player.picturesFromEngine, 0) << path;
+        EXPECT_LE(logLinesWith(since, "no picture at"), 1u) << path;
+        useViewerWorker(player.pictures, nullptr);
+    }
 }
 
 TEST_F(ProducerGpu, AnEmptyFrameMakesNoTargetButVisitsTheLayers) {
