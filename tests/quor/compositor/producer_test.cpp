@@ -272,13 +272,7 @@ TEST_F(ProducerGpu, ATruncatedClipPlaysItsGoodFramesThenHoldsOrSaysSoOnce) {
     }
     for (const std::string& path : cuts) {
         KnownMedia media;
-        quor::sound::MediaInfo info;
-        info.width = 320;
-        info.height = 180;
-        info.frameDuration = 1;
-        info.frameScale = 25;
-        info.durationSeconds = 1;
-        media.known[path] = media.pool.addRemoved(path, true, info, {});
+        media.video(path, 1, 25, 1, 320, 180);
         CompositorServices services = media.services();
         services.makeEngine = frameEngineOn(vg);
         Compositor player(services);
