@@ -104,7 +104,7 @@ protected:
         compositor.useGpu(vg);
     }
     void TearDown() override {
-        compositor.pictures = {};
+        useViewerWorker(compositor.pictures, nullptr);
         worker.reset();
         cq::gpu::submitFrame();
     }
