@@ -273,6 +273,7 @@ void QuorApp::connectCompositor() {
     c.services.wake = [] { dravkit::wakeHost(); };
     if (vg) c.services.makeEngine = frameEngineOn(vg);
     usePools(c.pictures);
+    c.services.probing = [this] { return mediaCache && mediaCache->busy(); };
     services.clearCompositorCaches = [&c] { c.clearCaches(); };
     // Frame dumps read the viewer's own target back.
     docServices.viewerPicture = [&c](ViewerPicture& out) {

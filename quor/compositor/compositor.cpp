@@ -58,8 +58,8 @@ CompositorOutputs& Compositor::useGpu(NVGcontext* vg) {
 }
 
 std::string Compositor::memoryText() const {
-    // Segment readers and held frames come with the frame engine; none yet.
-    return compositorMemoryText(0, 0, 0, 0, gpu_ ? gpu_->gpuBytes() : 0);
+    return compositorMemoryText(0, 0, segmentReaders.size(), heldAfterStop.size() + heldAtCut.size(),
+                                gpu_ ? gpu_->gpuBytes() : 0);
 }
 
 void Compositor::useMediaCache(MediaCache* cache) {
