@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cadrell/render_spec.h"
+#include "quor/motion/composition.h"
 #include "picture_fakes.h"
 
 namespace quor::test {
@@ -402,6 +403,53 @@ TEST_F(LayerPictures, MissingPicturesWhilePlayingAreLoggedOncePerClipForTwelveCl
     r.decoded = 3;
     show(clipLayer("d", 10), true);
     EXPECT_EQ(logLinesWith(since, "its reader has 3 frame(s)"), 0u) << "past twelve clips nothing more is logged";
+}
+
+}  // namespace
+}  // namespace quor::test
+
+namespace quor::test {
+namespace {
+
+TEST(MotionLayerPicture, DrawnFromTheRendererOverThePictureBelowWhenItReadsIt) {
+    struct Case {
+        const char* what;
+        bool composition, readsBelow, renders;
+        int below;  // what the renderer was given
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no composition", false, false, true, -1, false},
+        {"a plain composition", true, false, true, 0, true},
+        {"one that reads below", true, true, true, 33, true},
+        {"the renderer gives nothing", true, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        Compositor compositor;
+        int given = -1;
+        std::int32_t size[2] = {0, 0};
+        compositor.pictures.readsBelow = [&](const motion::Composition&) { return c.readsBelow; };
+        compositor.pictures.pictureBelow = [](std::int32_t, std::int32_t) { return 33; };
+        compositor.pictures.motionPicture = [&](const Layer&, std::int32_t, std::int32_t w, std::int32_t h,
+                                                int below) {
+            given = below;
+            size[0] = w;
+            size[1] = h;
+            return c.renders ? PictureImage{9, w, h} : PictureImage{};
+        };
+        Layer l;
+        l.key = "title";
+        l.motion = true;
+        if (c.composition) l.composition = std::make_shared<motion::Composition>();
+        DrawLog log;
+        bool complete = true;
+        EXPECT_EQ(compositor.drawLayer(l, {0, 0, 1.5f, 300}, 1920, 1, false, 0, complete, log.draw()), c.drawn)
+            << c.what;
+        EXPECT_EQ(given, c.below) << c.what;
+        EXPECT_EQ(log.drawn.size(), c.drawn ? 1u : 0u) << c.what;
+        if (c.composition) EXPECT_EQ(size[0], 2) << "at least 2 pixels: " << c.what;
+        EXPECT_TRUE(complete) << c.what;
+    }
 }
 
 }  // namespace
