@@ -219,6 +219,33 @@ TEST_F(LayerPictures, TheTracksLastExactPictureStandsInBriefly) {
     EXPECT_EQ(last, 0);
 }
 
+TEST_F(LayerPictures, ThePictureKeptAtTheStopStandsInForItsOwnTimeOnly) {
+    sources.largest[10] = pic(2);
+    struct Case {
+        const char* what;
+        std::string key;
+        std::int64_t heldFrame;
+        int image;
+    };
+    const Case cases[] = {
+        {"the same clip a frame away", "a", 11, 88},
+        {"the same clip two frames away", "a", 12, 2},
+        {"another clip", "b", 10, 2},
+    };
+    for (const Case& c : cases) {
+        HeldPicture held;
+        held.image = 88;
+        held.width = 640;
+        held.height = 360;
+        held.layer = clipLayer(c.key, c.heldFrame);
+        compositor.heldAfterStop["T1"] = held;
+        deleted.clear();
+        EXPECT_EQ(show(clipLayer("a", 10)), std::make_pair(c.image, false)) << c.what;
+        EXPECT_EQ(compositor.heldAfterStop.count("T1"), c.image == 88 ? 1u : 0u) << c.what;
+        EXPECT_EQ(deleted, c.image == 88 ? std::vector<int>{} : std::vector<int>{88}) << c.what;
+    }
+}
+
 TEST_F(LayerPictures, AFailedDecodeIsAnsweredByThePoolFirst) {
     sources.failed = true;
     Layer l = clipLayer("a", 10);
