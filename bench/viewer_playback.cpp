@@ -88,6 +88,7 @@ void BM_ViewerPlayback(benchmark::State& state) {
     if (movie().empty()) return state.SkipWithError("the test file could not be made");
     if (!vg()) return state.SkipWithError(cq::gpu::lastError().c_str());
     double late = 0, frames = 0, uiMs = 0, worstMs = 0;
+    std::vector<double> steady;  // UI times after the first second
     for (auto _ : state) {
         Playing p;
         quor::Compositor& c = *p.compositor;
@@ -109,6 +110,7 @@ void BM_ViewerPlayback(benchmark::State& state) {
             ++frames;
             if (playhead >= 1) {
                 worstMs = std::max(worstMs, ms);
+                steady.push_back(ms);
                 if (!c.frameExact) ++late;
             }
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::int64_t((tick + 1) * 1e6 / 60)));
@@ -117,6 +119,10 @@ void BM_ViewerPlayback(benchmark::State& state) {
     }
     state.counters["ui_ms_per_frame"] = frames > 0 ? uiMs / frames : 0;
     state.counters["worst_ui_ms_after_1s"] = worstMs;
+    std::sort(steady.begin(), steady.end());
+    state.counters["p95_ui_ms_after_1s"] = steady.empty() ? 0 : steady[steady.size() * 95 / 100];
+    state.counters["over_16.7ms_after_1s"] =
+        double(steady.end() - std::upper_bound(steady.begin(), steady.end(), 1000.0 / 60));
     state.counters["late_after_1s"] = late;
     state.counters["frames"] = frames;
 }
