@@ -162,12 +162,8 @@ BENCHMARK(BM_PassRunnerComposite)->Apply(layerCounts)->Unit(benchmark::kMillisec
 BENCHMARK(BM_FfmpegOverlayGraph)->Apply(layerCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    // Before the GPU starts: llvmpipe reads them once.
-    setenv("LP_NUM_THREADS", "8", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    runOnLlvmpipe(argc, argv, reporter);
     std::printf("\nms per 1080p frame, pass runner : ffmpeg overlay graph\n");
     for (int n : {1, 2, 4, 8}) {
         const std::string arg = "layers:" + std::to_string(n);

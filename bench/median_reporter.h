@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,3 +20,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Runs the benchmarks asked for on llvmpipe with 8 threads, keeping each
+// one's median in `reporter`.
+inline void runOnLlvmpipe(int& argc, char** argv, MedianReporter& reporter) {
+    // Before the GPU starts: llvmpipe reads them once.
+    setenv("LP_NUM_THREADS", "8", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}

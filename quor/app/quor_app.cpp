@@ -20,6 +20,7 @@
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
 #include "quor/compositor/compositor.h"
+#include "quor/compositor/outputs.h"
 #include "quor/export/exporter.h"
 #include "quor/library/media_cache.h"
 #include "quor/beats/beat_analysis.h"
@@ -95,6 +96,7 @@ const std::vector<QuorApp*>& liveApps() { return appList(); }
 QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
     compositor = std::make_unique<Compositor>();
+    connectCompositor();
     documentOpened = options.file.empty();
     layout.state.scripted = options.scripted() || !options.actions.empty();
 
@@ -263,11 +265,27 @@ void QuorApp::update() {
     updateBeats();
     if (mediaCache) mediaCache->step(frameCounter);
     compositor->useMediaCache(mediaCache.get());
+    compositor->beginFrame();
     ++frameCounter;
     holdRenders();
     updateStatus();
     updatePlayback();
     scriptedUpdate();
+}
+
+void QuorApp::connectCompositor() {
+    Compositor& c = *compositor;
+    c.services.wake = [] { dravkit::wakeHost(); };
+    if (vg) c.services.makeEngine = frameEngineOn(vg);
+    usePools(c.pictures);
+    c.services.probing = [this] { return mediaCache && mediaCache->busy(); };
+    services.clearCompositorCaches = [&c] { c.clearCaches(); };
+    // Frame dumps read the viewer's own target back.
+    docServices.viewerPicture = [&c](ViewerPicture& out) {
+        if (!c.gpu() || c.mainTarget < 0) return false;
+        out.description = dravkit::formatString("frame %lld of the compositor", (long long)c.framesProduced);
+        return c.gpu()->readViewerPixels(false, out.rgba, out.width, out.height);
+    };
 }
 
 void QuorApp::holdRenders() {

@@ -356,6 +356,8 @@ public:
     bool readWindowPixels(int width, int height, std::vector<std::uint8_t>& pixels, std::string& note);
     void writeScreenshot(int width, int height, const std::string& path);
     bool dumpFrame(const std::string& path, const std::string& which);
+    // The compositor's seams: caches, wake-ups, its engine and the frame dump.
+    void connectCompositor();
     void dumpScope(const std::string& path);
     // The timeline's own menu choice, set when the timeline panel is made.
     std::function<void(int id)> timelineMenuChosen;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "cadrell/media_pool.h"
+#include "compat/nanovg/nanovg.h"
+#include "cq/gpu/vg_context.h"
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/color_grade.h"
 #include "quor/compositor/outputs.h"
@@ -37,16 +39,27 @@ cq::color::Space spaceOf(const std::string& key) {
 
 Compositor::Compositor(CompositorServices s) : services(std::move(s)) {}
 
-Compositor::~Compositor() = default;
+Compositor::~Compositor() {
+    clearCaches();
+    for (auto& [key, fresh] : freshTextures) deleteImage(fresh.image);
+}
 
 CompositorOutputs& Compositor::useGpu(NVGcontext* vg) {
     if (!gpu_) gpu_ = std::make_unique<CompositorOutputs>(vg);
+    // Held and fresh pictures are the compositor's own images on that context.
+    if (!pictures.deleteImage) pictures.deleteImage = [vg](int image) { nvgDeleteImage(vg, image); };
+    if (!pictures.imageFromPixels)
+        pictures.imageFromPixels = [vg](int image, std::int32_t w, std::int32_t h, const std::uint8_t* rgba) {
+            if (!image) return cq::gpu::createImage(vg, w, h, rgba, false, 0, false);
+            cq::gpu::updateImage(vg, image, w, h, rgba, false, false);
+            return image;
+        };
     return *gpu_;
 }
 
 std::string Compositor::memoryText() const {
-    // Segment readers and held frames come with the frame engine; none yet.
-    return compositorMemoryText(0, 0, 0, 0, gpu_ ? gpu_->gpuBytes() : 0);
+    return compositorMemoryText(0, 0, segmentReaders.size(), heldAfterStop.size() + heldAtCut.size(),
+                                gpu_ ? gpu_->gpuBytes() : 0);
 }
 
 void Compositor::useMediaCache(MediaCache* cache) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "quor/compositor/bus_look.h"
 #include "quor/compositor/layer.h"
 #include "quor/compositor/played_frames.h"
+#include "quor/compositor/viewer_picture.h"
 
 namespace cadrell {
 struct MediaSource;
@@ -101,6 +103,12 @@ struct CompositorServices {
     // The viewer's frame hint for Auto Cadrell items and renders (media seconds).
     std::function<void(const std::string& itemId, double seconds)> viewerFrameHint;
     std::function<double()> now;  // monotonic seconds
+    // Something new to show (called from the frame engine's workers).
+    std::function<void()> wake;
+    // The frame engine, made on the first playing frame.
+    std::function<std::unique_ptr<EngineAccess>(const EngineSettings&)> makeEngine;
+    // The media probe has work under way.
+    std::function<bool()> probing;
 };
 
 class Compositor {
@@ -174,6 +182,96 @@ public:
     // File frames each retimed clip showed in the viewer, by clip key.
     PlayedFramesMap playedFrames;
 
+    // --- The viewer's picture ---------------------------------------------
+    // Once per viewer frame: which clip segments the frame engine reads ahead
+    // while playing; at a stop the engine's last pictures are kept.
+    void syncEngine(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
+                    const CadrellItems& items, double playhead, bool playing, std::int32_t defaultWidth);
+    // Drops the readers and held pictures (the media is read again).
+    void clearCaches();
+    void releaseHeld(HeldPicture& held);
+    bool allReadersReady(const std::vector<Layer>& layers) const;
+    bool decoding() const;
+    // Once per app frame.
+    void beginFrame();
+    // Draws a frame's layers for a viewer; true when the frame was shown complete.
+    bool producePicture(const std::vector<Layer>& layers, const FrameRect& frame, std::int32_t sequenceWidth,
+                        float pixelsPerPoint, bool playing);
+    // One source at one time for the clip view; true when nothing better will come.
+    bool produceSourcePicture(const std::string& path, std::int64_t value, std::int32_t scale, std::int32_t width,
+                              std::int32_t height, const FrameRect& frame, float pixelsPerPoint,
+                              const std::optional<PictureImage>& poolPicture,
+                              const cq::color::PictureColour& colour,
+                              const std::optional<cq::color::PictureColour>& poolColour);
+
+    // How one layer's picture reaches the frame (the pass runner's calls).
+    struct LayerDraw {
+        std::function<void(int image, std::int32_t width, std::int32_t height, const FrameRect& rect,
+                           const Layer& layer, std::int32_t referenceWidth)>
+            picture;
+        std::function<void(const FrameRect& rect, const Layer& layer)> colour;
+    };
+    // Finds and draws one layer's picture; false when it was left out.
+    // Clears `complete` when the layer has neither its exact picture nor one on its way.
+    bool drawLayer(const Layer& layer, const FrameRect& frame, std::int32_t referenceWidth, float pixelsPerPoint,
+                   bool playing, std::int32_t motionSlot, bool& complete, const LayerDraw& draw,
+                   const std::vector<Layer>* frameLayers = nullptr);
+
+    PictureSources pictures;
+
+    std::unique_ptr<EngineAccess> engine;
+    std::map<std::string, std::unique_ptr<dravkit::ui::ClipFrames>> segmentReaders;
+    std::map<std::string, std::int32_t> readerIds;
+    std::int32_t nextReaderId = 1;
+    std::map<std::string, bool> proxyReaders;
+    std::map<std::string, bool> readerColourManaged;
+    std::map<std::string, double> readerStarts;
+    std::set<std::string> engineNotes;
+    std::map<std::string, HeldPicture> heldAfterStop, heldAtCut;
+    std::map<std::string, std::string> trackLastClip;
+    std::map<std::string, Layer> trackLastLayer;
+    bool playbackProxies = false;
+    std::vector<double> lateFrameTimes;
+    float previewQuality = 1;
+    std::int32_t lastEngineSide = 0;
+    std::int32_t largestDecodeWidth = 0, largestDecode = 0;
+    std::int32_t proxySegments = 0;
+
+    struct ExactRecord {
+        Layer layer;
+        std::string mediaPath;
+        std::int64_t value = 0;
+        std::int32_t scale = 0;
+        bool colourWork = false;
+        FrameRect rect;
+        double shownAt = 0, recordedAt = 0;
+    };
+    struct FreshTexture {
+        int image = 0;
+        std::int32_t width = 0, height = 0;
+        std::string text;
+    };
+    std::map<std::string, FreshTexture> freshTextures;
+    std::map<std::string, ExactRecord> lastExact;
+    std::set<std::string> noPictureLogged;
+    std::int32_t picturesExact = 0, picturesAtViewerSize = 0, picturesStandingIn = 0, picturesNearest = 0,
+                 heldShown = 0, noPictureStopped = 0, noPicturePlaying = 0;
+    std::int32_t lateFrames = 0, proxySwitches = 0, picturesFromEngine = 0;
+
+    // Requests of the viewer, read by the producer.
+    FrameRect viewRect;
+    std::string viewText;
+    bool hdrOutput = false;
+    std::int32_t outputMode = 0;
+    bool outputCopyWanted = false;
+    std::int32_t outputCopyWidth = 0;
+    bool outputCopyHdr = false;
+    // Left by the producer.
+    bool frameExact = false;
+    std::int32_t mainTarget = -1;
+    std::string proxyBadge;
+    std::int64_t framesProduced = 0;
+
 private:
     struct TrackWalk;
 
@@ -208,6 +306,14 @@ private:
     NestLookPtr currentNest_;
     std::int32_t nestDepth_ = 0;
     std::set<std::string> loggedOnce_, motionLogged_, promptLogged_;
+    double now() const;
+    bool enginePicture(const Layer& layer, const FrameRect& rect, std::int32_t referenceWidth, const LayerDraw& draw,
+                       bool& fromEngine);
+    void holdCurrent(std::map<std::string, HeldPicture>& into, const std::string& clipKey);
+    void deleteImage(int image);
+    std::int32_t enginePicturesThisCall_ = 0;
+    std::size_t poolSetsUsed_ = 0;
+    std::int32_t framePixelWidth_ = 0, framePixelHeight_ = 0;
     std::int32_t spinnerLogCount_ = 0;
     double spinnerPhaseLogged_ = -1;
 };

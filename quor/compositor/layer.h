@@ -43,6 +43,12 @@ struct FrameRef {
     bool operator==(const FrameRef&) const = default;
 };
 
+// A rectangle in points (or pixels where said).
+struct FrameRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool sized() const { return w > 0 && h > 0; }
+};
+
 // The placement block shared by layers, nests and bus looks.
 struct PictureLook {
     std::int32_t fitMode = 0;  // 0 fit or cover, 1 width, 2 height, 3 native size
@@ -84,6 +90,10 @@ struct NestLook : PictureLook {
     BusLookPtr trackBus;
     std::shared_ptr<const NestLook> parent;
     std::string trackKey;
+
+    // The size of this nest's picture in `frame` (its x and y kept; offsets
+    // and rotation do not move it); the reference width serves fit mode 3.
+    FrameRect frameRect(const FrameRect& frame, float referenceWidth) const;
 };
 
 using NestLookPtr = std::shared_ptr<const NestLook>;

@@ -58,11 +58,6 @@ struct TargetSet {
     std::int64_t gpuBytes() const;
 };
 
-struct FrameRect {
-    float x = 0, y = 0, w = 0, h = 0;
-    bool sized() const { return w > 0 && h > 0; }
-};
-
 struct FrameSpec {
     FrameRect frameRect, viewRect;
     std::int32_t pixelWidth = 0, pixelHeight = 0;

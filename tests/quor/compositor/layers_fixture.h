@@ -21,10 +21,10 @@ struct KnownMedia {
     std::map<std::string, std::int32_t> known;
 
     std::int32_t video(const std::string& path, std::int64_t frameDuration = 1, std::int64_t frameScale = 25,
-                       double seconds = 100) {
+                       double seconds = 100, std::int32_t width = 1920, std::int32_t height = 1080) {
         quor::sound::MediaInfo info;
-        info.width = 1920;
-        info.height = 1080;
+        info.width = width;
+        info.height = height;
         info.frameDuration = frameDuration;
         info.frameScale = frameScale;
         info.durationSeconds = seconds;
