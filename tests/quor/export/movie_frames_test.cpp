@@ -235,6 +235,50 @@ TEST_F(ExportFrames, BadInputFailsWithItsReasonAndLeavesNoFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"broken.mp4", "source.mp4"}));
 }
 
+TEST_F(ExportFrames, AReverseClipReopensItsReaderForEachEarlierFrame) {
+    const std::string source = clip("source.mp4", 0.4);
+    std::vector<std::vector<Layer>> frames;
+    for (int i = 0; i < 8; ++i) {
+        Layer l = clipLayer(source, 0.28 - 0.04 * i, 0.4);
+        l.reversed = true;
+        frames.push_back({l});
+    }
+    const std::string out = dir_ / "reverse.mp4";
+    Exporter job(vg_, movie(out, 8), frames, nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    EXPECT_EQ(job.readersReopened.load(), 7);
+    EXPECT_NE(job.progressText().find("; 7 reader(s) opened again for a reverse clip's frames"), std::string::npos);
+}
+
+TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
+    const std::string bad = dir_ / "bad.png";
+    std::ofstream(bad) << "no picture";
+    Layer still;
+    still.label = "still";
+    still.still = true;
+    still.mediaPath = bad;
+    LogLines log;
+    Exporter job(vg_, movie(dir_ / "with-still.mp4", 6), std::vector<std::vector<Layer>>(6, {still}), nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    EXPECT_EQ(log.count("movie: " + bad + ": "), 1);
+}
+
+TEST_F(ExportFrames, TransparentProResKeepsAlphaZeroWhereNothingCovers) {
+    Layer colour;
+    colour.label = "colour";
+    colour.solid = true;
+    Exporter::Settings s = movie(dir_ / "alpha.mov", 2, 5);
+    s.transparent = true;
+    // The first frame holds nothing, the second an opaque colour layer.
+    Exporter job(vg_, s, {{}, {colour}}, nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    const std::string alpha = commandOutput("ffmpeg -v error -i '" + (dir_ / "alpha.mov") +
+                                            "' -vf crop=1:1:80:45,alphaextract -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(alpha.size(), 2u);
+    EXPECT_LE(std::uint8_t(alpha[0]), 1);
+    EXPECT_GE(std::uint8_t(alpha[1]), 254);
+}
+
 TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
     Layer colour;
     colour.label = "colour";
