@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "cq/gpu/gpu.h"
+#include "compat/nanovg/nanovg.h"
 #include "cq/gpu/vg_context.h"
 #include "quor/app/clock.h"
 #include "tests/quor/export/export_support.h"
@@ -277,6 +278,34 @@ TEST_F(ExportFrames, TransparentProResKeepsAlphaZeroWhereNothingCovers) {
     ASSERT_EQ(alpha.size(), 2u);
     EXPECT_LE(std::uint8_t(alpha[0]), 1);
     EXPECT_GE(std::uint8_t(alpha[1]), 254);
+}
+
+TEST_F(ExportFrames, SubtitlesAreBurntInAlsoThroughTheColourPassForPq) {
+    const struct {
+        int space, codec;
+        const char* name;
+    } cases[] = {{0, 4, "sdr.mp4"}, {6, 3, "pq.mp4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Settings s = movie(dir_ / c.name, 2, c.codec);
+        s.outputSpace = c.space;
+        // White over the left half of the frame.
+        s.subtitles = [](NVGcontext* vg, const dravkit::ui::Rect& r, std::int64_t) {
+            nvgBeginPath(vg);
+            nvgRect(vg, r.x, r.y, r.w / 2, r.h);
+            nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+            nvgFill(vg);
+        };
+        Exporter job(vg_, s, {{}, {}}, nullptr);
+        ASSERT_EQ(run(job), 1) << job.message();
+        const std::string luma = commandOutput("ffmpeg -v error -i '" + (dir_ / c.name) +
+                                               "' -frames:v 1 -vf 'format=gray,crop=1:1:40:45' -f rawvideo - ; "
+                                               "ffmpeg -v error -i '" + (dir_ / c.name) +
+                                               "' -frames:v 1 -vf 'format=gray,crop=1:1:120:45' -f rawvideo -");
+        ASSERT_EQ(luma.size(), 2u);
+        EXPECT_GT(std::uint8_t(luma[0]), 100);
+        EXPECT_LT(std::uint8_t(luma[1]), 30);
+    }
 }
 
 TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
