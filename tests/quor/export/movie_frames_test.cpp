@@ -251,6 +251,22 @@ TEST_F(ExportFrames, AReverseClipReopensItsReaderForEachEarlierFrame) {
     EXPECT_NE(job.progressText().find("; 7 reader(s) opened again for a reverse clip's frames"), std::string::npos);
 }
 
+TEST_F(ExportFrames, ARetimedClipLogsItsFirst96Frames) {
+    const std::string source = clip("source.mp4", 2.0);
+    std::vector<std::vector<Layer>> frames;
+    for (int i = 0; i < 97; ++i) {
+        Layer l = clipLayer(source, 0.02 * i, 2.0);
+        l.speed = 0.5;
+        l.speedText = "50%";
+        frames.push_back({l});
+    }
+    LogLines log;
+    Exporter job(vg_, movie(dir_ / "slow.mp4", 97), frames, nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    EXPECT_EQ(log.count("): V1 clip (clip), 50%, media "), 96);
+    EXPECT_EQ(log.count("movie: frame 95 (sequence frame 95): V1 clip (clip), 50%, media 1.900 s"), 1);
+}
+
 TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
     const std::string bad = dir_ / "bad.png";
     std::ofstream(bad) << "no picture";
