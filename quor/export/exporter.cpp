@@ -11,6 +11,7 @@
 #include "dravkit/sys/shims.h"
 #include "quor/app/clock.h"
 #include "quor/audio/play_program.h"
+#include "quor/export/export_gpu.h"
 
 namespace quor {
 
@@ -120,6 +121,7 @@ Exporter::Exporter(NVGcontext* vg, Settings settings, std::vector<std::vector<La
                             cq::color::spaceName(s.outputSpace),
                             hdr ? " (its own codes in half floats, read back 16 bits)"
                                 : " (composited in half floats, read back 16 bits)");
+        startThreads(false);
         return;
     }
     if (soundOnly_) {
@@ -242,9 +244,10 @@ void Exporter::openMovie() {
 void Exporter::startThreads(bool writer) {
     try {
         if (writer) writerThread_ = std::thread([this] { writerThread(); });
+        if (!soundOnly_) decodeThread_ = std::thread([this] { work(); });
     } catch (const std::system_error& e) {
-        // No thread runs: the writer is abandoned here and its file removed.
-        if (cq::media::MovieWriter* w = writer_.exchange(nullptr)) {
+        // No writer thread runs: the writer is abandoned here and its file removed.
+        if (cq::media::MovieWriter* w = writerThread_.joinable() ? nullptr : writer_.exchange(nullptr)) {
             char error[kErrorSize] = {};
             cq::media::finishMovieWriter(w, true, error, kErrorSize);
         }
@@ -258,6 +261,8 @@ Exporter::~Exporter() {
         cancelled_ = true;
     }
     wake_.notify_all();
+    if (decodeThread_.joinable()) decodeThread_.join();
+    if (stillThread_.joinable()) stillThread_.join();
     if (writerThread_.joinable()) writerThread_.join();
     // A writer whose thread never ran is dropped with its file.
     if (cq::media::MovieWriter* w = writer_.exchange(nullptr)) {
@@ -268,6 +273,7 @@ Exporter::~Exporter() {
         std::lock_guard<std::mutex> hold(lock_);
         decodedFrames_.clear();
     }
+    releaseGpu();
     std::lock_guard<std::mutex> hold(recycler_->mutex);
     recycler_->spares.clear();
     recycler_->spares.shrink_to_fit();
@@ -376,9 +382,10 @@ std::string Exporter::progressText() const {
 }
 
 int Exporter::preview(int& width, int& height, std::int64_t& frame) const {
-    width = height = 0;
+    width = previewWidth_;
+    height = previewHeight_;
     frame = previewFrame_;
-    return 0;  // no frame shown yet
+    return gpu_ && previewFrame_ >= 0 ? gpu_->previewImage : 0;
 }
 
 void Exporter::setPreview(bool wanted, int maxWidth, int maxHeight) {

@@ -147,6 +147,24 @@ public:
     // The sound-only progress line.
     std::string soundOnlyProgressText() const;
 
+    // The UI thread's share, once a display frame: composites decoded
+    // frames into the writer's buffers for at most `budgetMs`.
+    void step(double budgetMs);
+    // "RSS …; its GPU's: …" for the memory lines.
+    std::string memoryReport() const;
+    // The clock the watchdog reads, in milliseconds; tests set their own.
+    std::function<double()> clockMs;
+    static constexpr double kWatchdogMs = 120000;
+
+    // The long side a layer's picture is decoded at when shown in a
+    // boxWidth x boxHeight box.
+    static int decodeLongSide(const Layer& layer, int boxWidth, int boxHeight);
+    // The preview's size for a width x height movie in a maxWidth x maxHeight box.
+    static void previewSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
+    // The hash of a frame's rows: the first rowBytes / 8 little-endian words of each.
+    static std::uint64_t pixelHash(const std::uint8_t* pixels, int height, std::uint64_t stride,
+                                   std::uint64_t rowBytes);
+
 private:
     struct SoundMix;
 
@@ -157,6 +175,22 @@ private:
     void startSoundOnly();
     void startThreads(bool writerThread);
     void writerThread();
+
+    // The decode thread: each frame's pictures, one frame ahead.
+    void work();
+    // The still writer thread.
+    void writeStill();
+    void stepStill();
+    void stepMovie(double budgetMs);
+    // Draws a frame on the GPU and reads it back into `pixels`, `stride` bytes a row.
+    void renderFrame(const Input& input, std::uint8_t* pixels, int stride);
+    bool drawFrame(const Input& input, std::int32_t target, bool flag);
+    void drawConvertedSubtitles(const dravkit::ui::Rect& rect, std::int64_t sequenceFrame);
+    bool updatePreview(std::int32_t target, std::int64_t frame);
+    void logPixelHash(std::int64_t frame, const std::uint8_t* pixels, std::uint64_t stride);
+    void releaseGpu();
+    // The pictures' buffers go back through the recycler.
+    void dropPictures(Input& input);
 
     NVGcontext* vg_ = nullptr;
     Settings settings_;
@@ -195,6 +229,15 @@ private:
     double lastProgressMs_ = 0;
 
     std::thread writerThread_;
+    std::thread decodeThread_;
+    std::thread stillThread_;
+    std::vector<std::uint16_t> stillPixels_;
+
+    // GPU objects of the UI thread, made on first use (handles plus one).
+    struct Gpu;
+    std::unique_ptr<Gpu> gpu_;
+    int previewWidth_ = 0, previewHeight_ = 0;
+    double previewLastMs_ = -1, previewTotalMs_ = 0, previewMostMs_ = 0;
 };
 
 }  // namespace quor
