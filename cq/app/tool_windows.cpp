@@ -25,11 +25,6 @@ constexpr float kLargestBody = 16384;
 
 int px(float points, float scale) { return int(std::lround(points * scale)); }
 
-std::uint64_t nextUse() {
-    static std::uint64_t counter = 0;
-    return ++counter;
-}
-
 ToolWindowPlatform* platform() {
     Shell* s = shell();
     return s ? s->toolWindowPlatform() : nullptr;
@@ -78,13 +73,12 @@ bool readSizeText(const std::string& text, float& w, float& h) {
     return std::sscanf(text.c_str(), "%fx%f", &w, &h) == 2 && std::isfinite(w) && std::isfinite(h);
 }
 
-void removeAndFree(ToolWindow* window) {
-    auto& list = toolWindows();
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == window; }),
-               list.end());
-}
-
 }  // namespace
+
+std::uint64_t nextToolWindowUse() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
 
 const char* toolWindowKindName(ToolWindowKind kind) {
     switch (kind) {
@@ -234,7 +228,7 @@ void ToolWindow::sendPointer(int phase, float x, float y, float wheel, unsigned 
 void ToolWindow::pointerButton(int button, bool down, float x, float y, int clicks) {
     if (button != 0 && button != 1) return;
     if (down) {
-        lastUse = nextUse();
+        lastUse = nextToolWindowUse();
         sendPointer(1, x, y, 0, modifierBits() | (button == 1 ? 2u : 0u), clicks >= 2 ? 2 : 1);
     } else {
         sendPointer(2, x, y, 0, modifierBits(), 0);
@@ -463,7 +457,7 @@ ToolWindow* createToolWindow(DocWindow& document, ToolWindowKind kind, const std
         dravkit::logError("%s: %s: its window could not be made (%s)", tag, name.c_str(), error.c_str());
         return nullptr;
     }
-    w.lastUse = nextUse();
+    w.lastUse = nextToolWindowUse();
     const ToolRect made = p->frameRect(w);
     toolBodySize(kind, made.width, made.height, s, w.bodyWidth, w.bodyHeight);
     w.swapChain = p->makeSwapChain(w, w.bodyWidth, w.bodyHeight);

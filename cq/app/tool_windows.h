@@ -114,6 +114,9 @@ public:
     virtual ToolRect workArea(const DocWindow& document) = 0;
 };
 
+// The next value of the process-wide use counter (a new window, a click).
+std::uint64_t nextToolWindowUse();
+
 // The process-wide list, in creation order (all document windows).
 std::vector<std::unique_ptr<ToolWindow>>& toolWindows();
 ToolWindow* findToolWindow(const DocWindow* document, ToolWindowKind kind, const std::string& name);

@@ -68,9 +68,9 @@ protected:
     void SetUp() override {
         HeadlessWindows::SetUp();
         behaviour.toolOwners = &test.owners;
-        PaletteLayout& layout = paletteLayout();
-        layout = PaletteLayout{};
-        layout.loaded = true;
+        PaletteLayout fresh;  // nothing remembered, and no file read over it
+        fresh.loaded = true;
+        paletteLayout() = fresh;
         doc = openWindow("", true);
         ASSERT_NE(doc, nullptr);
         doc->resize(1600, 1000, 1.0f);
@@ -264,7 +264,9 @@ TEST(ToolKeys, RoutingByKindAndChord) {
     for (const Case& k : cases) {
         const K d = decideToolKey(k.kind, k.key, k.repeat, k.state, table, k.editing);
         EXPECT_EQ(d.kind, k.expect) << toolWindowKindName(k.kind) << " vk " << k.key.virtualKey;
-        if (d.kind == K::RunCommand) EXPECT_EQ(d.command, k.command);
+        if (d.kind == K::RunCommand) {
+            EXPECT_EQ(d.command, k.command);
+        }
     }
 }
 
