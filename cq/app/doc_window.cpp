@@ -259,7 +259,10 @@ void DocWindow::render(bool update) {
     g->rendering = false;
     if (g->contextMenuPending) {
         g->contextMenuPending = false;
-        if (Shell* s = shell()) s->showContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY);
+        // A palette's or Motion Editor's own menu opens over its window.
+        if (Shell* s = shell();
+            s && !showToolWindowContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY))
+            s->showContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY);
     }
     if (g->host->wantsClose()) {
         exitCode() = g->host->stoppedAfterError() ? 1 : 0;

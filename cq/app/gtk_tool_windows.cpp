@@ -170,6 +170,13 @@ public:
         return ToolRect{0, 0, work.width, work.height};
     }
 
+    bool showContextMenu(ToolWindow& tool, const ContextMenu& menu, float x, float y) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f || !tool.document) return false;
+        showGtkContextMenu(f->body, tool.document->id, menu, x, y);
+        return true;
+    }
+
 private:
     GtkDocumentWidgets widgets_;
     std::set<GtkWidget*> followed_;

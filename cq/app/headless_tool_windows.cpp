@@ -1,5 +1,6 @@
 #include "cq/app/headless_tool_windows.h"
 
+#include "cq/app/context_menu.h"
 #include "cq/app/doc_window.h"
 #include "cq/gpu/gpu.h"
 
@@ -50,6 +51,16 @@ void HeadlessToolWindows::setFrameRect(ToolWindow& window, const ToolRect& rect)
 
 gpu::Target* HeadlessToolWindows::makeSwapChain(ToolWindow&, int width, int height) {
     return gpu::offscreenFrameBuffer(width, height);
+}
+
+bool HeadlessToolWindows::showContextMenu(ToolWindow& window, const ContextMenu&, float, float) {
+    HeadlessFrame* f = frameOf(window);
+    if (!f || !window.document) return false;
+    ++f->menus;
+    // Nobody to choose: the document hears that nothing was, as with its own menus.
+    const int id = window.document->id;
+    queueLater([id] { deliverContextChoice(id, 0); });
+    return true;
 }
 
 ToolRect HeadlessToolWindows::workArea(const DocWindow& document) {

@@ -16,6 +16,7 @@ struct HeadlessFrame {
     bool visible = true;
     std::string title;
     int raises = 0;
+    int menus = 0;  // context menus shown over the body
 };
 
 class HeadlessToolWindows final : public ToolWindowPlatform {
@@ -29,6 +30,7 @@ public:
     void setFrameRect(ToolWindow& window, const ToolRect& rect) override;
     gpu::Target* makeSwapChain(ToolWindow& window, int width, int height) override;
     ToolRect workArea(const DocWindow& document) override;
+    bool showContextMenu(ToolWindow& window, const ContextMenu& menu, float x, float y) override;
 
     static HeadlessFrame* frameOf(const ToolWindow& window);
 

@@ -640,6 +640,24 @@ void presentToolWindows(DocWindow& document) {
     }
 }
 
+bool showToolWindowContextMenu(DocWindow& document, const ContextMenu& menu, float x, float y) {
+    quor::ToolWindowOwners* o = toolWindowOwners(&document);
+    ToolWindowPlatform* p = platform();
+    if (!o || !p) return false;
+    ToolWindow* w = nullptr;
+    if (o->effectPalettes.contextMenuOwner) {
+        const std::string name = o->effectPalettes.contextMenuOwner();
+        if (!name.empty()) w = findToolWindow(&document, ToolWindowKind::EffectPalette, name);
+    }
+    if (!w && o->motionEditors.contextMenuOwner) {
+        const std::string name = o->motionEditors.contextMenuOwner();
+        if (!name.empty()) w = findToolWindow(&document, ToolWindowKind::MotionEditor, name);
+    }
+    if (!w || w->closed || !w->frame || !p->showContextMenu(*w, menu, x, y)) return false;
+    markDrawing(&document);
+    return true;
+}
+
 bool closeToolWindowOnEsc(DocWindow& document) {
     ToolWindow* chosen = nullptr;
     for (auto& w : toolWindows()) {

@@ -26,6 +26,7 @@ struct ToolWindowOwners;
 namespace cq::app {
 
 class DocWindow;
+struct ContextMenu;
 
 enum class ToolWindowKind : int { Scope = 0, EffectPalette = 1, MotionEditor = 2, Viewer = 3 };
 // "scope", "effect-palette", "motion-editor", else "viewer": the log tag.
@@ -112,6 +113,9 @@ public:
     virtual gpu::Target* makeSwapChain(ToolWindow& window, int width, int height) = 0;
     // The work area of the document's display, in its client pixels.
     virtual ToolRect workArea(const DocWindow& document) = 0;
+    // Shows a context menu over the body at (x, y) points in it; the choice
+    // goes to the document window. False when it could not.
+    virtual bool showContextMenu(ToolWindow& window, const ContextMenu& menu, float x, float y) = 0;
 };
 
 // The next value of the process-wide use counter (a new window, a click).
@@ -137,6 +141,9 @@ void clampToolWindowRect(const ToolWindow& window, ToolRect& rect, bool* heightC
 void syncToolWindows(DocWindow& document);
 // Copies each owner's picture into its window's swap chain.
 void presentToolWindows(DocWindow& document);
+// Shows the context menu the app asked for over the palette or Motion Editor
+// it belongs to; false when it belongs to none (the document shows it).
+bool showToolWindowContextMenu(DocWindow& document, const ContextMenu& menu, float x, float y);
 // Esc in the document: closes its scope window used last; true when it did.
 bool closeToolWindowOnEsc(DocWindow& document);
 // Destroys every tool window of a closing document window.

@@ -74,6 +74,8 @@ struct EffectPalettes {
     std::function<void(const std::string& name, const dravkit::ui::KeyEvent& key)> key;
     std::function<void(const std::string& name, const std::string& utf8)> typed;
     std::function<bool(const std::string& name, ToolPicture& picture)> picture;
+    // The palette whose context menu the app's frame asked for; empty for none.
+    std::function<std::string()> contextMenuOwner;
 };
 
 struct MotionEditors {
@@ -93,6 +95,8 @@ struct MotionEditors {
     std::function<void(const std::string& name, const std::string& utf8)> typed;
     std::function<bool(const std::string& name)> editingText;
     std::function<bool(const std::string& name, ToolPicture& picture)> picture;
+    // The editor whose context menu the app's frame asked for; empty for none.
+    std::function<std::string()> contextMenuOwner;
 };
 
 struct ToolWindowOwners {

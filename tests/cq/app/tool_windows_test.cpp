@@ -230,6 +230,25 @@ TEST_F(ToolWindows, EscClosesTheScopeUsedLastAndPointerFlags) {
     EXPECT_EQ(test.pointers[1].clicks, 2);
 }
 
+TEST_F(ToolWindows, AContextMenuOpensOverThePaletteItBelongsTo) {
+    test.palette("a");
+    syncToolWindows(*doc);
+    std::string owner;
+    test.owners.effectPalettes.contextMenuOwner = [&] { return owner; };
+    ContextMenu menu;
+    menu.items.push_back({"Reset", "", 7, true, false, false, {}});
+    struct Case {
+        const char* owner;
+        bool shownThere;
+    } cases[] = {{"a", true}, {"", false}, {"other", false}};
+    for (const Case& c : cases) {
+        owner = c.owner;
+        const int before = HeadlessToolWindows::frameOf(*palette("a"))->menus;
+        EXPECT_EQ(showToolWindowContextMenu(*doc, menu, 10, 10), c.shownThere) << c.owner;
+        EXPECT_EQ(HeadlessToolWindows::frameOf(*palette("a"))->menus - before, c.shownThere ? 1 : 0) << c.owner;
+    }
+}
+
 TEST(ToolKeys, RoutingByKindAndChord) {
     std::vector<Shortcut> table = {
         {parseShortcut("Ctrl+C"), "key:cmd+c"},
