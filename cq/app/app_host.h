@@ -10,6 +10,7 @@
 namespace quor {
 struct QuorOptions;
 class QuorApp;
+struct ToolWindowOwners;
 }
 
 namespace cq::app {
@@ -79,6 +80,8 @@ public:
     // The editor's application object behind this host; null for a stand-in
     // (the menus then treat the window as one without an app).
     virtual quor::QuorApp* quorApp() { return nullptr; }
+    // The owners of the window's floating tool windows; null for none.
+    virtual quor::ToolWindowOwners* toolWindowOwners() { return nullptr; }
 };
 
 // Makes a window's application from its launch options; null when it

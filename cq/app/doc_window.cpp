@@ -13,6 +13,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/tool_windows.h"
 #include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "quor/app/clock.h"
@@ -156,6 +157,8 @@ bool DocWindow::keyDown(const PhysicalKey& key, bool repeat, const KeyState& sta
     AppHost* a = app();
     if (!a) return false;
     setCurrentWindow(this);
+    // Esc closes the scope window used last before the app sees it.
+    if (key.virtualKey == 27 && !repeat && !state.alt && !state.ctrl && closeToolWindowOnEsc(*this)) return true;
     const KeyDecision d = decideKeyDown(key, repeat, state, menuAccelerators(), menuAccessKeyCheck());
     altUsed_ = altUsed_ || d.altUsed;
     switch (d.kind) {
@@ -245,14 +248,21 @@ void DocWindow::render(bool update) {
         sizes.pointWidth = roundedPoints(pixelWidth, scale);
         sizes.pointHeight = roundedPoints(pixelHeight, scale);
         sizes.now = quor::nowSeconds();
-        g->host->frame(sizes, update, [] { cq::gpu::present(); });
+        g->host->frame(sizes, update, [this] {
+            presentToolWindows(*this);
+            cq::gpu::present();
+        });
+        if (update) syncToolWindows(*this);
     }
     g->lastDraw = quor::nowSeconds();
     dirty = false;
     g->rendering = false;
     if (g->contextMenuPending) {
         g->contextMenuPending = false;
-        if (Shell* s = shell()) s->showContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY);
+        // A palette's or Motion Editor's own menu opens over its window.
+        if (Shell* s = shell();
+            s && !showToolWindowContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY))
+            s->showContextMenu(*this, g->contextMenu, g->contextMenuX, g->contextMenuY);
     }
     if (g->host->wantsClose()) {
         exitCode() = g->host->stoppedAfterError() ? 1 : 0;
@@ -276,6 +286,7 @@ void DocWindow::close() {
     if (it == list.end()) return;
     list.erase(it);
     forgetWindowFiles(id);
+    closeToolWindowsOf(*this);
     if (core().current == this) core().current = list.empty() ? nullptr : list.back();
     if (Shell* s = shell()) s->destroyWindow(*this);
     destroy();

@@ -7,6 +7,7 @@
 
 #include "cq/app/doc_window.h"
 #include "cq/app/graphics.h"
+#include "cq/app/gtk_tool_windows.h"
 #include "cq/app/gtk_window_parts.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
@@ -34,7 +35,16 @@ int idOf(gpointer data) { return GPOINTER_TO_INT(data); }
 
 class GtkShell final : public Shell {
 public:
-    explicit GtkShell(unsigned long visual) : visual_(visual) { activeShell = this; }
+    explicit GtkShell(unsigned long visual)
+        : visual_(visual), toolWindows_(makeGtkToolWindows([this](const DocWindow& doc, GtkWidget*& window,
+                                                                     GtkWidget*& area) {
+              GtkWin* w = win(ShellRecords::of(const_cast<DocWindow&>(doc)));
+              window = w ? w->window : nullptr;
+              area = w ? w->area : nullptr;
+              return w != nullptr;
+          })) {
+        activeShell = this;
+    }
     ~GtkShell() override {
         uninstallGtkParts();
         if (activeShell == this) activeShell = nullptr;
@@ -206,6 +216,8 @@ public:
         return w ? w->window : nullptr;
     }
 
+    ToolWindowPlatform* toolWindowPlatform() override { return toolWindows_.get(); }
+
     void quit(int code) override {
         exitCode = code;
         if (MainLoop* loop = mainLoop()) loop->quit();
@@ -213,6 +225,7 @@ public:
 
 private:
     unsigned long visual_;
+    std::unique_ptr<ToolWindowPlatform> toolWindows_;
 
     bool failed() {
         ModalScope modal;
@@ -329,12 +342,7 @@ private:
                          G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer data) -> gboolean {
                              if (!record(data)) return FALSE;
                              setModifierState(modifierBits(e->state));
-                             const int dir = e->direction == GDK_SCROLL_UP     ? 0
-                                             : e->direction == GDK_SCROLL_DOWN ? 1
-                                             : e->direction == GDK_SCROLL_LEFT ? 2
-                                             : e->direction == GDK_SCROLL_RIGHT ? 3
-                                                                                 : 4;
-                             recs()->wheel(idOf(data), wheelNotches(dir, e->delta_x, e->delta_y));
+                             recs()->wheel(idOf(data), scrollNotches(e));
                              return TRUE;
                          }),
                          d);

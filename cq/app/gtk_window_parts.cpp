@@ -1,4 +1,5 @@
 #include "cq/app/gtk_window_parts.h"
+#include "cq/app/input_translate.h"
 
 #include <map>
 #include <memory>
@@ -316,6 +317,15 @@ void uninstallGtkParts() {
     cq::platform::setDialogRunner(nullptr);
     dravkit::ui::platform::setOwnerHook(nullptr);
     setLayoutLookup(nullptr);
+}
+
+WheelNotches scrollNotches(const GdkEventScroll* e) {
+    const int dir = e->direction == GDK_SCROLL_UP     ? 0
+                    : e->direction == GDK_SCROLL_DOWN ? 1
+                    : e->direction == GDK_SCROLL_LEFT ? 2
+                    : e->direction == GDK_SCROLL_RIGHT ? 3
+                                                        : 4;
+    return wheelNotches(dir, e->delta_x, e->delta_y);
 }
 
 }  // namespace cq::app

@@ -4,10 +4,15 @@
 // file drops of "text/uri-list". This header keeps GTK out of its includers.
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventScroll GdkEventScroll;
 
 namespace cq::app {
 
 struct ContextMenu;
+struct WheelNotches;
+
+// The notches of a scroll event, towards the user negative.
+WheelNotches scrollNotches(const GdkEventScroll* event);
 
 // Pops the menu up at (x, y) in the area's coordinates; once the menu has
 // closed, the chosen id (0 for none) reaches the window with `windowId`.

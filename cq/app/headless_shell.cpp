@@ -3,6 +3,7 @@
 #include "cq/app/context_menu.h"
 
 #include "cq/app/doc_window.h"
+#include "cq/app/headless_tool_windows.h"
 #include "cq/gpu/gpu.h"
 #include "cq/app/input_translate.h"
 #include "cq/app/main_loop.h"
@@ -11,10 +12,13 @@
 
 namespace cq::app {
 
-HeadlessShell::HeadlessShell() : records_(std::make_unique<ShellRecords>()) {}
+HeadlessShell::HeadlessShell()
+    : records_(std::make_unique<ShellRecords>()), toolWindows_(std::make_unique<HeadlessToolWindows>()) {}
 HeadlessShell::~HeadlessShell() = default;
 
 ShellRecords& HeadlessShell::records() { return *records_; }
+
+ToolWindowPlatform* HeadlessShell::toolWindowPlatform() { return toolWindows_.get(); }
 
 bool HeadlessShell::createWindow(DocWindow& window, bool) {
     records_->add(window);

@@ -9,6 +9,7 @@
 namespace cq::app {
 
 class ShellRecords;
+class HeadlessToolWindows;
 
 class HeadlessShell final : public Shell {
 public:
@@ -29,12 +30,14 @@ public:
     void zoom(DocWindow&) override {}
     void* nativeWindow(DocWindow&) override { return nullptr; }
     void quit(int exitCode) override;
+    ToolWindowPlatform* toolWindowPlatform() override;
 
     // The windows' records, through which tests deliver input.
     ShellRecords& records();
 
 private:
     std::unique_ptr<ShellRecords> records_;
+    std::unique_ptr<HeadlessToolWindows> toolWindows_;
 };
 
 }  // namespace cq::app

@@ -18,6 +18,7 @@
 #include "quor/app/args.h"
 #include "cq/platform/alert.h"
 #include "quor/app/quor_app.h"
+#include "quor/app/tool_window_owners.h"
 #include "quor/library/media_cache.h"
 
 namespace cq::app {
@@ -58,6 +59,7 @@ public:
     }
 
     quor::QuorApp* quorApp() override { return app_.get(); }
+    quor::ToolWindowOwners* toolWindowOwners() override { return &toolOwners_; }
 
     void firstFrame() override {
         quor::QuorApp& a = *app_;
@@ -156,6 +158,7 @@ public:
 private:
     NVGcontext* vg_;
     dravkit::ui::InterfaceFonts fonts_;  // the paths the context's text and mono faces came from
+    quor::ToolWindowOwners toolOwners_;  // filled by the app's subsystems
     std::unique_ptr<quor::QuorApp> app_;
     dravkit::ui::Input input_;
     dravkit::ui::Ui ui_;

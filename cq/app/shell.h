@@ -10,6 +10,7 @@
 namespace cq::app {
 
 class DocWindow;
+class ToolWindowPlatform;
 
 // One entry of a context menu; ids of 0 and below cannot be chosen.
 struct ContextItem {
@@ -45,6 +46,8 @@ public:
     virtual void zoom(DocWindow& window) = 0;
     virtual void* nativeWindow(DocWindow& window) = 0;
     virtual void quit(int exitCode) = 0;  // any thread
+    // The native side of floating tool windows; null when the shell has none.
+    virtual ToolWindowPlatform* toolWindowPlatform() { return nullptr; }
 
     int exitCode = 0;  // stored by quit
 };

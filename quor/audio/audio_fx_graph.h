@@ -13,20 +13,18 @@
 
 #include "quor/anim/audio_fx.h"
 #include "quor/app/quor_app.h"
+#include "quor/app/tool_window_owners.h"
 #include "quor/audio/audio_fx_display.h"
 
 namespace quor {
 
-// The palette window; until it is built, only the record of one palette
-// that its graph reads, given by the caller.
-struct EffectPalettes {
-    struct Palette {
-        dravkit::ui::Ui* ui = nullptr;
-        std::string idPrefix;        // of hit ids
-        std::string automationName;  // "afx." ... for an audio effect
-        std::map<std::string, QuorApp::NamedRect>* namedRects = nullptr;  // may be absent
-        bool effectOn = true;
-    };
+// The record of one palette that its graph reads, given by the caller.
+struct EffectPalettes::Palette {
+    dravkit::ui::Ui* ui = nullptr;
+    std::string idPrefix;        // of hit ids
+    std::string automationName;  // "afx." ... for an audio effect
+    std::map<std::string, QuorApp::NamedRect>* namedRects = nullptr;  // may be absent
+    bool effectOn = true;
 };
 
 // What one frame of a graph works from.

@@ -27,6 +27,7 @@ struct FakeBehaviour {
     bool error = false;
     bool mayClose = true;
     std::function<void(int frame)> onFrame;
+    quor::ToolWindowOwners* toolOwners = nullptr;  // the test's owners of tool windows
 };
 
 class FakeApp final : public AppHost {
@@ -43,6 +44,7 @@ public:
         present();
         if (b_.onFrame) b_.onFrame(log_.frames);
     }
+    quor::ToolWindowOwners* toolWindowOwners() override { return b_.toolOwners; }
     bool wantsClose() override { return b_.wantsClose; }
     bool wantsFrames() const override { return false; }
     double frameInterval() const override { return 0.25; }

@@ -1,0 +1,534 @@
+#include "cq/app/gtk_tool_windows.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "cq/app/doc_window.h"
+#include "cq/app/graphics.h"
+#include "cq/app/gtk_window_parts.h"
+#include "cq/app/input_translate.h"
+#include "cq/app/main_loop.h"
+#include "cq/gpu/gpu.h"
+
+namespace cq::app {
+namespace {
+
+// A move or resize counts as ended once the frame has kept still this long.
+constexpr guint kSettleMs = 250;
+
+struct GtkFrame {
+    ToolWindow* tool = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* fixed = nullptr;
+    GtkWidget* body = nullptr;
+    GtkIMContext* im = nullptr;
+    ToolRect rect;  // document client pixels
+    int originX = 0;  // the document's client origin on the screen (pixels) last followed
+    int originY = 0;
+    guint settle = 0;
+    bool closePressed = false;
+    std::set<unsigned> keysDown;
+};
+
+GtkFrame* frameOf(const ToolWindow& w) { return static_cast<GtkFrame*>(w.frame); }
+
+int roundPx(double v) { return int(std::lround(v)); }
+
+// A handler as GLib takes it (a function, so commas in its body are safe).
+template <class F>
+GCallback cb(F handler) {
+    return reinterpret_cast<GCallback>(handler);
+}
+
+class GtkToolWindows final : public ToolWindowPlatform {
+public:
+    explicit GtkToolWindows(GtkDocumentWidgets widgets) : widgets_(std::move(widgets)) {}
+
+    bool createFrame(ToolWindow& tool, const ToolRect& rect, std::string& error) override {
+        GtkWidget* docWindow = nullptr;
+        GtkWidget* docArea = nullptr;
+        if (!tool.document || !widgets_(*tool.document, docWindow, docArea) || !docWindow || !docArea) {
+            error = "the document has no window";
+            return false;
+        }
+        auto* f = new GtkFrame();
+        f->tool = &tool;
+        f->rect = rect;
+        documentOrigin(*tool.document, f->originX, f->originY);
+        f->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        if (GdkVisual* v = gtk_widget_get_visual(docWindow)) gtk_widget_set_visual(f->window, v);
+        gtk_window_set_title(GTK_WINDOW(f->window), tool.title.c_str());
+        gtk_window_set_transient_for(GTK_WINDOW(f->window), GTK_WINDOW(docWindow));
+        if (tool.isPalette()) {
+            gtk_window_set_decorated(GTK_WINDOW(f->window), FALSE);
+            gtk_window_set_type_hint(GTK_WINDOW(f->window), GDK_WINDOW_TYPE_HINT_UTILITY);
+            gtk_window_set_skip_taskbar_hint(GTK_WINDOW(f->window), TRUE);
+        }
+        gtk_widget_set_app_paintable(f->window, TRUE);
+        f->fixed = gtk_fixed_new();
+        f->body = gtk_drawing_area_new();
+        gtk_widget_set_app_paintable(f->body, TRUE);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_widget_set_double_buffered(f->body, FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gtk_widget_set_can_focus(f->body, TRUE);
+        gtk_widget_add_events(f->body, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                           GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                                           GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+        gtk_widget_add_events(f->window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
+        gtk_fixed_put(GTK_FIXED(f->fixed), f->body, 0, 0);
+        gtk_container_add(GTK_CONTAINER(f->window), f->fixed);
+        f->im = gtk_im_multicontext_new();
+        tool.frame = f;
+        wire(*f);
+        follow(docWindow);
+        applyRect(*f, rect, true);
+        gtk_widget_show_all(f->window);
+        gtk_widget_realize(f->body);
+        GdkWindow* gw = gtk_widget_get_window(f->body);
+        if (!gw || !gdk_window_ensure_native(gw)) {
+            destroyFrame(tool);
+            error = "no native window for its body";
+            return false;
+        }
+        gtk_im_context_set_client_window(f->im, gw);
+        gtk_window_present(GTK_WINDOW(f->window));
+        return true;
+    }
+
+    void destroyFrame(ToolWindow& tool) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) return;
+        tool.frame = nullptr;
+        f->tool = nullptr;
+        if (f->settle) g_source_remove(f->settle);
+        if (f->im) {
+            gtk_im_context_set_client_window(f->im, nullptr);
+            g_object_unref(f->im);
+        }
+        releaseDeviceContext();
+        gtk_widget_destroy(f->window);
+        delete f;
+    }
+
+    void setTitle(ToolWindow& tool, const std::string& title) override {
+        if (GtkFrame* f = frameOf(tool)) {
+            gtk_window_set_title(GTK_WINDOW(f->window), title.c_str());
+            gtk_widget_queue_draw(f->window);  // the caption shows it
+        }
+    }
+
+    void hide(ToolWindow& tool) override {
+        if (GtkFrame* f = frameOf(tool)) gtk_widget_hide(f->window);
+    }
+
+    void raise(ToolWindow& tool) override {
+        if (GtkFrame* f = frameOf(tool)) gtk_window_present(GTK_WINDOW(f->window));
+    }
+
+    ToolRect frameRect(const ToolWindow& tool) override {
+        GtkFrame* f = frameOf(tool);
+        return f ? f->rect : ToolRect{};
+    }
+
+    void setFrameRect(ToolWindow& tool, const ToolRect& rect) override {
+        if (GtkFrame* f = frameOf(tool)) applyRect(*f, rect, false);
+    }
+
+    gpu::Target* makeSwapChain(ToolWindow& tool, int width, int height) override {
+        GtkFrame* f = frameOf(tool);
+        GdkWindow* gw = f ? gtk_widget_get_window(f->body) : nullptr;
+        if (!gw) return nullptr;
+        gpu::Target* t = gpu::panelSwapChain(reinterpret_cast<void*>(gdk_x11_window_get_xid(gw)), width, height,
+                                             tool.scale());
+        releaseDeviceContext();
+        return t;
+    }
+
+    ToolRect workArea(const DocWindow& document) override {
+        GtkWidget* window = nullptr;
+        GtkWidget* area = nullptr;
+        GdkRectangle work{0, 0, document.pixelWidth, document.pixelHeight};
+        const float s = document.scale > 0 ? document.scale : 1.0f;
+        int ox = 0, oy = 0;
+        documentOrigin(document, ox, oy);
+        if (widgets_(document, window, area) && window) {
+            GdkDisplay* display = gdk_display_get_default();
+            GdkWindow* gw = gtk_widget_get_window(window);
+            if (GdkMonitor* m = display && gw ? gdk_display_get_monitor_at_window(display, gw) : nullptr) {
+                gdk_monitor_get_workarea(m, &work);
+                return ToolRect{roundPx(work.x * s) - ox, roundPx(work.y * s) - oy, roundPx(work.width * s),
+                                roundPx(work.height * s)};
+            }
+        }
+        return ToolRect{0, 0, work.width, work.height};
+    }
+
+    bool showContextMenu(ToolWindow& tool, const ContextMenu& menu, float x, float y) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f || !tool.document) return false;
+        showGtkContextMenu(f->body, tool.document->id, menu, x, y);
+        return true;
+    }
+
+private:
+    GtkDocumentWidgets widgets_;
+    std::set<GtkWidget*> followed_;
+
+    // The document's client origin on the screen, in pixels.
+    void documentOrigin(const DocWindow& document, int& x, int& y) {
+        x = y = 0;
+        GtkWidget* window = nullptr;
+        GtkWidget* area = nullptr;
+        if (!widgets_(document, window, area) || !area) return;
+        GdkWindow* gw = gtk_widget_get_window(area);
+        if (!gw) return;
+        gint rx = 0, ry = 0;
+        gdk_window_get_origin(gw, &rx, &ry);
+        const float s = document.scale > 0 ? document.scale : 1.0f;
+        x = roundPx(rx * s);
+        y = roundPx(ry * s);
+    }
+
+    // Puts the frame at `rect` and lays its body out.
+    void applyRect(GtkFrame& f, const ToolRect& rect, bool force) {
+        ToolWindow& tool = *f.tool;
+        const float s = tool.scale();
+        const bool moved = force || rect.x != f.rect.x || rect.y != f.rect.y;
+        const bool sized = force || rect.width != f.rect.width || rect.height != f.rect.height;
+        f.rect = rect;
+        int bx = 0, by = 0;
+        if (tool.isPalette()) {
+            bx = roundPx(kPaletteBorder * s);
+            by = roundPx(kPaletteCaption * s);
+        }
+        int bw = 1, bh = 1;
+        toolBodySize(tool.kind, rect.width, rect.height, s, bw, bh);
+        gtk_fixed_move(GTK_FIXED(f.fixed), f.body, roundPx(bx / s), roundPx(by / s));
+        gtk_widget_set_size_request(f.body, std::max(1, roundPx(bw / s)), std::max(1, roundPx(bh / s)));
+        if (tool.isPalette()) {
+            gtk_widget_set_size_request(f.window, roundPx(kPaletteMinWidth), roundPx(kPaletteMinHeight));
+        }
+        if (sized) gtk_window_resize(GTK_WINDOW(f.window), std::max(1, roundPx(rect.width / s)),
+                                     std::max(1, roundPx(rect.height / s)));
+        if (moved) {
+            int ox = 0, oy = 0;
+            documentOrigin(*tool.document, ox, oy);
+            f.originX = ox;
+            f.originY = oy;
+            gtk_window_move(GTK_WINDOW(f.window), roundPx((rect.x + ox) / s), roundPx((rect.y + oy) / s));
+        }
+    }
+
+    // Owned palettes move with their document's window.
+    void follow(GtkWidget* docWindow) {
+        if (!followed_.insert(docWindow).second) return;
+        g_signal_connect(docWindow, "configure-event",
+                         cb(+[](GtkWidget* w, GdkEventConfigure*, gpointer) -> gboolean {
+                             const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(w));
+                             if (state & GDK_WINDOW_STATE_ICONIFIED) return FALSE;
+                             g_idle_add(+[](gpointer) -> gboolean {
+                                 followDocuments();
+                                 return G_SOURCE_REMOVE;
+                             },
+                                        nullptr);
+                             return FALSE;
+                         }),
+                         nullptr);
+        g_signal_connect(docWindow, "destroy", cb(+[](GtkWidget* w, gpointer self) {
+                             static_cast<GtkToolWindows*>(self)->followed_.erase(w);
+                         }),
+                         this);
+    }
+
+    static GtkToolWindows* self() {
+        Shell* s = shell();
+        return s ? dynamic_cast<GtkToolWindows*>(s->toolWindowPlatform()) : nullptr;
+    }
+
+    static void followDocuments() {
+        GtkToolWindows* me = self();
+        if (!me) return;
+        for (auto& t : toolWindows()) {
+            GtkFrame* f = frameOf(*t);
+            if (!f || t->closed || !t->owned || !t->isPalette() || !t->document) continue;
+            int ox = 0, oy = 0;
+            me->documentOrigin(*t->document, ox, oy);
+            if (ox == f->originX && oy == f->originY) continue;
+            f->originX = ox;
+            f->originY = oy;
+            const float s = t->scale();
+            gtk_window_move(GTK_WINDOW(f->window), roundPx((f->rect.x + ox) / s), roundPx((f->rect.y + oy) / s));
+        }
+    }
+
+    static ToolWindow* toolOf(gpointer data) {
+        auto* f = static_cast<GtkFrame*>(data);
+        return f ? f->tool : nullptr;
+    }
+
+    static float pixels(GtkWidget* widget, double v) { return float(v * gtk_widget_get_scale_factor(widget)); }
+
+    static void paintChrome(GtkFrame& f, cairo_t* cr) {
+        ToolWindow& tool = *f.tool;
+        const double w = gtk_widget_get_allocated_width(f.window);
+        const double h = gtk_widget_get_allocated_height(f.window);
+        cairo_set_source_rgb(cr, 37 / 255.0, 37 / 255.0, 41 / 255.0);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 60 / 255.0, 60 / 255.0, 66 / 255.0);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 0, kPaletteCaption - 1, w, 1);
+        cairo_fill(cr);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* glyphs = pango_font_description_from_string("Noto Sans Symbols 2 10");
+        pango_layout_set_font_description(layout, glyphs);
+        auto centred = [&](const char* text, double x0, double x1) {
+            pango_layout_set_text(layout, text, -1);
+            int tw = 0, th = 0;
+            pango_layout_get_pixel_size(layout, &tw, &th);
+            cairo_move_to(cr, (x0 + x1 - tw) / 2, 13 - th / 2.0);
+            pango_cairo_show_layout(cr, layout);
+        };
+        cairo_set_source_rgb(cr, 170 / 255.0, 170 / 255.0, 178 / 255.0);
+        centred("\u2715", 4, 24);
+        const bool effect = tool.kind == ToolWindowKind::EffectPalette;
+        if (effect) centred("\u2261\u25BE", w - 34, w - 6);
+        pango_font_description_free(glyphs);
+        PangoFontDescription* font = pango_font_description_from_string("Noto Sans SemiBold 9");
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, tool.title.c_str(), -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_width(layout, int(std::max(1.0, w - 8 - (effect ? 40 : 0) - 30)) * PANGO_SCALE);
+        int tw = 0, th = 0;
+        pango_layout_get_pixel_size(layout, &tw, &th);
+        cairo_set_source_rgb(cr, 236 / 255.0, 236 / 255.0, 240 / 255.0);
+        cairo_move_to(cr, 30, (kPaletteCaption - th) / 2.0);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(font);
+        g_object_unref(layout);
+    }
+
+    // The frame's zones in points: resize edges, the close box, the caption.
+    static bool frameZone(GtkFrame& f, double x, double y, GdkWindowEdge& edge, bool& caption, bool& close) {
+        const double w = gtk_widget_get_allocated_width(f.window);
+        const double h = gtk_widget_get_allocated_height(f.window);
+        caption = close = false;
+        const bool left = x < 6, right = x >= w - 6, bottom = y >= h - 6, top = y < 3;
+        if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+        else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+        else if (top && right) edge = GDK_WINDOW_EDGE_NORTH_EAST;
+        else if (top && left) edge = GDK_WINDOW_EDGE_NORTH_WEST;
+        else if (bottom) edge = GDK_WINDOW_EDGE_SOUTH;
+        else if (right) edge = GDK_WINDOW_EDGE_EAST;
+        else if (left) edge = GDK_WINDOW_EDGE_WEST;
+        else if (top) edge = GDK_WINDOW_EDGE_NORTH;
+        else {
+            close = x >= 4 && x < 24 && y >= 3 && y < 23;
+            const bool corner = f.tool->kind == ToolWindowKind::EffectPalette && x >= w - 34 && x < w - 6 && y >= 3 &&
+                                y < 23;
+            caption = y < kPaletteCaption && !close && !corner;
+            return false;
+        }
+        return true;
+    }
+
+    static void wire(GtkFrame& f) {
+        gpointer d = &f;
+        g_signal_connect(f.window, "draw", cb(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             if (fr->tool && fr->tool->isPalette()) paintChrome(*fr, cr);
+                             else {
+                                 cairo_set_source_rgb(cr, 0, 0, 0);
+                                 cairo_paint(cr);
+                             }
+                             return FALSE;
+                         }),
+                         d);
+        g_signal_connect(f.window, "button-press-event",
+                         cb(+[](GtkWidget* w, GdkEventButton* e, gpointer data) -> gboolean {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             if (!fr->tool || !fr->tool->isPalette() || e->button != 1 || e->type != GDK_BUTTON_PRESS)
+                                 return FALSE;
+                             fr->tool->lastUse = nextToolWindowUse();
+                             gtk_widget_grab_focus(fr->body);
+                             GdkWindowEdge edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+                             bool caption = false, close = false;
+                             if (frameZone(*fr, e->x, e->y, edge, caption, close))
+                                 gtk_window_begin_resize_drag(GTK_WINDOW(w), edge, int(e->button), int(e->x_root),
+                                                              int(e->y_root), e->time);
+                             else if (caption)
+                                 gtk_window_begin_move_drag(GTK_WINDOW(w), int(e->button), int(e->x_root),
+                                                            int(e->y_root), e->time);
+                             fr->closePressed = close;
+                             return TRUE;
+                         }),
+                         d);
+        g_signal_connect(f.window, "button-release-event",
+                         cb(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             if (!fr->tool || !fr->tool->isPalette() || e->button != 1) return FALSE;
+                             GdkWindowEdge edge;
+                             bool caption = false, close = false;
+                             frameZone(*fr, e->x, e->y, edge, caption, close);
+                             if (close && fr->closePressed) fr->tool->closeByUser("its close box");
+                             fr->closePressed = false;
+                             return TRUE;
+                         }),
+                         d);
+        g_signal_connect(f.window, "configure-event",
+                         cb(+[](GtkWidget*, GdkEventConfigure* e, gpointer data) -> gboolean {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             ToolWindow* t = fr->tool;
+                             if (!t || !t->document) return FALSE;
+                             GtkToolWindows* me = self();
+                             if (!me) return FALSE;
+                             const float s = t->scale();
+                             int ox = 0, oy = 0;
+                             me->documentOrigin(*t->document, ox, oy);
+                             const ToolRect r{roundPx(e->x * s) - ox, roundPx(e->y * s) - oy, roundPx(e->width * s),
+                                              roundPx(e->height * s)};
+                             if (r.x == fr->rect.x && r.y == fr->rect.y && r.width == fr->rect.width &&
+                                 r.height == fr->rect.height)
+                                 return FALSE;
+                             const bool sized = r.width != fr->rect.width || r.height != fr->rect.height;
+                             fr->rect = r;
+                             fr->originX = ox;
+                             fr->originY = oy;
+                             if (sized) {
+                                 int bw = 1, bh = 1;
+                                 toolBodySize(t->kind, r.width, r.height, s, bw, bh);
+                                 gtk_widget_set_size_request(fr->body, std::max(1, roundPx(bw / s)),
+                                                             std::max(1, roundPx(bh / s)));
+                             }
+                             if (!t->isPalette()) {
+                                 t->updateBodySize();
+                                 return FALSE;
+                             }
+                             if (fr->settle) g_source_remove(fr->settle);
+                             fr->settle = g_timeout_add(kSettleMs, +[](gpointer p) -> gboolean {
+                                 auto* f2 = static_cast<GtkFrame*>(p);
+                                 f2->settle = 0;
+                                 if (f2->tool && !f2->tool->closed) f2->tool->moveEnded();
+                                 return G_SOURCE_REMOVE;
+                             },
+                                                        fr);
+                             return FALSE;
+                         }),
+                         d);
+        g_signal_connect(f.window, "delete-event", cb(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                             if (ToolWindow* t = toolOf(data)) t->closeByUser("its close button");
+                             return TRUE;
+                         }),
+                         d);
+        g_signal_connect(f.body, "button-press-event",
+                         cb(+[](GtkWidget* area, GdkEventButton* e, gpointer data) -> gboolean {
+                             ToolWindow* t = toolOf(data);
+                             const int button = e->button == 1 ? 0 : e->button == 3 ? 1 : -1;
+                             if (!t || button < 0 || e->type == GDK_3BUTTON_PRESS) return FALSE;
+                             gtk_widget_grab_focus(area);
+                             setModifierState(modifierBits(e->state));
+                             t->pointerButton(button, true, pixels(area, e->x), pixels(area, e->y),
+                                              e->type == GDK_2BUTTON_PRESS ? 2 : 1);
+                             scheduleTick(1);
+                             return TRUE;
+                         }),
+                         d);
+        g_signal_connect(f.body, "button-release-event",
+                         cb(+[](GtkWidget* area, GdkEventButton* e, gpointer data) -> gboolean {
+                             ToolWindow* t = toolOf(data);
+                             const int button = e->button == 1 ? 0 : e->button == 3 ? 1 : -1;
+                             if (!t || button < 0) return FALSE;
+                             setModifierState(modifierBits(e->state));
+                             t->pointerButton(button, false, pixels(area, e->x), pixels(area, e->y), 0);
+                             scheduleTick(1);
+                             return TRUE;
+                         }),
+                         d);
+        g_signal_connect(f.body, "motion-notify-event",
+                         cb(+[](GtkWidget* area, GdkEventMotion* e, gpointer data) -> gboolean {
+                             if (ToolWindow* t = toolOf(data)) {
+                                 setModifierState(modifierBits(e->state));
+                                 t->sendPointer(0, pixels(area, e->x), pixels(area, e->y), 0, modifierBits(), 0);
+                                 scheduleTick(1);
+                             }
+                             return FALSE;
+                         }),
+                         d);
+        g_signal_connect(f.body, "leave-notify-event",
+                         cb(+[](GtkWidget*, GdkEventCrossing*, gpointer data) -> gboolean {
+                             if (ToolWindow* t = toolOf(data)) t->sendPointer(4, -1, -1, 0, 0, 0);
+                             return FALSE;
+                         }),
+                         d);
+        g_signal_connect(f.body, "scroll-event",
+                         cb(+[](GtkWidget* area, GdkEventScroll* e, gpointer data) -> gboolean {
+                             ToolWindow* t = toolOf(data);
+                             if (!t) return FALSE;
+                             const WheelNotches n = scrollNotches(e);
+                             setModifierState(modifierBits(e->state));
+                             t->sendPointer(3, pixels(area, e->x), pixels(area, e->y), n.dy, modifierBits(), 0);
+                             scheduleTick(1);
+                             return TRUE;
+                         }),
+                         d);
+        auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) -> gboolean {
+            auto* fr = static_cast<GtkFrame*>(data);
+            ToolWindow* t = fr->tool;
+            if (!t) return FALSE;
+            setModifierState(modifierBits(e->state));
+            const PhysicalKey k = physicalKeyOf(e->keyval, e->hardware_keycode);
+            bool taken = false;
+            if (e->type == GDK_KEY_PRESS) {
+                const bool repeat = !fr->keysDown.insert(e->hardware_keycode).second;
+                const std::uint32_t c = keyCharacter(layoutKeySymbol(e->hardware_keycode, e->keyval), k.scan);
+                taken = t->keyDown(k, repeat, keyStateOf(e->state), c);
+            } else {
+                fr->keysDown.erase(e->hardware_keycode);
+                taken = t->keyUp(k);
+            }
+            // The tool may be gone (Esc): only a live frame feeds its input method.
+            const bool typed = fr->tool && fr->im && gtk_im_context_filter_keypress(fr->im, e);
+            scheduleTick(1);
+            return taken || typed;
+        };
+        g_signal_connect(f.body, "key-press-event", G_CALLBACK(key), d);
+        g_signal_connect(f.body, "key-release-event", G_CALLBACK(key), d);
+        g_signal_connect(f.im, "commit", cb(+[](GtkIMContext*, gchar* text, gpointer data) {
+                             GdkModifierType state = GdkModifierType(0);
+                             gtk_get_current_event_state(&state);
+                             ToolWindow* t = toolOf(data);
+                             if (t && text && !isCtrlChord(unsigned(state))) t->typed(text);
+                             scheduleTick(1);
+                         }),
+                         d);
+        auto focus = +[](GtkWidget*, GdkEventFocus* e, gpointer data) -> gboolean {
+            auto* fr = static_cast<GtkFrame*>(data);
+            if (!fr->tool) return FALSE;
+            if (e->in) gtk_im_context_focus_in(fr->im);
+            else {
+                gtk_im_context_focus_out(fr->im);
+                fr->keysDown.clear();
+            }
+            fr->tool->setActive(e->in != 0);
+            return FALSE;
+        };
+        g_signal_connect(f.body, "focus-in-event", G_CALLBACK(focus), d);
+        g_signal_connect(f.body, "focus-out-event", G_CALLBACK(focus), d);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ToolWindowPlatform> makeGtkToolWindows(GtkDocumentWidgets widgets) {
+    return std::make_unique<GtkToolWindows>(std::move(widgets));
+}
+
+}  // namespace cq::app

@@ -1,0 +1,170 @@
+// A palette of a real GTK document window, driven with xdotool inside a
+// virtual X server: dragged by its caption, resized from its corner,
+// following its document and closed with its close box.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cq/app/doc_window.h"
+#include "cq/app/gtk_shell.h"
+#include "cq/app/palette_layout.h"
+#include "cq/app/tool_windows.h"
+#include "cq/gpu/gpu.h"
+#include "quor/app/args.h"
+#include "quor/app/tool_window_owners.h"
+#include "tests/cq/app/fake_app.h"
+#include "tests/cq/app/gtk_pump.h"
+#include "tests/cq/app/screen_shot.h"
+
+using namespace cq::app;
+using cq::app::testing::pump;
+using cq::app::testing::pumpUntil;
+using cq::app::testing::screenPixel;
+
+namespace {
+
+void xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
+// The document's drawing area: the second child of the window's box.
+GtkWidget* documentArea(GtkWidget* top) {
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    GtkWidget* area = GTK_WIDGET(g_list_nth_data(children, 1));
+    g_list_free(children);
+    return area;
+}
+
+// The shell, app and owners of one run; everything is taken down even when
+// a check fails half-way.
+class GtkToolWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        gtk = makeGtkShell(true, error);
+        ASSERT_TRUE(gtk) << error;
+        setShell(gtk.get());
+        behaviour.toolOwners = &owners;
+        setAppFactory(cq::app::testing::fakeFactory(log, behaviour));
+        exitCode() = 0;
+        quitting() = false;
+        quor::QuorOptions options;
+        options.windowWidth = 900;
+        options.windowHeight = 700;
+        setLaunchOptions(options);
+        PaletteLayout fresh;  // nothing remembered, and no file read over it
+        fresh.loaded = true;
+        paletteLayout() = fresh;
+        doc = openWindow("", false);
+        ASSERT_NE(doc, nullptr);
+        pump(0.3);
+    }
+    void TearDown() override {
+        if (texture > 0) cq::gpu::releaseTexture(texture);
+        shutdownWindows();
+        pump(0.1);
+        setShell(nullptr);
+        setAppFactory(nullptr);
+        setLaunchOptions(quor::QuorOptions());
+    }
+
+    std::unique_ptr<Shell> gtk;
+    cq::app::testing::FakeLog log;
+    cq::app::testing::FakeBehaviour behaviour;
+    quor::ToolWindowOwners owners;
+    DocWindow* doc = nullptr;
+    std::int32_t texture = 0;
+};
+
+TEST_F(GtkToolWindows, PaletteDragsResizesFollowsAndCloses) {
+    const std::uint8_t green[] = {0, 255, 0, 255};
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
+    texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    ASSERT_GT(texture, 0);
+
+    bool open = true;
+    std::vector<std::string> heard;
+    quor::ToolBodySize lastSize;
+    owners.effectPalettes.list = [&] {
+        std::vector<quor::EffectPalettes::Listed> list;
+        if (open) list.push_back({"p", "Blur", "", "", "", "blur"});
+        return list;
+    };
+    owners.effectPalettes.close = [&](const std::string& name, const std::string& why) {
+        heard.push_back(name + ": " + why);
+        open = false;
+    };
+    owners.effectPalettes.bodySize = [&](const std::string&, const quor::ToolBodySize& s) { lastSize = s; };
+    owners.effectPalettes.picture = [&](const std::string&, quor::ToolPicture& p) {
+        p = {texture, 16, 16};
+        return true;
+    };
+
+    auto palette = [&] { return findToolWindow(doc, ToolWindowKind::EffectPalette, "p"); };
+    auto drawn = [&] {
+        doc->dirty = true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(10, [&] { return drawn() || (palette() && lastSize.shown); }));
+    pump(0.6);
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(documentArea(static_cast<GtkWidget*>(gtk->nativeWindow(*doc)))), &ox,
+                          &oy);
+    ToolRect r = palette()->rectInDocument();
+    EXPECT_EQ(r.x, 16);
+    EXPECT_EQ(r.y, 96);
+    // The frame's caption and the owner's picture, on screen.
+    const auto caption = screenPixel(ox + r.x + 200, oy + r.y + 2);
+    EXPECT_EQ(caption.r, 37);
+    EXPECT_EQ(caption.b, 41);
+    const auto body = screenPixel(ox + r.x + r.width / 2, oy + r.y + r.height / 2);
+    EXPECT_EQ(body.g, 255);
+    EXPECT_LT(body.r, 20);
+
+    // A drag of the caption moves it; the place is remembered once it settles.
+    const int cx = ox + r.x + 150, cy = oy + r.y + 12;
+    xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " mousedown 1 mousemove " +
+            std::to_string(cx + 60) + " " + std::to_string(cy + 40) + " sleep 0.2 mousemove " +
+            std::to_string(cx + 100) + " " + std::to_string(cy + 50) + " mouseup 1");
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || paletteLayout().placeX == 116; }));
+    EXPECT_EQ(paletteLayout().placeY, 146);
+
+    // A drag of the bottom-right corner makes the body larger.
+    r = palette()->rectInDocument();
+    const int rx = ox + r.x + r.width - 2, ry = oy + r.y + r.height - 2;
+    xdotool("mousemove " + std::to_string(rx) + " " + std::to_string(ry) + " mousedown 1 mousemove " +
+            std::to_string(rx + 30) + " " + std::to_string(ry + 20) + " sleep 0.2 mousemove " +
+            std::to_string(rx + 60) + " " + std::to_string(ry + 40) + " mouseup 1");
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || lastSize.width >= 450; })) << lastSize.width;
+    // Remembered once the resize has settled.
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || paletteLayout().sizes["effect:blur"].first == lastSize.width; }))
+        << paletteLayout().sizes["effect:blur"].first;
+
+    // The document moves: its palette moves with it.
+    int before = 0, beforeY = 0;
+    pump(0.4);
+    gtk_window_get_position(GTK_WINDOW(gtk->nativeWindow(*doc)), &before, &beforeY);
+    const ToolRect inDoc = palette()->rectInDocument();
+    gtk_window_move(GTK_WINDOW(gtk->nativeWindow(*doc)), before + 40, beforeY + 30);
+    pump(0.6);
+    gdk_window_get_origin(gtk_widget_get_window(documentArea(static_cast<GtkWidget*>(gtk->nativeWindow(*doc)))), &ox,
+                          &oy);
+    const ToolRect moved = palette()->rectInDocument();
+    EXPECT_EQ(moved.x, inDoc.x);
+    EXPECT_EQ(moved.y, inDoc.y);
+    const auto followed = screenPixel(ox + moved.x + 200, oy + moved.y + 2);
+    EXPECT_EQ(followed.r, 37);
+
+    // The close box: the owner hears at once, the next sync destroys it.
+    xdotool("mousemove " + std::to_string(ox + moved.x + 14) + " " + std::to_string(oy + moved.y + 13) + " click 1");
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<std::string>{"p: its close box"});
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || !palette(); }));
+
+}
+
+}  // namespace
