@@ -6,7 +6,9 @@
 #include "dravkit/log.h"
 #include "quor/document/timecode.h"
 #include "quor/library/media_kind.h"
+#include "quor/app/quor_app.h"
 #include "quor/viewer/clip_view.h"
+#include "tests/quor/app/app_test_support.h"
 
 namespace {
 
@@ -421,6 +423,36 @@ TEST(ClipViewPlayback, ASecondRequestChangesTheSpeedAndAWaitingStopIsSilent) {
     f.view->playClipView(2, "L");
     EXPECT_EQ(f.speed, 2);
     EXPECT_EQ(f.seeks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The window routes plays, stops and the destination keys to its clip view.
+TEST(ClipViewWindow, PlaysAndDestinationsReachTheClipView) {
+    apptest::FakeClock clock;
+    std::unique_ptr<quor::QuorApp> app = apptest::makeApp(clock);
+    ASSERT_NE(app->clipViewer, nullptr);
+    ASSERT_GE(app->document.live.tracks.size(), 2u);
+    quor::ClipViewState& cv = app->controls.clipView;
+    cv.source = "/m/movie.mov";
+    cv.name = "movie.mov";
+    cv.length = 100;
+    cv.hasPicture = true;
+    cv.shown = true;
+    app->views.play(1, "space");
+    EXPECT_TRUE(app->clipViewer->waiting());
+    EXPECT_TRUE(app->services.clipViewPlaying());
+    app->services.stopPlayback("space");
+    EXPECT_FALSE(app->clipViewer->busy());
+    EXPECT_FALSE(cv.playing);
+
+    const auto& tracks = app->document.live.tracks;
+    EXPECT_EQ(app->views.destinationTrack(), tracks.back().id);
+    app->views.setDestinationTrack(true, 2, "Option+2");
+    EXPECT_EQ(app->views.destinationTrack(), tracks[tracks.size() - 2].id);
+    EXPECT_EQ(app->views.setDestinationTrack(true, 9, "Option+9"), "no track T9");
 }
 
 }  // namespace
