@@ -116,6 +116,7 @@ void QuorApp::updatePlayback() {
     AppPlayback& p = *playback;
     PlayControl& c = p.control;
     c.sequence = &document.live;
+    stepClipView();  // before the rebuild, which it holds back while it plays
     if (soundArrived || soundStore->changedSince(p.storeSeen) || p.stretcher.poll()) p.rebuild = true;
     const bool clipViewBusy = controls.clipView.playing || (services.clipViewPlaying && services.clipViewPlaying());
     if ((document.revision != p.builtVersion || p.rebuild) && !clipViewBusy) updateProgram();

@@ -8,6 +8,7 @@
 
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
+#include "quor/viewer/clip_view.h"
 #include "quor/document/timecode.h"
 #include "quor/app/window_commands.h"
 
@@ -65,6 +66,10 @@ void stopPlay(QuorApp& app, const std::string& via) {
 std::string backToSequence(QuorApp& app, const std::string& via) {
     ClipViewState& cv = app.controls.clipView;
     if (!cv.shown) return {};
+    if (app.clipViewer) {
+        app.clipViewer->backToSequence(via);
+        return {};
+    }
     cv.shown = false;
     dravkit::logMessage("clipview", "back to the sequence (%s): the viewer at the playhead %s", via.c_str(),
                         playheadText(app).c_str());

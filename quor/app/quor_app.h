@@ -62,6 +62,7 @@ class AudioOutput;
 struct AppPlayback;
 class MediaCache;
 class Compositor;
+class ClipView;
 class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
@@ -391,6 +392,10 @@ public:
     std::string sourceEdit(int kind, const std::string& why);
     std::string fitToFill(const std::string& why);
     void connectSourceEdits();
+    // The clip view (quor/viewer/clip_view_app.cpp) and its per-frame play step.
+    std::shared_ptr<ClipView> clipViewer;
+    void connectClipView();
+    void stepClipView();
     static EditTarget targetTrackOf(const dravkit::sequence::Sequence& sequence, const std::string& destination);
     static EditTarget soundTargetTrackOf(const dravkit::sequence::Sequence& sequence,
                                          const std::string& destination);

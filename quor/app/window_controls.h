@@ -27,6 +27,7 @@ struct ClipViewState {
     bool playing = false;
     // What the source edits read of the open source.
     std::string name;
+    int kind = 0;  // the values of `mediaKind`
     bool still = false;
     bool hasPicture = false;
     bool hasSound = false;
