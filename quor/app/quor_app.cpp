@@ -109,6 +109,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     };
     watchCompound();
     connectTimeline();
+    connectKeyEdits();
     connectToolbar();
     connectInspector();
     connectRetime();
@@ -263,6 +264,7 @@ void QuorApp::update() {
     holdRenders();
     updateStatus();
     updatePlayback();
+    followLiveTrim();
     scriptedUpdate();
 }
 
