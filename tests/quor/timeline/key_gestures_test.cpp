@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pointer_fixture.h"
+#include "quor/cadrell/cadrell_items.h"
 
 namespace {
 
@@ -244,6 +245,44 @@ TEST_F(Keys, LiveTrimPicksItsEditPointAndFollowsThePlayhead) {
     timeline.selection = {"gone"};
     EXPECT_FALSE(timeline.startLiveTrim(frame, "L", false, [this](int64_t at) { playhead = at; }));
     EXPECT_FALSE(timeline.gesture);
+}
+
+// An Auto Cadrell clip: the "slip" key gets the clip's in-point plus the
+// frames; before its cut has sources nothing starts.
+TEST_F(Keys, AutoCadrellClipSlips) {
+    use("cad:c5@0+200 | locked cad:c6@0+200");
+    quor::CadrellItems items;
+    frame.cadrellItems = &items;
+    std::vector<std::string> asked;
+    frame.cadrellSet = [&](const std::string& id, const std::string& key, const std::string& value, const char* why,
+                           bool merge) {
+        asked.push_back(id + " " + key + " " + value + " " + why + (merge ? " merge" : ""));
+        return id + " slip set";
+    };
+    EXPECT_EQ(timeline.scriptedSlip(frame, "c5#2:+6"), "no clip 2 of c5 with its source yet");
+
+    // A press with the Slip tool before the cut has sources.
+    tools.tool = 6;
+    press(paneltest::kX0 + 50, paneltest::rowMid(0));
+    EXPECT_EQ(messages, std::vector<std::string>{"Slip: c5's clips have no sources yet [held]"});
+    EXPECT_FALSE(timeline.gesture);
+    release(paneltest::kX0 + 50, paneltest::rowMid(0));
+    messages.clear();
+    press(paneltest::kX0 + 50, paneltest::rowMid(1));  // a locked track: not this handler's
+    EXPECT_TRUE(messages.empty());
+    release(paneltest::kX0 + 50, paneltest::rowMid(1));
+
+    auto result = std::make_shared<quor::CadrellResult>();
+    result->state = quor::CadrellResult::kReady;
+    result->sourcesState = quor::CadrellResult::kSourcesAssigned;
+    result->unitsPerSecond = 25;
+    result->clipSongStarts = {0, 4};
+    result->assignments.resize(2);
+    result->assignments[1].in = 100;
+    items.results["c5"] = result;
+    EXPECT_EQ(timeline.scriptedSlip(frame, "c5#2:+6"), "Slip Clip c5 slip set");
+    EXPECT_EQ(asked, std::vector<std::string>{"c5 slip 2:106 --slip"});
+    EXPECT_EQ(timeline.scriptedSlip(frame, "c5#3:+6"), "no clip 3 of c5 with its source yet");
 }
 
 }  // namespace
