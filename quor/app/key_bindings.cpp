@@ -289,8 +289,13 @@ std::optional<std::string> kKey(QuorApp& app, const KeyEvent&) {
     if (clipViewShowsClip(app)) return "stop: " + clipViewText(app);
     if (c.liveTrimRunning) {
         if (app.views.dragByKeys) app.views.dragByKeys(app.playhead - c.liveTrimFrom);
+        // A refused draft makes no step: the answer says so, as the gesture's end logs it.
+        const auto& g = app.timeline.gesture;
+        const std::string refusal = g && g->byKeys ? g->refusal : std::string();
+        const std::string kind = g ? gestureKindName(g->kind) : "";
         if (app.views.finishKeyGesture) app.views.finishKeyGesture();
         c.liveTrimRunning = false;
+        if (!refusal.empty()) return kind + " not made: " + refusal;
         return "live trim made: " + playheadText(app);
     }
     return "stop: " + playheadText(app);

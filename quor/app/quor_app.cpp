@@ -113,6 +113,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     };
     watchCompound();
     connectTimeline();
+    connectKeyEdits();
     connectToolbar();
     connectTopBar();
     connectInspector();
@@ -271,6 +272,7 @@ void QuorApp::update() {
     holdRenders();
     updateStatus();
     updatePlayback();
+    followLiveTrim();
     scriptedUpdate();
 }
 

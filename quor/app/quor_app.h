@@ -602,6 +602,10 @@ public:
     void connectTimeline();
     // The panel in the timeline's region of this frame.
     void drawTimelinePanel();
+    // The key-driven gesture's slots, Esc on a slip and the scripted slip.
+    void connectKeyEdits();
+    // A running live trim's draft moved to the playhead; once per frame.
+    void followLiveTrim();
     // Clip retime (quor/timeline/retime.h) and its Custom Speed panel.
     ClipRetime retime;
     void connectRetime();

@@ -260,4 +260,16 @@ bool Timeline::remakeDraft(TimelineFrame& frame, Gesture& g) {
     return true;
 }
 
+bool Timeline::redraft(TimelineFrame& frame, Gesture& g) {
+    const bool held = frame.tools && frame.tools->holdPositions;
+    const bool moves = g.kind == kGestureMove && (g.offset != 0 || g.swap);
+    if (held && (g.kind == kGestureRipple || g.kind == kGestureSlide || g.kind == kGestureRippleGap || moves)) {
+        g.refusal = "Hold positions is on";
+        draft.reset();
+        draftWorkFresh = false;
+        return false;
+    }
+    return remakeDraft(frame, g);
+}
+
 }  // namespace quor

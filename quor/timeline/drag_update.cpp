@@ -256,21 +256,13 @@ void Timeline::dragGesture(TimelineFrame& frame, float x, float y) {
 
     const std::int64_t previous = g.offset;
     g.offset = off;
-    const bool held = frame.tools && frame.tools->holdPositions;
-    if (held && (g.kind == kGestureRipple || g.kind == kGestureSlide || g.kind == kGestureRippleGap ||
-                 (move && (off != 0 || g.swap)))) {
-        g.refusal = "Hold positions is on";
-        draft.reset();
-        draftWorkFresh = false;
-    } else {
-        const bool shown = bool(draft);
-        if (!remakeDraft(frame, g) && g.slipTool && shown) {
-            // A slip stops at the last offset that worked, still shown.
-            hint = dravkit::formatString("Slip %+lld frame(s): %s", ll(previous), g.refusal.c_str());
-            g.offset = previous;
-            remakeDraft(frame, g);
-            g.refusal.clear();
-        }
+    const bool shown = bool(draft);
+    if (!redraft(frame, g) && g.slipTool && shown) {
+        // A slip stops at the last offset that worked, still shown.
+        hint = dravkit::formatString("Slip %+lld frame(s): %s", ll(previous), g.refusal.c_str());
+        g.offset = previous;
+        remakeDraft(frame, g);
+        g.refusal.clear();
     }
 
     if (move && !g.swap) hint = moveDragHint(g.copy, g.offset, g.trackOffset, stopped, g.refusal);

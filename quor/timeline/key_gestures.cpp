@@ -1,5 +1,6 @@
-// Gestures made by program: the same drafts as a drag, so a key edit is
-// refused, limited and labelled as the same edit with the pointer.
+// Gestures driven by keys, scripts and the live trim: the pointer's own
+// gesture and draft, begun, moved and ended by program, so that such an edit
+// is refused, limited, labelled and committed exactly as the same drag.
 
 #include "dravkit/log.h"
 #include "quor/document/document.h"
@@ -7,6 +8,18 @@
 #include "quor/timeline/timeline_frame.h"
 
 namespace quor {
+
+namespace {
+
+// "roll, a | b", "slip, a", "resize, a tail": the gesture's description.
+std::string keyGestureHint(std::int32_t kind, const std::string& itemId, bool tail, const std::string& otherItemId) {
+    std::string text = std::string(gestureKindName(kind)) + ", " + itemId;
+    if (kind == Timeline::kGestureRoll) return text + " | " + otherItemId;
+    if (kind == Timeline::kGestureSlip || kind == Timeline::kGestureSlide) return text;
+    return text + (tail ? " tail" : " head");
+}
+
+}  // namespace
 
 bool Timeline::beginKeyGesture(TimelineFrame& frame, std::int32_t kind, const std::string& itemId, bool tail,
                                const std::string& otherItemId) {
@@ -16,9 +29,7 @@ bool Timeline::beginKeyGesture(TimelineFrame& frame, std::int32_t kind, const st
     target.tail = tail;
     target.itemId = itemId;
     target.otherItemId = otherItemId;
-    target.hint = std::string(gestureKindName(kind)) + ", " + itemId;
-    if (kind == kGestureRoll) target.hint += " | " + otherItemId;
-    else if (kind != kGestureSlip && kind != kGestureSlide) target.hint += tail ? " tail" : " head";
+    target.hint = keyGestureHint(kind, itemId, tail, otherItemId);
     beginGesture(frame, target, 0, 0, 0);
     gesture->begun = true;
     gesture->byKeys = true;
@@ -30,13 +41,24 @@ bool Timeline::beginKeyGesture(TimelineFrame& frame, std::int32_t kind, const st
 void Timeline::dragByKeys(TimelineFrame& frame, std::int64_t offset) {
     if (!gesture) return;
     gesture->offset = offset;
-    Sequence made;
-    if (makeDraft(frame, *gesture, made)) draft = std::move(made);
-    else draft.reset();
+    redraft(frame, *gesture);
 }
 
 void Timeline::finishKeyGesture(TimelineFrame& frame) {
     if (gesture && gesture->byKeys) endGesture(frame);
+}
+
+bool Timeline::cancelSlip(bool& changed) {
+    changed = false;
+    if (!gesture || !gesture->slipTool || gesture->byKeys) return false;
+    dravkit::logMessage("edit", "Slip Clip (%s) cancelled (Esc): %+lld frame(s), nothing changed",
+                        gesture->description.c_str(), static_cast<long long>(gesture->offset));
+    gesture.reset();
+    draft.reset();
+    draftWorkFresh = false;
+    // The press does nothing more until the button is up.
+    dragMode = 9;
+    return true;
 }
 
 }  // namespace quor

@@ -239,6 +239,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     }
     drawOverlaysOverRows(frame, tracksTime);
     if (vg) nvgRestore(vg);
+    drawSlipOverlay(frame, *shownSequence, rows);
     if (frame.scripted) describeFills(frame);
     drawOverlaysOverTime(frame, timeArea);
     drawSnapMark(frame, panel.y, panel.h);

@@ -7,6 +7,7 @@
 // strip live in files of their own beside it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -264,13 +265,84 @@ public:
     // "Release to remove 1 clip": linked items count once.
     static std::string dragRemoveText(const Gesture& gesture);
     void cycleCutPointSide();
-    // Gestures by keys (key_gestures.cpp): begun live at once, moved to an
-    // offset from the start, ended as one undo step. False when a gesture
-    // runs or the open sequence has no such item.
+
+    // --- edits driven by keys, scripts and the live trim (key_gestures.cpp,
+    // scripted_slip.cpp, live_trim.cpp) ------------------------------------------
+    // Starts a gesture on the item, live at once; false, nothing changed, while
+    // a gesture runs or when the open sequence has no such item.
     bool beginKeyGesture(TimelineFrame& frame, std::int32_t kind, const std::string& itemId, bool tail,
                          const std::string& otherItemId);
+    // Redrafts the running gesture at `offset` frames from its start (not an
+    // increment); a refused offset drops the draft.
     void dragByKeys(TimelineFrame& frame, std::int64_t offset);
+    // Ends a gesture begun by keys as the pointer's release does; a pointer
+    // gesture is left alone.
     void finishKeyGesture(TimelineFrame& frame);
+    // Esc: drops a pointer Slip tool slip, whose draft never reached the
+    // document (`changed` false); false when no such slip runs.
+    bool cancelSlip(bool& changed);
+    // "ID:FRAMES" or "ID#K:FRAMES": one slip as one undo step; the answer
+    // begins with "Slip Clip " exactly when a slip was made.
+    std::string scriptedSlip(TimelineFrame& frame, const std::string& value);
+    // Picks the edit point (the one selected item's end, else the cut nearest
+    // the playhead), moves the playhead there through `movePlayhead` and
+    // begins the trim by keys; false when there is no edit point or the
+    // gesture cannot begin.
+    bool startLiveTrim(TimelineFrame& frame, const std::string& why, bool ripple,
+                       const std::function<void(std::int64_t)>& movePlayhead);
+
+    // --- what a running trim, slip or slide shows elsewhere (edit_previews.cpp);
+    // records computed on demand, holding ids, never pointers ----------------
+    // The room of media that has no length limit.
+    static constexpr std::int64_t kUnlimitedRoom = (std::int64_t(1) << 61) - 1;
+    // One slipped item: where it lies and the media left around it.
+    struct SlipRoom {
+        std::string itemId;
+        std::string trackId;
+        std::int32_t clipIndex = -1;  // an Auto Cadrell clip's index
+        std::int64_t first = 0;
+        std::int64_t end = 0;
+        std::int64_t mediaFirst = 0;  // also the room before it
+        std::int64_t roomAfter = 0;
+    };
+    // The viewer's four-picture view of a slip or a slide.
+    struct SlipView {
+        std::string itemId;
+        std::int32_t clipIndex = -1;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::int64_t mediaFirst = 0;
+        std::int64_t offset = 0;
+        std::string beforeId;  // empty: a gap
+        std::string afterId;
+        bool slide = false;
+        bool valid = false;
+    };
+    // One edit-point frame the viewer's trim preview shows.
+    struct TrimFrame {
+        std::string itemId;  // empty: a gap
+        std::int64_t frame = 0;
+        std::string label;  // "OUT", "IN", "FIRST", "LAST", "BEFORE", "AFTER"
+        bool moves = false;
+    };
+    struct TrimFrames {
+        std::vector<TrimFrame> frames;
+        std::int64_t offset = 0;
+        std::string kind;
+        bool valid = false;
+    };
+    std::vector<SlipRoom> slipRooms(const TimelineFrame& frame, const Sequence& sequence) const;
+    SlipView slipView(const Sequence& open, const CadrellItems* cadrellItems) const;
+    TrimFrames trimFrames() const;
+    // The Slip tool over an Auto Cadrell item: the hover's outcome, and a
+    // press that answers why its clip cannot slip yet; true when it took the
+    // pointer update.
+    bool slipCadrellClip(TimelineFrame& frame, const std::vector<Row>& drawn);
+    // The ghosts of the media left around each slipped clip with their
+    // length pills, and the slip's log line when it changed.
+    void drawSlipOverlay(TimelineFrame& frame, const Sequence& shown, const std::vector<Row>& drawn);
+    std::string slipText;  // the slip's last logged line
+
     // The card under the pointer of a move dragged off the lanes.
     void drawRemoveCard(TimelineFrame& frame, float x, float y);
 
@@ -612,6 +684,9 @@ private:
     std::vector<std::size_t> draftTouched;
     bool draftWorkFresh = false;  // draftWork is the base but for draftTouched
     bool remakeDraft(TimelineFrame& frame, Gesture& gesture);
+    // The draft at the gesture's offset, as a drag or a key makes it: Hold
+    // positions refuses an edit that would move other items.
+    bool redraft(TimelineFrame& frame, Gesture& gesture);
     std::string applyDraftEdit(TimelineFrame& frame, Gesture& gesture, Sequence& draft) const;
     std::vector<std::size_t> tracksReached(const Gesture& gesture) const;
     void selectCutPointOf(TimelineFrame& frame, const Gesture& gesture);
@@ -656,6 +731,18 @@ private:
     void drawOverlaysOverTime(TimelineFrame& frame, const Rect& timeArea);
     void drawOverlaysOverPanel(TimelineFrame& frame, const Rect& panel);
 };
+
+struct CadrellResult;
+// The timeline frames clip k of an Auto Cadrell item's cut plan spans: from
+// its first frame to the frame after its last.
+void cadrellClipSpan(const dravkit::sequence::Item& item, const CadrellResult& result, double fps, std::int32_t k,
+                     std::int64_t& first, std::int64_t& end);
+
+// "%.2f s" of the frames at the rate; "? s" for an unlimited room.
+std::string formatSeconds(double rate, std::int64_t frames);
+// A slip pill's length: "+1:00", "\u22121:30:05" (the sign a minus before the
+// item), counting whole frames per second.
+std::string slipRoomText(std::int64_t frames, std::int64_t fps, bool before);
 
 // The word of a gesture kind in log lines ("move", "ripple gap", ...).
 const char* gestureKindName(std::int32_t kind);

@@ -173,20 +173,11 @@ std::optional<std::string> QuorApp::editingKey(const KeyEvent& key) {
 }
 
 void QuorApp::connectTimelineKeys() {
-    Timeline& t = timeline;
     views.editingKey = [this](const KeyEvent& key) { return editingKey(key); };
     views.isTimelineKey = [](const KeyEvent& key) { return timelineTakesKey(key); };
     views.notTimelineKeyText = [this](const KeyEvent& key) { return notTimelineKeyText(key); };
     views.selectAround = [this](bool after, bool destination, bool add, const std::string& why) {
         return selectAround(after, destination, add, why);
-    };
-    views.dragByKeys = [this, &t](std::int64_t offset) {
-        TimelineFrame f = timelineFrame();
-        t.dragByKeys(f, offset);
-    };
-    views.finishKeyGesture = [this, &t] {
-        TimelineFrame f = timelineFrame();
-        t.finishKeyGesture(f);
     };
     keyDispatch = [this](const KeyEvent& key, const std::string& why) { return pressKey(key, why); };
 }

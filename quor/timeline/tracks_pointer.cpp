@@ -123,6 +123,7 @@ void Timeline::handleTracksPointer(TimelineFrame& frame, const Rect& tracks, con
     }
 
     if (bladeFrame >= 0) setGestureOutcome(frame, kCursorBlade, "cut, " + bladeItemId);
+    if (free && !frame.zoomHeld && slipCadrellClip(frame, drawn)) return;
     const bool zoomedByKey = zoomByKey(frame, it.pressed, overTracks || inRuler(px, py), free);
 
     if (zoomedByKey) {
