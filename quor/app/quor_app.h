@@ -67,6 +67,7 @@ class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
 struct EditTarget;
+class PalettePoints;
 
 // The transient status message; empty text means none.
 struct StatusMessage {
@@ -354,6 +355,21 @@ public:
     // every choice after the first.
     void chooseInMenu(const std::function<bool()>& opener, const std::vector<std::string>& choices);
     void showScriptedSubmenu(const std::string& value, const std::function<bool()>& opener);
+    // Scripted points (quor/automation/scripted_points.cpp): a point's name
+    // as window points, from what the panels recorded when they last drew;
+    // false with the reason. Each resolution sets the window the point lies
+    // in (an effect palette's key, empty for this window) and whether it
+    // waits for a palette's picture.
+    bool scriptedPoint(const std::string& name, float& x, float& y, std::string& reason);
+    bool palettePoint(const std::string& name, float& x, float& y, std::string& reason);
+    // Below 0: the thumb's middle; false while the bar is not shown.
+    bool inspectorScrollBarPoint(double fraction, float& x, float& y) const;
+    std::string pointWindow;
+    bool pointWaiting = false;
+    // The effect palettes as points see them (none until they are built) and
+    // the inspector's plug-in rows: their name prefix and palette key.
+    std::shared_ptr<PalettePoints> palettePoints;
+    std::map<std::string, std::string> pluginRowPalettes;
     bool readWindowPixels(int width, int height, std::vector<std::uint8_t>& pixels, std::string& note);
     void writeScreenshot(int width, int height, const std::string& path);
     bool dumpFrame(const std::string& path, const std::string& which);

@@ -168,6 +168,7 @@ void QuorApp::drawInspector(const Rect& r) {
     NVGcontext* const v = ui->vg;
     inspector.groupCells.clear();
     inspector.blendRowDrawn = false;
+    inspector.scrollTrack = {};
     if (v) {
         fillRect(v, r, theme()[1]);
         nvgBeginPath(v);
@@ -251,6 +252,7 @@ void QuorApp::drawInspectorScrollBar(const Rect& room) {
     const float travel = room.h - thumbH;
     Rect thumb{room.right() - 8, room.y + travel * (inspector.scroll / range), 8, thumbH};
     namedRects["inspector.scrollbar"] = {thumb, 1};
+    inspector.scrollTrack = {thumb.x, room.y, thumb.w, room.h};
     // The thumb follows the pointer from where it was taken.
     const auto it = ui->interact(dravkit::ui::widgetId("inspector.scrollbar"), thumb, true);
     if (it.pressed && ui->input) inspector.scrollGrabY = ui->input->pointerY - thumb.y;

@@ -92,6 +92,8 @@ struct InspectorPanel {
     int cadrellPage = 0;
     std::vector<std::string> groupCells;
     bool blendRowDrawn = false;
+    // The scroll bar's track as last drawn; width 0 when the content fitted.
+    dravkit::ui::Rect scrollTrack;
     // Which block the last frame showed and the last lines logged.
     std::string block;
     std::string loggedBlock;

@@ -652,6 +652,15 @@ public:
     void handleFxBadgeClicks(TimelineFrame& frame);
     // The centre of the item's badge in the last frame; false, outputs untouched, when none was drawn.
     bool fxBadgeCentre(const std::string& itemId, float& x, float& y) const;
+    // Scripted points in the last frame's rows (points.cpp), matched to the
+    // sequence's tracks by position. A track's lane at a frame, `fraction`
+    // of its height down (kept 0.02 to 0.98 inside it); false when no lane
+    // of that label is shown or the frame lies outside the lanes.
+    bool trackPointAt(const Sequence& sequence, const std::string& label, double frame, double fraction, float& x,
+                      float& y) const;
+    // The centre of a track's header, "LABEL^F" putting it F of its height
+    // down; false when the header is not shown.
+    bool headerPoint(const Sequence& sequence, const std::string& labelAndFraction, float& x, float& y) const;
     // Every row's and expanded lane's bottom border across the header column,
     // at rest, lit or dragged; described on scripted frames.
     void drawRowBorders(TimelineFrame& frame, const std::vector<Row>& laidOut, const Rect& clip);
