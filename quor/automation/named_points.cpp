@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "dravkit/sequence/records.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/edit/common.h"
+#include "quor/anim/channels.h"
+#include "quor/anim/values.h"
 #include "quor/timeline/timeline.h"
 
 namespace quor {
@@ -43,6 +46,21 @@ bool digitsOnly(const std::string& text) {
 bool refuse(std::string& reason, std::string text) {
     reason = std::move(text);
     return false;
+}
+
+// TARGET and PARAM of an Automation lane's name, or why they name none.
+bool laneOf(const ds::Sequence& sequence, const std::string& target, const std::string& param, FxOwner& owner,
+            AnimChannel& channel, std::string& reason) {
+    if (!parseOwner(sequence, target, owner))
+        return refuse(reason, "no clip, track or master " + target + " (i5, T2, master)");
+    if (owner.kind == FxOwner::group)
+        return refuse(reason, "a group's keyframes have no lane (the inspector's rows: inspector:group.opacity.key, "
+                              "group.volume.field)");
+    if (!parseChannel(owner, param, channel))
+        return refuse(reason, "no animated parameter " + param +
+                                  (owner.kind == FxOwner::clip ? " (volume, scale, x, y, rotation; a native effect's fxN.CHANNEL)"
+                                                               : " (opacity, volume, pan; a native effect's fxN.CHANNEL)"));
+    return true;
 }
 
 // An item on a track of the sequence, with its track's label.
@@ -236,17 +254,46 @@ bool resolvePointName(const std::string& name, const PointSources& s, float& x, 
         const std::string target = rest.substr(0, a);
         const std::string param = a == b ? std::string() : rest.substr(a + 1, b - a - 1);
         const std::string n = a == std::string::npos ? std::string() : rest.substr(b + 1);
+        FxOwner owner;
+        AnimChannel channel;
+        if (!laneOf(sequence, target, param, owner, channel, reason)) return false;
+        char* end = nullptr;
+        const long index = std::strtol(n.c_str(), &end, 10);
+        if (s.timeline && !n.empty() && *end == '\0' && index >= 1 && index <= INT32_MAX &&
+            s.timeline->keyPoint(sequence, owner, channel, std::int32_t(index - 1), x, y))
+            return true;
         return refuse(reason, "keyframe " + n + " of " + target + "'s " + param + " not shown in its Automation lane");
     }
     if (startsWith(name, "auto:")) {
         std::string rest = after("auto:");
-        if (const std::size_t caret = rest.rfind('^'); caret != std::string::npos) rest.resize(caret);
+        double value = -1;
+        bool hasValue = false;
+        if (const std::size_t caret = rest.rfind('^'); caret != std::string::npos) {
+            char* end = nullptr;
+            value = std::strtod(rest.c_str() + caret + 1, &end);
+            hasValue = end != rest.c_str() + caret + 1 && *end == '\0' && std::isfinite(value);
+            rest.resize(caret);
+        }
         const std::size_t colon = rest.find(':'), at = rest.find('@');
         const std::string target = rest.substr(0, colon);
         const std::string param = colon == std::string::npos ? std::string() : rest.substr(colon + 1, at - colon - 1);
         const std::string time = at == std::string::npos ? std::string() : rest.substr(at + 1);
         double frame = 0;
+        FxOwner owner;
+        AnimChannel channel;
+        if (!laneOf(sequence, target, param, owner, channel, reason)) return false;
         if (!pointFrame(time, sequence, false, frame, reason)) return false;
+        // The lane's height of a value, as the lane draws it: linear between its range's ends.
+        double fraction = -1;
+        if (hasValue) {
+            const ValueSpec range = valueSpecOf(sequence, owner, channel);
+            const double span = range.max - range.min;
+            fraction = 1 - (span != 0 ? std::clamp((value - range.min) / span, 0.0, 1.0) : 0.0);
+        }
+        if (s.timeline && s.timeline->lanePoint(owner, channel, frame, fraction, x, y)) {
+            if (!hasValue) y = s.timeline->laneLineY(sequence, owner, channel, frame);
+            return true;
+        }
         return refuse(reason, target + "'s " + param + " has no Automation lane shown at " + time);
     }
     if (startsWith(name, "clipnumber:")) {

@@ -78,6 +78,9 @@ bool QuorApp::scriptedPoint(const std::string& name, float& x, float& y, std::st
     sources.toolbar = [this](const std::string& n, float& px, float& py, std::string& why) {
         return toolbar.pointTarget(n, px, py, why);
     };
+    sources.topBar = [this](const std::string& n, float& px, float& py, std::string& why) {
+        return topBar.pointTarget("topbar:" + n, px, py, why);
+    };
     sources.inspectorScrollBar = [this](double fraction, float& px, float& py) {
         return inspectorScrollBarPoint(fraction, px, py);
     };

@@ -73,9 +73,17 @@ bool isSemicolon(const KeyEvent& k) { return k.key == ';' || k.key == '\''; }
 int functionKey(const KeyEvent& k) { return k.key >= kKeyF1 && k.key < kKeyF1 + 9 ? k.key - kKeyF1 + 1 : 0; }
 int digitKey(const KeyEvent& k) { return k.key >= '1' && k.key <= '9' ? k.key - '0' : 0; }
 
-// Keyframes of an automation lane selected: Esc lets go of them.
+// Keyframes of an automation lane selected: Backspace and Delete delete
+// them, Esc lets go of them.
 std::optional<std::string> selectedKeysKey(QuorApp& app, KeyContext& k) {
-    if (app.timeline.keySelection.empty() || !k.plain || k.key.key != kKeyEscape) return std::nullopt;
+    if (app.timeline.keySelection.empty() || !k.plain) return std::nullopt;
+    if (k.key.key == kKeyBackspace || k.key.key == kKeyDelete) {
+        const std::string text =
+            app.timeline.deleteSelectedKeys(k.frame, k.key.key == kKeyBackspace ? "Delete" : "Forward Delete");
+        app.showMessage(text + " (Cmd+Z: back)", 0);
+        return text;
+    }
+    if (k.key.key != kKeyEscape) return std::nullopt;
     app.timeline.keySelection.clear();
     return "the keyframes let go" + app.escToSelectTool();
 }

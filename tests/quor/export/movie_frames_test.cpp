@@ -183,10 +183,14 @@ TEST_F(ExportFrames, TheStepKeepsToItsBudgetAndItsWatchdog) {
     job.step(-5);
     EXPECT_EQ(job.composited.load(), 0);
     // Frames written, then 120 s with nothing: not yet; 121 s: the watchdog ends the job.
+    // One frame a step, so the job cannot run through to its last frame
+    // however fast the machine; then the writer catches up before the clock moves.
     while (job.written.load() < 3 && job.state() == 0) {
-        job.step(30);
+        job.step(0.001);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    for (int i = 0; i < 500 && job.written.load() < job.composited.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     job.step(0);
     const std::int64_t at = job.written.load();
     fake += 120000;

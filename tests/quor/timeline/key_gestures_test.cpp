@@ -10,10 +10,10 @@ namespace {
 using quor::Timeline;
 using paneltest::kX0;
 using paneltest::rowMid;
-using Keys = paneltest::Pointer;
+using KeyGestures = paneltest::Pointer;
 
 // A key edit and the same drag give the same project text and undo label.
-TEST_F(Keys, KeyEditsMatchTheSameDrag) {
+TEST_F(KeyGestures, KeyEditsMatchTheSameDrag) {
     struct Case {
         const char* name;
         const char* before;
@@ -55,7 +55,7 @@ TEST_F(Keys, KeyEditsMatchTheSameDrag) {
     }
 }
 
-TEST_F(Keys, OffsetsAreAbsoluteAndARefusalLeavesNoTrace) {
+TEST_F(KeyGestures, OffsetsAreAbsoluteAndARefusalLeavesNoTrace) {
     use("a@0+100/20 b@300+50");
     ASSERT_TRUE(timeline.beginKeyGesture(frame, Timeline::kGestureSlip, "a", false, ""));
     EXPECT_TRUE(timeline.gesture->begun);
@@ -76,7 +76,7 @@ TEST_F(Keys, OffsetsAreAbsoluteAndARefusalLeavesNoTrace) {
     EXPECT_TRUE(logged("slip (slip, a) not made: "));
 }
 
-TEST_F(Keys, HoldPositionsRefusesByKeysAsByThePointer) {
+TEST_F(KeyGestures, HoldPositionsRefusesByKeysAsByThePointer) {
     use("a@0+100 b@100+100");
     tools.holdPositions = true;
     ASSERT_TRUE(timeline.beginKeyGesture(frame, Timeline::kGestureRipple, "a", true, ""));
@@ -86,7 +86,7 @@ TEST_F(Keys, HoldPositionsRefusesByKeysAsByThePointer) {
     EXPECT_TRUE(steps().empty());
 }
 
-TEST_F(Keys, KeysAndThePointerDoNotTakeEachOthersGestures) {
+TEST_F(KeyGestures, KeysAndThePointerDoNotTakeEachOthersGestures) {
     use("a@0+100 b@300+50");
     // A pointer drag under way: the keys neither begin nor end it.
     press(kX0 + 50, rowMid(0));
@@ -111,7 +111,7 @@ TEST_F(Keys, KeysAndThePointerDoNotTakeEachOthersGestures) {
 
 // Esc drops a pointer Slip tool slip before it reached the document; a slip
 // by keys or any other gesture is not its to take.
-TEST_F(Keys, EscTakesOnlyAPointerSlip) {
+TEST_F(KeyGestures, EscTakesOnlyAPointerSlip) {
     use("a@0+100/20 b@300+50");
     tools.tool = 6;
     press(kX0 + 50, rowMid(0));
@@ -140,7 +140,7 @@ TEST_F(Keys, EscTakesOnlyAPointerSlip) {
 }
 
 
-TEST_F(Keys, ScriptedSlipsAnswerWhatTheyDid) {
+TEST_F(KeyGestures, ScriptedSlipsAnswerWhatTheyDid) {
     struct Case {
         const char* value;
         const char* answer;
@@ -184,7 +184,7 @@ TEST_F(Keys, ScriptedSlipsAnswerWhatTheyDid) {
     EXPECT_EQ(timeline.scriptedSlip(frame, "i3:+1"), "cannot slip i3 now");
 }
 
-TEST_F(Keys, LiveTrimPicksItsEditPointAndFollowsThePlayhead) {
+TEST_F(KeyGestures, LiveTrimPicksItsEditPointAndFollowsThePlayhead) {
     struct Case {
         const char* name;
         const char* before;
@@ -249,7 +249,7 @@ TEST_F(Keys, LiveTrimPicksItsEditPointAndFollowsThePlayhead) {
 
 // An Auto Cadrell clip: the "slip" key gets the clip's in-point plus the
 // frames; before its cut has sources nothing starts.
-TEST_F(Keys, AutoCadrellClipSlips) {
+TEST_F(KeyGestures, AutoCadrellClipSlips) {
     use("cad:c5@0+200 | locked cad:c6@0+200");
     quor::CadrellItems items;
     frame.cadrellItems = &items;

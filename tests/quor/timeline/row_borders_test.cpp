@@ -8,17 +8,13 @@ namespace {
 
 using paneltest::Pointer;
 
-// Four rows with borders at y 189, 249, 309 and 369; the band ends at 392.
+// Four rows; the top one, T4, has a volume lane under it, which pushes T1's
+// border out of the band: T4's, its lane's, T3's and T2's borders remain.
 struct Borders : Pointer {
     void SetUp() override {
         Pointer::SetUp();
         use("a@0+100 | b@0+100 | c@0+100 | d@0+100");
-        timeline.laneBorders = {
-            {300, 40, false, false, "T3:volumeDb"},   // border at 341
-            {340, 54, false, false, "master:pan"},    // at 395: 3 below the band, counted
-            {200, 30, true, false, "T2:opacity"},     // collapsed: none
-            {340, 55, false, false, "T1:volumeDb"},   // at 396: 4 below, left out
-        };
+        document.live.tracks[0].keyframes["volumeDb"] = {{0, 0}, {50, -6}};
     }
     std::string lastBorders() {
         std::string last;
@@ -26,25 +22,30 @@ struct Borders : Pointer {
             if (line.find("layout: the rows' borders' lines and grips") == 0) last = line;
         return last;
     }
+    const quor::Timeline::Row& rowOf(const std::string& trackId) {
+        for (const quor::Timeline::Row& row : timeline.rows)
+            if (row.track && row.track->id == trackId) return row;
+        throw std::runtime_error("no row " + trackId);
+    }
 };
 
 TEST_F(Borders, RestLitAndDragged) {
     const std::string head = "layout: the rows' borders' lines and grips (across the header column x 0-151): ";
     at(600, 150);
-    EXPECT_EQ(lastBorders(), head + "all 6 at rest");
-    at(60, 310);  // the grip under T2
-    EXPECT_EQ(lastBorders(), head + "T2's lit; 5 at rest");
+    ASSERT_EQ(timeline.laneBorders.size(), 1u);
+    EXPECT_EQ(timeline.laneBorders[0].label, "T4:volumeDb");
+    EXPECT_EQ(lastBorders(), head + "all 4 at rest");
+    const quor::Timeline::Row& t2 = rowOf("t3");
+    const float grip = t2.y + t2.height + 1;
+    at(60, grip);
+    EXPECT_EQ(lastBorders(), head + "T2's lit; 3 at rest");
     at(60, 150);
-    press(60, 308);
-    at(60, 330);
-    EXPECT_EQ(lastBorders(), head + "T2's dragged; 5 at rest");
-    release(60, 330);
+    press(60, grip - 1);
+    at(60, grip + 20);
+    EXPECT_EQ(lastBorders(), head + "T2's dragged; 3 at rest");
+    release(60, grip + 20);
     at(600, 150);
-    EXPECT_EQ(lastBorders(), head + "all 6 at rest");
-    // A lane's own drag, as its painter reports it.
-    timeline.laneBorders[0].dragged = true;
-    at(600, 151);
-    EXPECT_EQ(lastBorders(), head + "T3:volumeDb's dragged; 5 at rest");
+    EXPECT_EQ(lastBorders(), head + "all 4 at rest");
 }
 
 TEST_F(Borders, TheDescriptionIsLoggedOnlyWhenItChanges) {

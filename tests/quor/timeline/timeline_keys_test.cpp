@@ -182,3 +182,18 @@ TEST_F(Keys, TheCutPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, BackspaceDeletesTheSelectedKeyframesNotTheItems) {
+    use("a@0+100", {"a"});
+    app->document.live.tracks[0].keyframes["opacity"] = {{20, 0.5}, {40, 0.2}};
+    const quor::AnimChannel opacity{ds::AnimParam::gainDb, "out", "opacity"};
+    app->timeline.keySelection = {{quor::FxOwner::track, "t1"}, opacity, {0}};
+    EXPECT_EQ(press("backspace"), "1 keyframe of T1's Opacity deleted (Delete)");
+    EXPECT_EQ(app->document.live.tracks[0].keyframes["opacity"].size(), 1u);
+    EXPECT_NE(app->document.live.findItem("a"), nullptr);
+    EXPECT_EQ(steps(), 1u);
+}
+
+}  // namespace

@@ -64,7 +64,7 @@ TEST_F(PlaybackCommands, ClipViewViewerAndRefusals) {
         {"viewer.zoom=0", "viewer.zoom expects fit or a percentage"},
         {"viewer.zoom=50", "the viewer is not in this window"},
         {"viewer.still", "Export Still Frame..."},
-        {"edit.fit", "the clip view is not in this window"},
+        {"edit.fit", "no clip in the clip view"},
     };
     for (const Case& c : cases) EXPECT_EQ(app->command(c.name, "test"), c.answer) << c.name;
 
