@@ -139,8 +139,8 @@ ma_result ma_device_init(ma_context* pContext, const ma_device_config* pConfig, 
     pDevice->sdl.obtainedRate = ma_uint32(have.freq);
     copyText(pDevice->sdl.driverName, sizeof pDevice->sdl.driverName, SDL_GetCurrentAudioDriver());
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+    SDL_AudioSpec deviceFormat{};
+    if (SDL_GetDefaultAudioInfo(&name, &deviceFormat, 0) == 0 && name) {
         copyText(pDevice->playback.name, sizeof pDevice->playback.name, name);
         SDL_free(name);
     } else {

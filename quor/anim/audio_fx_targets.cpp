@@ -217,13 +217,13 @@ bool QuorApp::runAudioFx(const std::string& text, bool add) {
         const std::size_t slash = rest.find('/');
         const std::string kind = rest.substr(0, slash);
         const std::string preset = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        const afx::EffectSpec* spec = afx::findEffect(kind);
-        if (!spec || (slash != std::string::npos && !afx::findPreset(kind, preset))) {
+        const afx::EffectSpec* effectInfo = afx::findEffect(kind);
+        if (!effectInfo || (slash != std::string::npos && !afx::findPreset(kind, preset))) {
             dravkit::logError("--audio-fx-add %s: kinds %s", text.c_str(), kindsAndPresets().c_str());
             return false;
         }
         std::string added;
-        editAudioFx(target, "Add " + spec->name, [&](Json& chain) {
+        editAudioFx(target, "Add " + effectInfo->name, [&](Json& chain) {
             added = addAudioFx(chain, kind, preset);
             return !added.empty();
         }, false);
@@ -278,8 +278,8 @@ bool QuorApp::runAudioFx(const std::string& text, bool add) {
             return true;
         }, false);
     } else {
-        const AudioFxSpec* spec = audioFxSpecOf(*entry);
-        if (!spec || !spec->param(param)) return noEffect();
+        const AudioFxSpec* effectInfo = audioFxSpecOf(*entry);
+        if (!effectInfo || !effectInfo->param(param)) return noEffect();
         if (seconds >= 0) {
             const std::int64_t frame = std::int64_t(std::llround(seconds * fps));
             std::int64_t time = frame;

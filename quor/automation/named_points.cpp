@@ -12,6 +12,7 @@
 #include "quor/edit/common.h"
 #include "quor/anim/channels.h"
 #include "quor/anim/values.h"
+#include "quor/timeline/automation_lanes.h"
 #include "quor/timeline/timeline.h"
 
 namespace quor {
@@ -283,13 +284,8 @@ bool resolvePointName(const std::string& name, const PointSources& s, float& x, 
         AnimChannel channel;
         if (!laneOf(sequence, target, param, owner, channel, reason)) return false;
         if (!pointFrame(time, sequence, false, frame, reason)) return false;
-        // The lane's height of a value, as the lane draws it: linear between its range's ends.
-        double fraction = -1;
-        if (hasValue) {
-            const ValueSpec range = valueSpecOf(sequence, owner, channel);
-            const double span = range.max - range.min;
-            fraction = 1 - (span != 0 ? std::clamp((value - range.min) / span, 0.0, 1.0) : 0.0);
-        }
+        // The value's height as the lane draws it.
+        const double fraction = hasValue ? animValueDepth(valueSpecOf(sequence, owner, channel), value) : -1;
         if (s.timeline && s.timeline->lanePoint(owner, channel, frame, fraction, x, y)) {
             if (!hasValue) y = s.timeline->laneLineY(sequence, owner, channel, frame);
             return true;

@@ -170,17 +170,17 @@ dravkit::ui::Menu QuorApp::buildAudioFxMenu(const AudioFxTarget& target) {
         const std::string k = stored.substr(from, end - from);
         from = end + 1;
         if (k.rfind("au:", 0) == 0) continue;
-        const afx::EffectSpec* spec = afx::findEffect(k.substr(0, k.find('/')));
-        if (!spec || std::find(names.begin(), names.end(), spec->name) != names.end()) continue;
-        names.push_back(spec->name);
-        recent.push_back(choiceItem("    " + spec->name, spec->id));
+        const afx::EffectSpec* effectInfo = afx::findEffect(k.substr(0, k.find('/')));
+        if (!effectInfo || std::find(names.begin(), names.end(), effectInfo->name) != names.end()) continue;
+        names.push_back(effectInfo->name);
+        recent.push_back(choiceItem("    " + effectInfo->name, effectInfo->id));
     }
     if (!recent.empty()) {
         menu.items.push_back(disabled("Recent"));
         for (dravkit::ui::MenuItem& item : recent) menu.items.push_back(std::move(item));
         menu.items.push_back(separatorItem());
     }
-    for (const afx::EffectSpec& spec : afx::effects()) menu.items.push_back(choiceItem(spec.name, spec.id));
+    for (const afx::EffectSpec& effectInfo : afx::effects()) menu.items.push_back(choiceItem(effectInfo.name, effectInfo.id));
     menu.items.push_back(separatorItem());
     dravkit::ui::MenuItem units = disabled("Audio Units");
     units.shortcut = "No Audio Unit effect on this PC";
@@ -199,23 +199,23 @@ void QuorApp::openAudioFxMenu(const AudioFxTarget& target, float x, float y) {
 }
 
 std::string QuorApp::replaceAudioRow(const AudioFxRowRef& row, const AudioFxChoice& choice, const std::string& why) {
-    const afx::EffectSpec* spec = afx::findEffect(choice.effectId);
-    if (!spec) return "no effect " + choice.effectId + " in this build";
+    const afx::EffectSpec* effectInfo = afx::findEffect(choice.effectId);
+    if (!effectInfo) return "no effect " + choice.effectId + " in this build";
     bool found = false;
-    editAudioFx(row.target, "Replace with " + spec->name, [&](Json& chain) {
+    editAudioFx(row.target, "Replace with " + effectInfo->name, [&](Json& chain) {
         std::size_t at = 0;
         for (; at < entriesOf(chain).size() && audioFxIdOf(chain.elements[at], at) != row.entryId; ++at) {}
         if (at == entriesOf(chain).size()) return false;
         found = true;
         // Added at the end for a fresh id, then moved into the row's place.
-        if (addAudioFx(chain, spec->id, choice.preset).empty()) return false;
+        if (addAudioFx(chain, effectInfo->id, choice.preset).empty()) return false;
         chain.elements[at] = std::move(chain.elements.back());
         chain.elements.pop_back();
         return true;
     }, false);
     if (!found) return row.title + " is no longer on " + row.target.label;
     dravkit::logMessage("audiofx", "%s: %s replaced by %s (%s)", row.target.label.c_str(), row.title.c_str(),
-                        spec->name.c_str(), why.c_str());
+                        effectInfo->name.c_str(), why.c_str());
     return {};
 }
 
@@ -230,22 +230,22 @@ bool QuorApp::audioFxMenuChosen(int id) {
         if (!refusal.empty()) showMessage(refusal, 1);
         return true;
     }
-    const afx::EffectSpec* spec = afx::findEffect(choice.effectId);
-    if (!spec) return true;
+    const afx::EffectSpec* effectInfo = afx::findEffect(choice.effectId);
+    if (!effectInfo) return true;
     const AudioFxTarget target = m.target;
     std::string added;
-    editAudioFx(target, "Add " + spec->name, [&](Json& chain) {
-        added = addAudioFx(chain, spec->id);
+    editAudioFx(target, "Add " + effectInfo->name, [&](Json& chain) {
+        added = addAudioFx(chain, effectInfo->id);
         return !added.empty();
     }, false);
     if (added.empty()) return true;
     openLastAudioFxPalette(target, "the inspector's Add effect...");
-    showMessage(spec->name + " added to " + target.label + "'s sound", 0);
+    showMessage(effectInfo->name + " added to " + target.label + "'s sound", 0);
     const Json* chain = audioFxTargetItem(*this, target);
-    dravkit::logMessage("audiofx", "%s: %s added (the inspector's Add): %s", target.label.c_str(), spec->name.c_str(),
+    dravkit::logMessage("audiofx", "%s: %s added (the inspector's Add): %s", target.label.c_str(), effectInfo->name.c_str(),
                         chain ? audioFxSummary(*chain).c_str() : "none");
     std::string& recent = audioFxRecent();
-    const std::string updated = updatedAudioFxRecent(recent, spec->id);
+    const std::string updated = updatedAudioFxRecent(recent, effectInfo->id);
     if (updated != recent) recent = updated;
     std::string joined;
     for (char c : updated) joined += c == '\n' ? std::string(", ") : std::string(1, c);

@@ -37,8 +37,8 @@ double inRange(double value, double low, double high, double fallback) {
 }
 
 double inSpec(double value, ds::AnimParam param, double fallback) {
-    const ValueSpec& spec = animParamSpec(param);
-    return inRange(value, spec.min, spec.max, fallback);
+    const ValueSpec& range = animParamSpec(param);
+    return inRange(value, range.min, range.max, fallback);
 }
 
 // Seconds of a clip as whole frames, 0 when not positive, never past the clip.

@@ -191,18 +191,24 @@ double animValueAtY(float rowY, float rowHeight, const ValueSpec& range, float y
     return range.min + (range.max - range.min) * f;
 }
 
-float animValueY(float rowY, float rowHeight, const ValueSpec& range, double v) {
+double animValueDepth(const ValueSpec& range, double v) {
     const double span = range.max - range.min;
-    const double c = span != 0 ? std::clamp((v - range.min) / span, 0.0, 1.0) : 0.0;
-    return float(rowY + kLaneInset + (1 - c) * (rowHeight - 2 * kLaneInset));
+    return 1 - (span != 0 ? std::clamp((v - range.min) / span, 0.0, 1.0) : 0.0);
+}
+
+float animValueY(float rowY, float rowHeight, const ValueSpec& range, double v) {
+    return float(rowY + kLaneInset + animValueDepth(range, v) * (rowHeight - 2 * kLaneInset));
+}
+
+bool sameLane(const FxOwner& a, const AnimChannel& channelA, const FxOwner& b, const AnimChannel& channelB) {
+    return a.kind == b.kind && a.id == b.id && sameChannel(channelA, channelB);
 }
 
 // --- heights and layout -------------------------------------------------------------
 
 float Timeline::laneHeight(const ds::Json& settings, const std::string& member, const FxOwner& owner,
                            const AnimChannel& channel) const {
-    if (laneHeightDrag && laneHeightDrag->owner.kind == owner.kind && laneHeightDrag->owner.id == owner.id &&
-        sameChannel(laneHeightDrag->channel, channel))
+    if (laneHeightDrag && sameLane(laneHeightDrag->owner, laneHeightDrag->channel, owner, channel))
         return float(laneHeightDrag->height);
     if (laneCollapsedSetting(settings, member, channel)) return kLaneCollapsedHeight;
     const std::int32_t stored = laneHeightSetting(settings, member, channel);
@@ -249,7 +255,7 @@ Timeline::Rect Timeline::laneDisclosureRect(const LaneRow& row) const {
 
 const Timeline::LaneRow* Timeline::laneRowOf(const FxOwner& owner, const AnimChannel& channel) const {
     for (const LaneRow& row : lanes)
-        if (row.owner.kind == owner.kind && row.owner.id == owner.id && sameChannel(row.channel, channel)) return &row;
+        if (sameLane(row.owner, row.channel, owner, channel)) return &row;
     return nullptr;
 }
 

@@ -66,5 +66,9 @@ NVGcolor laneColour(const ds::Sequence& sequence, const FxOwner& owner, const An
 double roundAnimValue(const ValueSpec& range, double v);
 double animValueAtY(float rowY, float rowHeight, const ValueSpec& range, float y);
 float animValueY(float rowY, float rowHeight, const ValueSpec& range, double v);
+// Where a value lies down the lane between those insets: 0 at the maximum, 1 at the minimum.
+double animValueDepth(const ValueSpec& range, double v);
+// Whether two lanes are the same: one owner, one channel.
+bool sameLane(const FxOwner& a, const AnimChannel& channelA, const FxOwner& b, const AnimChannel& channelB);
 
 }  // namespace quor

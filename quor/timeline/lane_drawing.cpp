@@ -44,11 +44,6 @@ void fillPolygon(NVGcontext* vg, std::initializer_list<std::pair<float, float>> 
     nvgFill(vg);
 }
 
-bool sameLane(const FxOwner& owner, const AnimChannel& channel, const FxOwner& otherOwner,
-              const AnimChannel& otherChannel) {
-    return owner.kind == otherOwner.kind && owner.id == otherOwner.id && sameChannel(channel, otherChannel);
-}
-
 }  // namespace
 
 bool Timeline::drawLaneHeader(TimelineFrame& frame, const Sequence& sequence, const LaneRow& row, float panelX) {

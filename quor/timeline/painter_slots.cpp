@@ -22,8 +22,7 @@ void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {
         border.y = lane.y;
         border.height = lane.height;
         border.collapsed = lane.collapsed;
-        border.dragged = laneHeightDrag && laneHeightDrag->owner.kind == lane.owner.kind &&
-                         laneHeightDrag->owner.id == lane.owner.id && sameChannel(laneHeightDrag->channel, lane.channel);
+        border.dragged = laneHeightDrag && sameLane(laneHeightDrag->owner, laneHeightDrag->channel, lane.owner, lane.channel);
         border.label = animTargetLabel(*shownSequence, lane.owner) + ":" + channelKey(lane.channel);
         laneBorders.push_back(std::move(border));
     }

@@ -70,7 +70,7 @@ public:
 
     std::string retimeCommand(const std::string& name, const std::string& why);
     // One "--retime" value; true when a retime was committed.
-    bool applyRetimeOption(const std::string& spec);
+    bool applyRetimeOption(const std::string& option);
 
 private:
     const dravkit::sequence::Sequence& live() const;

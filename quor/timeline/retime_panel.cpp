@@ -108,15 +108,15 @@ std::string ClipRetime::retimeCommand(const std::string& name, const std::string
     return "no command " + name;
 }
 
-bool ClipRetime::applyRetimeOption(const std::string& spec) {
+bool ClipRetime::applyRetimeOption(const std::string& option) {
     if (!openRetimeDialog("--retime")) {
-        dravkit::logError("--retime %s: no clip selected nor under the playhead", spec.c_str());
+        dravkit::logError("--retime %s: no clip selected nor under the playhead", option.c_str());
         return false;
     }
     std::vector<std::string> pieces;
     for (std::size_t from = 0;;) {
-        const std::size_t comma = spec.find(',', from);
-        pieces.push_back(spec.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const std::size_t comma = option.find(',', from);
+        pieces.push_back(option.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -139,13 +139,13 @@ bool ClipRetime::applyRetimeOption(const std::string& spec) {
             dialog.keepPitch = value == "on";
         } else {
             dravkit::logError("--retime %s: %s is not speed=P, duration=TC, reverse=on|off or pitch=on|off",
-                              spec.c_str(), piece.c_str());
+                              option.c_str(), piece.c_str());
             setOpen(false);
             return false;
         }
     }
     const std::string text = closeRetimeDialog(true, "--retime");
-    dravkit::logMessage("menu", "Clip > Retime > Custom Speed... (--retime %s): %s", spec.c_str(), text.c_str());
+    dravkit::logMessage("menu", "Clip > Retime > Custom Speed... (--retime %s): %s", option.c_str(), text.c_str());
     return text.rfind("Retime ", 0) == 0;
 }
 

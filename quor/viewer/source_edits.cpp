@@ -34,12 +34,23 @@ const char* broughtText(bool picture, bool sound) {
 
 // The target track's id, made when the target asks for a new one.
 std::string targetIn(ds::Sequence& s, const EditTarget& target) {
-    if (!target.trackId.empty()) return target.trackId;
-    ds::Track track;
-    track.id = s.newTrackId();
-    const std::size_t at = std::min(target.insertAt, s.tracks.size());
-    s.tracks.insert(s.tracks.begin() + std::ptrdiff_t(at), track);
-    return track.id;
+    return target.trackId.empty() ? addTrackAt(s, target.insertAt).id : target.trackId;
+}
+
+// The tried sequence becomes the document's, with the source in its media list.
+void commitPlaced(QuorApp& app, ds::Sequence& trial, const std::string& source, const std::string& label) {
+    Document& doc = app.document;
+    trial.addMedia(source, doc.filePath.empty() ? doc.sourcePath : doc.filePath);
+    doc.commitStep(label, [&trial](ds::Sequence& s) { s = std::move(trial); });
+}
+
+// After a placed source: the playhead past it, the sequence shown again, the
+// timeline's marks cleared and the new item alone selected.
+void moveOnFrom(QuorApp& app, std::int64_t playheadTo, const std::string& newId) {
+    app.setPlayhead(playheadTo);
+    app.controls.clipView.shown = false;
+    app.markIn = app.markOut = -1;
+    app.timeline.setSelection({newId}, newId);
 }
 
 // The target track plus every unlocked Follow track.
@@ -194,8 +205,7 @@ std::string QuorApp::sourceEdit(int kind, const std::string& why) {
         dravkit::logMessage("edit", "%s (%s): not made: %s", label.c_str(), why.c_str(), reason.c_str());
         return reason;
     }
-    trial.addMedia(cv.source, document.filePath.empty() ? document.sourcePath : document.filePath);
-    document.commitStep(label + " " + name, [&trial](ds::Sequence& s) { s = std::move(trial); });
+    commitPlaced(*this, trial, cv.source, label + " " + name);
 
     const ds::Sequence& after = document.live;
     const ds::Track* placed = after.findTrack(trackId);
@@ -204,10 +214,7 @@ std::string QuorApp::sourceEdit(int kind, const std::string& why) {
                         label.c_str(), why.c_str(), name.c_str(), ll(in), ll(in + count), ll(count),
                         formatTimecode(at + after.startTimecode, after.rate).c_str(), ll(at), newId.c_str(),
                         L.c_str(), target.note.c_str(), broughtText(picture, sound));
-    setPlayhead(at + count);
-    controls.clipView.shown = false;
-    markIn = markOut = -1;
-    timeline.setSelection({newId}, newId);
+    moveOnFrom(*this, at + count, newId);
     return label + " " + name + " on " + L + target.note;
 }
 
@@ -292,8 +299,7 @@ std::string QuorApp::fitToFill(const std::string& why) {
     std::string newId;
     if (std::string reason = edit::placeItem(trial, trackId, std::move(item), &newId); !reason.empty())
         return refuse(reason);
-    trial.addMedia(cv.source, document.filePath.empty() ? document.sourcePath : document.filePath);
-    document.commitStep("Fit to Fill " + name, [&trial](ds::Sequence& s) { s = std::move(trial); });
+    commitPlaced(*this, trial, cv.source, "Fit to Fill " + name);
 
     const ds::Sequence& after = document.live;
     const ds::Track* placed = after.findTrack(trackId);
@@ -305,10 +311,7 @@ std::string QuorApp::fitToFill(const std::string& why) {
                         cv.still ? "a still: no speed" : speedText.c_str(), newId.c_str(), L.c_str(),
                         target.note.c_str(), broughtText(picture, sound));
     retime.logRetimeMapping(newId, why);
-    setPlayhead(t1);
-    controls.clipView.shown = false;
-    markIn = markOut = -1;
-    timeline.setSelection({newId}, newId);
+    moveOnFrom(*this, t1, newId);
     const std::string text =
         dravkit::formatString("%s %s on %s: %lld frame(s) of it over %lld, at %s", "Fit to Fill", name.c_str(),
                               L.c_str(), ll(out - in), ll(frames), cv.still ? "its own pace (a still)" : speedText.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quor/edit/common.h"
 #include "quor/effects/transition_params.h"
 
 namespace quor {
@@ -34,14 +35,14 @@ std::string freeTrackFrom(const ds::Sequence& sequence, std::ptrdiff_t first, st
     return {};
 }
 
-ds::Track& insertNewTrack(ds::Sequence& sequence, std::size_t at) {
+}  // namespace
+
+ds::Track& addTrackAt(ds::Sequence& sequence, std::size_t at) {
     ds::Track track;
     track.id = sequence.newTrackId();
     at = std::min(at, sequence.tracks.size());
     return *sequence.tracks.insert(sequence.tracks.begin() + std::ptrdiff_t(at), std::move(track));
 }
-
-}  // namespace
 
 bool trackShowsPictures(const ds::Track& track) {
     return std::any_of(track.items.begin(), track.items.end(), [](const ds::Item& item) {
@@ -103,12 +104,12 @@ EditTarget soundTargetTrack(const ds::Sequence& sequence, const std::string& des
 }
 
 std::string placeOnTopTrack(ds::Sequence& sequence, std::int64_t at, std::int64_t count) {
-    if (sequence.tracks.empty()) return insertNewTrack(sequence, 0).id;
+    if (sequence.tracks.empty()) return addTrackAt(sequence, 0).id;
     std::ptrdiff_t topmost = -1;
     for (std::size_t i = 0; i < sequence.tracks.size() && topmost < 0; ++i)
         if (busyOver(sequence.tracks[i], at, at + count)) topmost = std::ptrdiff_t(i);
     if (topmost < 0) return sequence.tracks.back().id;
-    if (topmost == 0) return insertNewTrack(sequence, 0).id;
+    if (topmost == 0) return addTrackAt(sequence, 0).id;
     return sequence.tracks[std::size_t(topmost - 1)].id;
 }
 
@@ -161,7 +162,7 @@ void makeTransitionItem(ds::Sequence& sequence, const std::string& trackId, cons
                 at = i;
                 break;
             }
-        target = insertNewTrack(sequence, at).id;
+        target = addTrackAt(sequence, at).id;
         newTrackId = target;
     }
     ds::Track* track = sequence.findTrack(target);
@@ -174,9 +175,7 @@ void makeTransitionItem(ds::Sequence& sequence, const std::string& trackId, cons
     item.fx.transition = kind;
     item.fx.transitionParams = params;
     newItemId = item.id;
-    track->items.push_back(std::move(item));
-    std::sort(track->items.begin(), track->items.end(),
-              [](const ds::Item& a, const ds::Item& b) { return a.start < b.start; });
+    edit::appendSorted(*track, std::move(item));
 }
 
 }  // namespace quor

@@ -28,6 +28,9 @@ bool trackHoldsSoundsAlone(const dravkit::sequence::Track& track);
 EditTarget pictureTargetTrack(const dravkit::sequence::Sequence& sequence, const std::string& destination);
 EditTarget soundTargetTrack(const dravkit::sequence::Sequence& sequence, const std::string& destination);
 
+// A new empty track with a fresh id at that place in the list (the end at most).
+dravkit::sequence::Track& addTrackAt(dravkit::sequence::Sequence& sequence, std::size_t at);
+
 // The track just above the topmost one with an item over [at, at + count):
 // the bottom track when none has, a new top track when the top one has.
 std::string placeOnTopTrack(dravkit::sequence::Sequence& sequence, std::int64_t at, std::int64_t count);

@@ -43,7 +43,7 @@ void QuorApp::connectRetime() {
         if (panel == 1) return closeRetimePanel(apply, how);
         return others ? others(panel, apply, how) : std::string();
     };
-    scriptedCallees.retime = [this](const std::string& spec) { return retime.applyRetimeOption(spec); };
+    scriptedCallees.retime = [this](const std::string& option) { return retime.applyRetimeOption(option); };
 }
 
 std::string QuorApp::closeRetimePanel(bool apply, const std::string& how) {

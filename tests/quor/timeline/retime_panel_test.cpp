@@ -107,7 +107,7 @@ TEST_F(Retime, Commands) {
 
 TEST_F(Retime, ScriptedOption) {
     struct Case {
-        const char* spec;
+        const char* option;
         bool committed;
         std::int64_t duration;
         bool keepPitch;
@@ -122,9 +122,9 @@ TEST_F(Retime, ScriptedOption) {
         {"duration=never", false, 100, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.option);
         use("a@0+100");
-        EXPECT_EQ(r.applyRetimeOption(c.spec), c.committed);
+        EXPECT_EQ(r.applyRetimeOption(c.option), c.committed);
         EXPECT_EQ(clip(document).duration, c.duration);
         EXPECT_EQ(clip(document).clip.keepPitch, c.keepPitch);
         EXPECT_EQ(document.undoSteps.size(), c.committed ? 1u : 0u);
