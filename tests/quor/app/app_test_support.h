@@ -28,6 +28,9 @@ public:
     explicit LogTap(std::string tag) : tag_(std::move(tag)) {
         dravkit::setLogListener([this](const char* tag, const std::string& text, bool) {
             if (tag_ != tag) return;
+            // The decoding device is chosen once per process on a detached
+            // thread; its line may land inside any test's tap.
+            if (tag_ == "app" && text.rfind("video decoding: ", 0) == 0) return;
             std::lock_guard<std::mutex> lock(mutex_);
             lines_.push_back(text);
         });
