@@ -9,6 +9,7 @@
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
 #include "quor/viewer/clip_view.h"
+#include "quor/viewer/scope_settings.h"
 #include "quor/document/timecode.h"
 #include "quor/app/window_commands.h"
 
@@ -95,31 +96,16 @@ namespace {
 
 using dravkit::sequence::Json;
 
-Json& settingsObject(QuorApp& app) {
-    Json& s = app.document.live.extra;
-    if (s.kind != Json::Kind::Object) s = Json::makeObject();
-    return s;
-}
+Json& settingsObject(QuorApp& app) { return scopeState(app.document.live); }
 
 std::string settingText(QuorApp& app, const char* key) {
     const Json* v = settingsObject(app).find(key);
     return v && v->kind == Json::Kind::String ? v->string() : std::string();
 }
 
-double scopeGain(QuorApp& app) {
-    const Json* v = settingsObject(app).find("scopeGain");
-    return v && v->kind == Json::Kind::Number ? v->number : 1.0;
-}
 
 const char* measureText(bool before) {
     return before ? "before the output transform" : "after the output transform";
-}
-
-std::string gainTo(QuorApp& app, double gain, const std::string& via) {
-    settingsObject(app).set("scopeGain", Json::makeNumber(gain));
-    const std::string g = dravkit::formatString("%g", gain);
-    dravkit::logMessage("scope", "gain %s (%s)", g.c_str(), via.c_str());
-    return "Waveform Scope: gain " + g;
 }
 
 std::string waveformOnOff(QuorApp& app, const CommandCall& call) {
@@ -128,7 +114,7 @@ std::string waveformOnOff(QuorApp& app, const CommandCall& call) {
     if (want == on) return std::string("Waveform Scope: ") + (on ? "on" : "off") + " already";
     settingsObject(app).set("scope", Json::makeString(want ? "waveform" : "off"));
     if (want) {
-        const std::string gain = dravkit::formatString("%g", scopeGain(app));
+        const std::string gain = scopeGainLabel(scopeGainOf(settingsObject(app)));
         dravkit::logMessage("scope", "waveform on: %s, read back %d columns wide, its RGB waveform %s, gain %s (%s)",
                             measureText(settingText(app, "scopeMeasure") == "before"), 480, "over the viewer's corner",
                             gain.c_str(), call.via.c_str());
@@ -148,13 +134,6 @@ std::string measure(QuorApp& app, const CommandCall& call) {
         settingsObject(app).set("scopeMeasure", Json::makeString(before ? "before" : "after"));
     dravkit::logMessage("scope", "measures %s (%s)", measureText(before), call.via.c_str());
     return std::string("Waveform Scope: ") + measureText(before);
-}
-
-std::string gainStep(QuorApp& app, const CommandCall& call) {
-    const double g = std::clamp(scopeGain(app), 0.25, 8.0);
-    const int step = call.name == "view.scope.gain.up" ? 1 : -1;
-    const int n = std::clamp(static_cast<int>(std::lround(2 * std::log2(g))) + step, -4, 6);
-    return gainTo(app, std::pow(2.0, n / 2.0), call.via);
 }
 
 void applyGain(QuorApp& app) {
@@ -216,9 +195,11 @@ std::optional<std::string> scopeCommand(QuorApp& app, const CommandCall& call) {
     if (app.views.extraScopeCommand)
         if (std::optional<std::string> text = app.views.extraScopeCommand(n, call.via)) return text;
     if (n == "view.scope.before" || n == "view.scope.after") return measure(app, call);
-    if (n == "view.scope.gain") return gainTo(app, call.value, call.via);
-    if (n == "view.scope.gain.up" || n == "view.scope.gain.down") return gainStep(app, call);
-    if (n == "view.scope.gain.reset") return gainTo(app, 1, call.via);
+    if (n == "view.scope.gain") return scopeGainTo(app, call.value, call.via);
+    if (n == "view.scope.gain.up" || n == "view.scope.gain.down")
+        return scopeGainTo(app, stepScopeGain(scopeGainOf(settingsObject(app)), n == "view.scope.gain.up" ? 1 : -1),
+                           call.via);
+    if (n == "view.scope.gain.reset") return scopeGainTo(app, 1, call.via);
     return std::nullopt;
 }
 

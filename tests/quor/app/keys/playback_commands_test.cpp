@@ -41,16 +41,19 @@ TEST_F(PlaybackCommands, WaveformScope) {
         {"view.scope", 0, "Waveform Scope: off"},
         {"view.scope.off", 0, "Waveform Scope: off already"},
         {"view.scope.before", 0, "Waveform Scope: before the output transform"},
-        {"view.scope.gain", 8, "Waveform Scope: gain 8"},
-        {"view.scope.gain.up", 0, "Waveform Scope: gain 8"},
-        {"view.scope.gain.reset", 0, "Waveform Scope: gain 1"},
-        {"view.scope.gain.up", 0, "Waveform Scope: gain 1.41421"},
-        {"view.scope.gain", 0.3, "Waveform Scope: gain 0.3"},
-        {"view.scope.gain.up", 0, "Waveform Scope: gain 0.5"},
-        {"view.scope.gain.down", 0, "Waveform Scope: gain 0.353553"},
+        {"view.scope.gain", 8, "Waveform Scope: gain \xC3\x97" "8"},
+        {"view.scope.gain.up", 0, "Waveform Scope: gain \xC3\x97" "8"},
+        {"view.scope.gain.reset", 0, "Waveform Scope: gain \xC3\x97" "1"},
+        {"view.scope.gain.up", 0, "Waveform Scope: gain \xC3\x97" "1.4"},
+        {"view.scope.gain", 0.3, "Waveform Scope: gain \xC3\x97" "0.3"},
+        {"view.scope.gain.up", 0, "Waveform Scope: gain \xC3\x97" "0.5"},
+        {"view.scope.gain.down", 0, "Waveform Scope: gain \xC3\x97" "0.35"},
+        {"view.scope.gain", 20, "Waveform Scope: gain \xC3\x97" "8"},
     };
     for (const Case& c : cases) EXPECT_EQ(app->command(c.name, "test", c.value), c.answer) << c.name;
-    EXPECT_EQ(app->document.live.extra.find("scopeMeasure")->string(), "before");
+    // The settings belong to the timeline's state; the gain is stored clamped.
+    EXPECT_EQ(app->document.live.state.find("scopeGain")->number, 8);
+    EXPECT_EQ(app->document.live.state.find("scopeMeasure")->string(), "before");
 }
 
 TEST_F(PlaybackCommands, ClipViewViewerAndRefusals) {
