@@ -57,7 +57,7 @@ TEST(ScriptedSteps, RunOnceAfterTheFirstDrawnFrameAndTheSaveHoldsTheirValues) {
     EXPECT_EQ(run.app->timeline.selection, (std::set<std::string>{"i2"}));
     EXPECT_EQ(run.app->timeline.currentTrack, "c");
     EXPECT_TRUE(tap.has("select: i2 (--select; the track T1 selected: the destination)"));
-    for (const char* line : {"scope: measures before the output transform (--scope)", "scope: gain 2 (--scope)"})
+    for (const char* line : {"scope: measures before the output transform (--scope)", "scope: gain \xC3\x97" "2 (--scope)"})
         EXPECT_TRUE(tap.has(line)) << line;
 
     ASSERT_TRUE(run.app->progress.saved);

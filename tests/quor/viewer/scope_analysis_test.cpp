@@ -1,8 +1,10 @@
 // The scopes' counting and rendering of known pictures, and their gain steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "quor/viewer/scope_analysis.h"
@@ -106,24 +108,42 @@ TEST(ScopeAnalysis, ParadeOfATwoPixelWidePictureHasThreeColumns) {
     EXPECT_EQ(r.counts[768 + 20], 0);           // the green third carries no red
 }
 
+// ffmpeg's SMPTE bars as RGBA rows; empty when ffmpeg cannot make them.
+std::vector<std::uint8_t> smpteBars(int width, int height) {
+    const std::string line = "ffmpeg -hide_banner -loglevel error -f lavfi -i smptebars=size=" + std::to_string(width) +
+                             "x" + std::to_string(height) + " -frames:v 1 -f rawvideo -pix_fmt rgba -";
+    std::vector<std::uint8_t> px(std::size_t(width) * height * 4);
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return {};
+    const std::size_t got = std::fread(px.data(), 1, px.size(), pipe);
+    pclose(pipe);
+    if (got != px.size()) px.clear();
+    return px;
+}
+
 TEST(ScopeAnalysis, ColourBarsLandOnTheVectorscopesTargets) {
-    // The 75 % bars.
-    const std::vector<Rgb> colours = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
-                                      {191, 0, 191},   {191, 0, 0},   {0, 0, 191}};
-    const std::vector<std::uint8_t> px = bars(colours, 4, 4);
+    const int width = 280, height = 120;
+    const std::vector<std::uint8_t> px = smpteBars(width, height);
+    ASSERT_FALSE(px.empty()) << "ffmpeg made no bars";
     ScopeResult r;
-    analyseScope(kVectorscope, px.data(), 28, 4, 1, r);
+    analyseScope(kVectorscope, px.data(), width, height, 1, r);
     EXPECT_EQ(r.textureWidth, 256);
-    for (const Rgb& c : colours) {
+    // The upper two thirds are seven bars of 75 % colours, 40 x 80 each.
+    const struct {
+        double r, g, b;
+    } targets[] = {{0.75, 0, 0}, {0.75, 0, 0.75}, {0, 0, 0.75}, {0, 0.75, 0.75}, {0, 0.75, 0}, {0.75, 0.75, 0}};
+    for (const auto& t : targets) {
         // Where the drawing puts the target of that colour, in image pixels.
-        const double red = c.r ? 0.75 : 0, green = c.g ? 0.75 : 0, blue = c.b ? 0.75 : 0;
-        const double y = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
-        const double u = 128 + (blue - y) / 1.8556 * 256 * 254 / 255, v = 128 - (red - y) / 1.5748 * 256 * 254 / 255;
-        int found = 0;
-        for (int row = int(v) - 1; row <= int(v) + 1; ++row)
-            for (int col = int(u) - 1; col <= int(u) + 1; ++col) found += r.counts[std::size_t(row) * 256 + col];
-        EXPECT_EQ(found, 16) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-        EXPECT_GT(alphaAt(r, int(u), int(v)) + alphaAt(r, int(u) - 1, int(v)) + alphaAt(r, int(u), int(v) - 1), 0);
+        const double y = 0.2126 * t.r + 0.7152 * t.g + 0.0722 * t.b;
+        const double u = 128 + (t.b - y) / 1.8556 * 256 * 254 / 255, v = 128 - (t.r - y) / 1.5748 * 256 * 254 / 255;
+        int found = 0, lit = 0;
+        for (int row = int(v) - 2; row <= int(v) + 2; ++row)
+            for (int col = int(u) - 2; col <= int(u) + 2; ++col) {
+                found += r.counts[std::size_t(row) * 256 + col];
+                lit = std::max<int>(lit, alphaAt(r, col, row));
+            }
+        EXPECT_GE(found, 40 * 80 * 9 / 10) << t.r << "," << t.g << "," << t.b;
+        EXPECT_GT(lit, 128) << t.r << "," << t.g << "," << t.b;
     }
     EXPECT_EQ(r.stats.overRed, 0);
     EXPECT_GT(r.stats.meanChroma, 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,44 @@ TEST_F(WindowScopes, DraggingAScopeOverTheViewerMovesItsCorner) {
     EXPECT_EQ(app->document.live.state.find("scopeVectorscopeCorner")->integer(), 3);
     EXPECT_EQ(countContaining(tap.lines(), "Vectorscope moved to the viewer's bottom right corner"), 1u);
     EXPECT_EQ(scopes->scope(kVectorscope)->rect(), scopeRect(picture, 3, kVectorscope));
+}
+
+TEST_F(WindowScopes, TheWaveformDescribesItsSecondResultAndASwitchedSignalIsReadAtOnce) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    apptest::LogTap tap("scope");
+    std::vector<std::uint8_t> px(64 * 36 * 4, 100);
+    std::int32_t texture = cq::gpu::createTexture(64, 36, cq::gpu::RGBA8, px.data(), 64 * 4, false);
+    const ScopePicture copy{texture, 64, 36};
+    app->command("view.scope.on", "test");
+    const Rect picture{0, 0, 800, 450};
+    for (int i = 0; i < 200 && countContaining(tap.lines(), "waveform at ") == 0; ++i) {
+        clock.t += 0.05;
+        scopes->updateCapture(nullptr, clock.t);
+        scopes->drawOver(ui, picture, copy, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<std::string> lines = tap.lines();
+    ASSERT_EQ(countContaining(lines, "waveform at "), 1u);
+    EXPECT_EQ(countContaining(lines, ", after the output transform: the output space's codes (Rec.709 (gamma 2.4)), "
+                                     "the movie's pixels; read back 64x36: mean level R 39.2 % G 39.2 % B 39.2 %, "
+                                     "over 75 %: R 0.00% G 0.00% B 0.00%; gain \xC3\x97" "1: the plot"),
+              1u);
+    EXPECT_EQ(countContaining(lines, "over the viewer's top right corner at 523,10 267x118 (its title bar 18 high: "),
+              1u);
+    ASSERT_GE(scopes->scope(kWaveformScope)->resultsApplied(), 2);
+
+    // The other side: read on the next frame, not at the next thirtieth of a second.
+    app->command("view.scope.before", "test");
+    const std::int64_t before = scopes->scope(kWaveformScope)->resultsApplied();
+    scopes->updateCapture(nullptr, clock.t + 0.001);
+    scopes->drawOver(ui, picture, copy, true);
+    EXPECT_EQ(scopes->scope(kWaveformScope)->resultsApplied(), before + 1);
+
+    // Turned off: let go with its statistics.
+    app->command("view.scope.off", "test");
+    EXPECT_EQ(scopes->scope(kWaveformScope), nullptr);
+    EXPECT_EQ(countContaining(tap.lines(), "off: the picture read back 64x36"), 1u);
+    cq::gpu::releaseTexture(texture);
 }
 
 TEST_F(WindowScopes, APalettesSurfaceShowsTheScopeUpright) {
