@@ -97,8 +97,12 @@ void Peer(benchmark::State& st, const char* filter, const char* options) {
     std::int64_t pts = 0;
     for (auto _ : st) {
         in->pts = pts++;
-        av_buffersrc_add_frame_flags(src, in, AV_BUFFERSRC_FLAG_KEEP_REF);
-        if (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
+        if (av_buffersrc_add_frame_flags(src, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+            av_buffersink_get_frame(sink, out) < 0) {
+            st.SkipWithError("the filter made no picture");
+            break;
+        }
+        av_frame_unref(out);
     }
     av_frame_free(&out);
     av_frame_free(&in);

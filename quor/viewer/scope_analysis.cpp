@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quor {
 
@@ -18,6 +19,9 @@ struct Colour {
     float largest() const { return std::max(r, std::max(g, b)); }
     float smallest() const { return std::min(r, std::min(g, b)); }
 };
+
+// Halves away from zero, as lround, without the library call (|x| stays small here).
+long roundHalfAway(float x) { return long(x + (x >= 0 ? 0.5f : -0.5f)); }
 
 std::uint8_t toByte(float c) { return static_cast<std::uint8_t>(int(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f)); }
 
@@ -82,22 +86,31 @@ std::string scopeGainLabel(double gain) {
 void countLevels(const std::uint8_t* pixels, int width, int height, std::vector<std::uint16_t>& counts,
                  ScopeStats& stats) {
     counts.assign(std::size_t(std::max(width, 0)) * kBins, 0);
-    std::uint64_t sums[3] = {0, 0, 0}, over[3] = {0, 0, 0};
     // Sixteen columns at a time keep their tables in cache while the rows pass.
     for (int x0 = 0; x0 < width; x0 += 16) {
         const int x1 = std::min(x0 + 16, width);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* px = pixels + (std::size_t(y) * width + x0) * 4;
-            for (int x = x0; x < x1; ++x, px += 4) {
-                std::uint16_t* column = counts.data() + std::size_t(x) * kBins;
+            std::uint16_t* column = counts.data() + std::size_t(x0) * kBins;
+            for (int x = x0; x < x1; ++x, px += 4, column += kBins) {
                 ++column[px[0]];
                 ++column[256 + px[1]];
                 ++column[512 + px[2]];
-                for (int c = 0; c < 3; ++c) {
-                    sums[c] += px[c];
-                    over[c] += px[c] >= 192;
-                }
             }
+        }
+    }
+    // The means and the share over 75 % come from the counts, not from every pixel again.
+    std::uint64_t sums[3] = {0, 0, 0}, over[3] = {0, 0, 0};
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t* column = counts.data() + std::size_t(x) * kBins;
+        for (int ch = 0; ch < 3; ++ch) {
+            std::uint32_t sum = 0, high = 0;
+            for (int k = 0; k < 256; ++k) {
+                sum += std::uint32_t(k) * column[ch * 256 + k];
+                high += k >= 192 ? column[ch * 256 + k] : 0u;
+            }
+            sums[ch] += sum;
+            over[ch] += high;
         }
     }
     levelStats(sums, over, width, height, stats);
@@ -105,7 +118,7 @@ void countLevels(const std::uint8_t* pixels, int width, int height, std::vector<
 
 int countParade(const std::uint8_t* pixels, int width, int height, std::vector<std::uint16_t>& counts,
                 std::int64_t& rows, ScopeStats& stats) {
-    std::vector<std::uint16_t> levels;
+    thread_local std::vector<std::uint16_t> levels;
     countLevels(pixels, width, height, levels, stats);
     const int c = std::max(width / 3, 1);
     counts.assign(std::size_t(3) * c * kBins, 0);
@@ -123,26 +136,56 @@ int countParade(const std::uint8_t* pixels, int width, int height, std::vector<s
     return 3 * c;
 }
 
+namespace {
+
+// Each channel's share of Cb and Cr by code value, so a pixel costs three adds each.
+struct ChromaTables {
+    float cb[3][256], cr[3][256];
+    ChromaTables() {
+        const double luma[3] = {0.2126, 0.7152, 0.0722};
+        for (int v = 0; v < 256; ++v)
+            for (int ch = 0; ch < 3; ++ch) {
+                const double c = v / 255.0, y = luma[ch] * c;
+                cb[ch][v] = float(((ch == 2 ? c : 0) - y) / 1.8556);
+                cr[ch][v] = float(((ch == 0 ? c : 0) - y) / 1.5748);
+            }
+    }
+};
+
+}  // namespace
+
 void countChroma(const std::uint8_t* pixels, int width, int height, std::vector<std::uint16_t>& counts,
                  ScopeStats& stats) {
+    static const ChromaTables t;
     counts.assign(256 * 256, 0);
     std::uint64_t sums[3] = {0, 0, 0}, over[3] = {0, 0, 0};
     double chroma = 0, sumCb = 0, sumCr = 0;
-    const std::size_t n = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t* px = pixels + i * 4;
-        const double r = px[0] / 255.0, g = px[1] / 255.0, b = px[2] / 255.0;
-        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        const double cb = (b - y) / 1.8556, cr = (r - y) / 1.5748;
-        const long column = std::clamp(std::lround(cb * 254 + 127.5), 0L, 255L);
-        const long row = std::clamp(std::lround(127.5 - cr * 254), 0L, 255L);
-        std::uint16_t& bin = counts[std::size_t(row) * 256 + std::size_t(column)];
-        if (bin < kFull) ++bin;
-        for (int c = 0; c < 3; ++c) sums[c] += px[c];
-        chroma += std::sqrt(cb * cb + cr * cr);
-        sumCb += cb;
-        sumCr += cr;
+    const int w = std::max(width, 0), h = std::max(height, 0);
+    for (int y = 0; y < h; ++y) {
+        // A row's sums in single precision, added up in double.
+        float rowChroma = 0, rowCb = 0, rowCr = 0;
+        std::uint32_t rowSums[3] = {0, 0, 0};
+        const std::uint8_t* px = pixels + std::size_t(y) * w * 4;
+        for (int x = 0; x < w; ++x, px += 4) {
+            const float cb = t.cb[0][px[0]] + t.cb[1][px[1]] + t.cb[2][px[2]];
+            const float cr = t.cr[0][px[0]] + t.cr[1][px[1]] + t.cr[2][px[2]];
+            const long column = std::clamp(roundHalfAway(cb * 254 + 127.5f), 0L, 255L);
+            const long row = std::clamp(roundHalfAway(127.5f - cr * 254), 0L, 255L);
+            std::uint16_t& bin = counts[std::size_t(row) * 256 + std::size_t(column)];
+            bin = std::uint16_t(bin + (bin < kFull));
+            rowSums[0] += px[0];
+            rowSums[1] += px[1];
+            rowSums[2] += px[2];
+            rowChroma += std::sqrt(cb * cb + cr * cr);
+            rowCb += cb;
+            rowCr += cr;
+        }
+        for (int c = 0; c < 3; ++c) sums[c] += rowSums[c];
+        chroma += rowChroma;
+        sumCb += rowCb;
+        sumCr += rowCr;
     }
+    const std::size_t n = std::size_t(w) * std::size_t(h);
     levelStats(sums, over, width, height, stats);
     const double count = std::max<double>(double(n), 1);
     stats.meanChroma = chroma / count;
@@ -158,7 +201,10 @@ void renderWaveform(const std::vector<std::uint16_t>& counts, int columns, std::
     rows = std::max<std::int64_t>(rows, 1);
 
     // Smoothed with weights 1 2 1 down each column, then across columns.
-    std::vector<std::uint32_t> down(std::size_t(columns) * kBins), smooth(std::size_t(columns) * kBins);
+    // Scratch kept by the thread: every entry is written before it is read.
+    thread_local std::vector<std::uint32_t> down, smooth;
+    down.resize(std::size_t(columns) * kBins);
+    smooth.resize(std::size_t(columns) * kBins);
     for (int x = 0; x < columns; ++x)
         for (int ch = 0; ch < 3; ++ch) {
             const std::uint16_t* c = counts.data() + std::size_t(x) * kBins + ch * 256;
@@ -176,15 +222,21 @@ void renderWaveform(const std::vector<std::uint16_t>& counts, int columns, std::
     }
 
     // Brightness by smoothed count, looked up per trace colour.
+    // Kept while the rows and the gain stay the same.
     const std::size_t entries = std::size_t(16 * rows) + 1;
-    std::vector<Colour> tables[3];
+    thread_local std::vector<Colour> tables[3];
+    thread_local std::int64_t tableRows = -1;
+    thread_local double tableGain = 0;
     static const Colour kTrace[3] = {{0.8f, 0.08f, 0.04f}, {0.1f, 0.72f, 0.06f}, {0.1f, 0.2f, 0.9f}};
-    const double scale = gain * 64 / double(rows), norm = 1 / std::log1p(24.0);
-    for (int ch = 0; ch < 3; ++ch) tables[ch].resize(entries);
-    for (std::size_t i = 0; i < entries; ++i) {
-        const float b = float(std::log1p(double(i) * scale) * norm);
-        for (int ch = 0; ch < 3; ++ch)
-            tables[ch][i] = {kTrace[ch].r * b, kTrace[ch].g * b, kTrace[ch].b * b};
+    if (tableRows != rows || tableGain != gain) {
+        const double scale = gain * 64 / double(rows), norm = 1 / std::log1p(24.0);
+        for (int ch = 0; ch < 3; ++ch) tables[ch].resize(entries);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const float b = float(std::log1p(double(i) * scale) * norm);
+            for (int ch = 0; ch < 3; ++ch) tables[ch][i] = {kTrace[ch].r * b, kTrace[ch].g * b, kTrace[ch].b * b};
+        }
+        tableRows = rows;
+        tableGain = gain;
     }
 
     std::int64_t lit = 0, white = 0;
@@ -227,23 +279,27 @@ void renderHistogram(const std::vector<std::uint16_t>& counts, int columns, doub
     for (int ch = 0; ch < 3; ++ch)
         for (int level = 1; level <= 254; ++level) peak = std::max(peak, totals[ch * 256 + level]);
 
+    // A pixel shows one of eight mixes of the three bars: made once each.
     static const Colour kBar[3] = {{0.736f, 0.0736f, 0.0368f}, {0.092f, 0.6624f, 0.0552f}, {0.092f, 0.184f, 0.828f}};
+    std::uint8_t mixes[8][4] = {};
+    for (int mask = 1; mask < 8; ++mask) {
+        Colour c;
+        for (int ch = 0; ch < 3; ++ch)
+            if (mask & (1 << ch)) c.r += kBar[ch].r, c.g += kBar[ch].g, c.b += kBar[ch].b;
+        store(c, mixes[mask]);
+    }
     std::int64_t lit = 0;
     for (int x = 0; x < columns; ++x) {
         const int level = std::min(int(std::int64_t(x) * 256 / columns), 255);
         long bar[3];
         for (int ch = 0; ch < 3; ++ch)
-            bar[ch] = std::lround(std::clamp(double(totals[ch * 256 + level]) / double(peak) * gain, 0.0, 1.0) * 255);
-        for (int j = 0; j < 256; ++j) {
-            Colour c;
-            bool any = false;
-            for (int ch = 0; ch < 3; ++ch)
-                if (j <= bar[ch] && totals[ch * 256 + level] > 0) {
-                    c.r += kBar[ch].r, c.g += kBar[ch].g, c.b += kBar[ch].b;
-                    any = true;
-                }
-            if (!any) continue;
-            store(c, image.data() + (std::size_t(255 - j) * columns + x) * 4);
+            bar[ch] = totals[ch * 256 + level] > 0
+                          ? std::lround(std::clamp(double(totals[ch * 256 + level]) / double(peak) * gain, 0.0, 1.0) *
+                                        255)
+                          : -1;
+        for (int j = 0; j <= std::max(bar[0], std::max(bar[1], bar[2])); ++j) {
+            const int mask = (j <= bar[0]) | (j <= bar[1]) << 1 | (j <= bar[2]) << 2;
+            std::memcpy(image.data() + (std::size_t(255 - j) * columns + x) * 4, mixes[mask], 4);
             ++lit;
         }
     }

@@ -12,6 +12,11 @@ std::shared_ptr<ViewerScopes> installScopes(QuorApp& app, NVGcontext* vg, ToolWi
     };
     app.views.releaseWaveformReader = [scopes] { return scopes->releaseWaveform(); };
     app.services.scopePalettesText = [scopes] { return scopes->palettesText(); };
+    // The inspector's colour values call it with their key on each step of a drag.
+    app.inspectorPages.showScope = [scopes](const std::string& key) {
+        scopes->showWhileDragging(key, key);
+        scopes->stillDragging();
+    };
     if (!owners) return scopes;
     scopes->palettesOffered = [owners] { return owners->nativeToolWindows; };
     ScopeWindows& w = owners->scopes;

@@ -129,7 +129,7 @@ TEST_F(WindowScopes, ADraggedSaturationShowsTheVectorscopeUntilTheDragEnds) {
     EXPECT_EQ(scopes->shownWhileDragging(), kVectorscope);
     for (int i = 0; i < 3; ++i) {
         frame(picture);
-        scopes->stillDragging();
+        app->inspectorPages.showScope("saturation");  // each step of the drag
         scopes->drawWhileDragging(ui, library, viewer);
         ASSERT_NE(scopes->scope(kVectorscope), nullptr);
     }
