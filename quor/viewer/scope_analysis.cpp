@@ -159,37 +159,42 @@ void countChroma(const std::uint8_t* pixels, int width, int height, std::vector<
     static const ChromaTables t;
     counts.assign(256 * 256, 0);
     std::uint64_t sums[3] = {0, 0, 0}, over[3] = {0, 0, 0};
-    double chroma = 0, sumCb = 0, sumCr = 0;
+    double chroma = 0;
     const int w = std::max(width, 0), h = std::max(height, 0);
+    const auto bin = [&t](const std::uint8_t* px, float& length) {
+        const float cb = t.cb[0][px[0]] + t.cb[1][px[1]] + t.cb[2][px[2]];
+        const float cr = t.cr[0][px[0]] + t.cr[1][px[1]] + t.cr[2][px[2]];
+        length = std::sqrt(cb * cb + cr * cr);
+        const long column = std::clamp(roundHalfAway(cb * 254 + 127.5f), 0L, 255L);
+        const long row = std::clamp(roundHalfAway(127.5f - cr * 254), 0L, 255L);
+        return std::size_t(row) * 256 + std::size_t(column);
+    };
     for (int y = 0; y < h; ++y) {
         // A row's sums in single precision, added up in double.
-        float rowChroma = 0, rowCb = 0, rowCr = 0;
+        float rowChroma[2] = {0, 0};
         std::uint32_t rowSums[3] = {0, 0, 0};
         const std::uint8_t* px = pixels + std::size_t(y) * w * 4;
         for (int x = 0; x < w; ++x, px += 4) {
-            const float cb = t.cb[0][px[0]] + t.cb[1][px[1]] + t.cb[2][px[2]];
-            const float cr = t.cr[0][px[0]] + t.cr[1][px[1]] + t.cr[2][px[2]];
-            const long column = std::clamp(roundHalfAway(cb * 254 + 127.5f), 0L, 255L);
-            const long row = std::clamp(roundHalfAway(127.5f - cr * 254), 0L, 255L);
-            std::uint16_t& bin = counts[std::size_t(row) * 256 + std::size_t(column)];
-            bin = std::uint16_t(bin + (bin < kFull));
+            float length = 0;
+            std::uint16_t& count = counts[bin(px, length)];
+            count = std::uint16_t(count + (count < kFull));
+            rowChroma[x & 1] += length;
             rowSums[0] += px[0];
             rowSums[1] += px[1];
             rowSums[2] += px[2];
-            rowChroma += std::sqrt(cb * cb + cr * cr);
-            rowCb += cb;
-            rowCr += cr;
         }
         for (int c = 0; c < 3; ++c) sums[c] += rowSums[c];
-        chroma += rowChroma;
-        sumCb += rowCb;
-        sumCr += rowCr;
+        chroma += double(rowChroma[0]) + double(rowChroma[1]);
     }
     const std::size_t n = std::size_t(w) * std::size_t(h);
     levelStats(sums, over, width, height, stats);
     const double count = std::max<double>(double(n), 1);
     stats.meanChroma = chroma / count;
-    double hue = std::atan2(sumCr / count, sumCb / count) * 180 / M_PI;
+    // Cb and Cr are linear in the channels: their means come from the channels' means.
+    const double r = double(sums[0]) / count / 255, g = double(sums[1]) / count / 255,
+                 b = double(sums[2]) / count / 255;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    double hue = std::atan2((r - y) / 1.5748, (b - y) / 1.8556) * 180 / M_PI;
     if (hue < 0) hue += 360;
     stats.meanHue = hue;
 }
