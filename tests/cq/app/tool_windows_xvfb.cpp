@@ -7,15 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cq/app/doc_window.h"
-#include "cq/app/gtk_shell.h"
-#include "cq/app/palette_layout.h"
-#include "cq/app/tool_windows.h"
 #include "cq/gpu/gpu.h"
-#include "quor/app/args.h"
-#include "quor/app/tool_window_owners.h"
-#include "tests/cq/app/fake_app.h"
-#include "tests/cq/app/gtk_pump.h"
+#include "tests/cq/app/gtk_document_fixture.h"
 #include "tests/cq/app/screen_shot.h"
 
 using namespace cq::app;
@@ -29,53 +22,15 @@ void xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
 }
 
-// The document's drawing area: the second child of the window's box.
-GtkWidget* documentArea(GtkWidget* top) {
-    GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    GtkWidget* area = GTK_WIDGET(g_list_nth_data(children, 1));
-    g_list_free(children);
-    return area;
-}
+using cq::app::testing::documentArea;
 
-// The shell, app and owners of one run; everything is taken down even when
-// a check fails half-way.
-class GtkToolWindows : public ::testing::Test {
+class GtkToolWindows : public cq::app::testing::GtkDocumentTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        gtk = makeGtkShell(true, error);
-        ASSERT_TRUE(gtk) << error;
-        setShell(gtk.get());
-        behaviour.toolOwners = &owners;
-        setAppFactory(cq::app::testing::fakeFactory(log, behaviour));
-        exitCode() = 0;
-        quitting() = false;
-        quor::QuorOptions options;
-        options.windowWidth = 900;
-        options.windowHeight = 700;
-        setLaunchOptions(options);
-        PaletteLayout fresh;  // nothing remembered, and no file read over it
-        fresh.loaded = true;
-        paletteLayout() = fresh;
-        doc = openWindow("", false);
-        ASSERT_NE(doc, nullptr);
-        pump(0.3);
-    }
     void TearDown() override {
         if (texture > 0) cq::gpu::releaseTexture(texture);
-        shutdownWindows();
-        pump(0.1);
-        setShell(nullptr);
-        setAppFactory(nullptr);
-        setLaunchOptions(quor::QuorOptions());
+        GtkDocumentTest::TearDown();
     }
 
-    std::unique_ptr<Shell> gtk;
-    cq::app::testing::FakeLog log;
-    cq::app::testing::FakeBehaviour behaviour;
-    quor::ToolWindowOwners owners;
-    DocWindow* doc = nullptr;
     std::int32_t texture = 0;
 };
 

@@ -262,6 +262,7 @@ TEST_F(WindowScopes, APalettesSurfaceShowsTheScopeUpright) {
     const auto red = [&px](int x, int y) { return px[(std::size_t(y) * 420 + std::size_t(x)) * 4]; };
     EXPECT_GT(red(200, y75), 150);
     EXPECT_LT(red(200, 260 - 1 - y75), 100);
+    owners.scopes = {};  // the slots share the scopes, which draw with `vg`
     scopes.reset();
     app.reset();
     cq::gpu::deleteVgContext(vg);
