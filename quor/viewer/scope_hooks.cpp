@@ -12,6 +12,13 @@ std::shared_ptr<ViewerScopes> installScopes(QuorApp& app, NVGcontext* vg, ToolWi
     };
     app.views.releaseWaveformReader = [scopes] { return scopes->releaseWaveform(); };
     app.services.scopePalettesText = [scopes] { return scopes->palettesText(); };
+    // The waveform's last plot, for the frame dumps of scripted runs.
+    app.docServices.waveformPicture = [scopes](ViewerPicture& out) {
+        const VideoScope* waveform = scopes->scope(kWaveformScope);
+        if (!waveform || !waveform->imagePixels(out.rgba, out.width, out.height)) return false;
+        out.description = waveform->describeStats();
+        return true;
+    };
     // The inspector's colour values call it with their key on each step of a drag.
     app.inspectorPages.showScope = [scopes](const std::string& key) {
         scopes->showWhileDragging(key, key);

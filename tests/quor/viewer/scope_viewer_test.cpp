@@ -208,6 +208,11 @@ TEST_F(WindowScopes, TheWaveformDescribesItsSecondResultAndASwitchedSignalIsRead
     EXPECT_EQ(countContaining(lines, "over the viewer's top right corner at 523,10 267x118 (its title bar 18 high: "),
               1u);
     ASSERT_GE(scopes->scope(kWaveformScope)->resultsApplied(), 2);
+    ViewerPicture plot;  // what a frame dump writes beside the frame
+    ASSERT_TRUE(app->docServices.waveformPicture(plot));
+    EXPECT_EQ(plot.width, 64);
+    EXPECT_EQ(plot.height, 256);
+    EXPECT_EQ(plot.rgba.size(), 64u * 256 * 4);
 
     // The other side: read on the next frame, not at the next thirtieth of a second.
     app->command("view.scope.before", "test");
