@@ -59,6 +59,12 @@ bool ViewerScopes::on(int kind) const { return kind == 0 ? scopeOn(state()) : ex
 
 bool ViewerScopes::active(int kind) const { return on(kind) || shownKind_ == kind; }
 
+// A scripted run still has its screenshot or its frame dump to take: the scopes in it must be current.
+bool ViewerScopes::shotPending() const {
+    return (!app_.options.screenshot.empty() && !app_.progress.pictureTaken) ||
+           (!app_.options.dumpFrame.empty() && app_.progress.dumpState < 2);
+}
+
 void ViewerScopes::make(int kind) {
     if (!scopes_[kind]) scopes_[kind] = std::make_unique<VideoScope>(vg_, kind);
 }
@@ -84,7 +90,7 @@ void ViewerScopes::updateCapture(CompositorOutputs* outputs, double now) {
     if (scopeGainOf(st) != lastGain_) descriptions_[0] = Description{};
     lastGain_ = scopeGainOf(st);
 
-    bool anyExtra = false, due = captureAtOnce_;
+    bool anyExtra = false, due = captureAtOnce_ || shotPending();
     for (int kind = 1; kind <= 3; ++kind) {
         if (active(kind)) {
             make(kind);
@@ -122,7 +128,7 @@ void ViewerScopes::feed(int kind, const ScopePicture& frame, bool immediate) {
 }
 
 void ViewerScopes::drawOver(dravkit::ui::Ui& ui, const Rect& picture, const ScopePicture& frame, bool freshPicture) {
-    const bool immediate = frame.texture != 0 && captureAtOnce_;
+    const bool immediate = frame.texture != 0 && (captureAtOnce_ || shotPending());
     visible_ = picture;
     for (int kind = 1; kind <= 3; ++kind) {
         if (!active(kind) || !scopes_[kind]) continue;

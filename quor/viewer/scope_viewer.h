@@ -102,6 +102,7 @@ private:
     dravkit::sequence::Json& state() const;
     bool on(int kind) const;
     bool active(int kind) const;
+    bool shotPending() const;
     void make(int kind);
     void letGo(int kind);
     void feed(int kind, const ScopePicture& frame, bool immediate);

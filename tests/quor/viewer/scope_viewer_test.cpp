@@ -185,7 +185,7 @@ TEST_F(WindowScopes, DraggingAScopeOverTheViewerMovesItsCorner) {
     EXPECT_EQ(scopes->scope(kVectorscope)->rect(), scopeRect(picture, 3, kVectorscope));
 }
 
-TEST_F(WindowScopes, TheWaveformDescribesItsSecondResultAndASwitchedSignalIsReadAtOnce) {
+TEST_F(WindowScopes, TheWaveformDescribesItsSecondResultAndIsReadAtOnceWhenItMustBeCurrent) {
     ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
     apptest::LogTap tap("scope");
     std::vector<std::uint8_t> px(64 * 36 * 4, 100);
@@ -220,6 +220,14 @@ TEST_F(WindowScopes, TheWaveformDescribesItsSecondResultAndASwitchedSignalIsRead
     scopes->updateCapture(nullptr, clock.t + 0.001);
     scopes->drawOver(ui, picture, copy, true);
     EXPECT_EQ(scopes->scope(kWaveformScope)->resultsApplied(), before + 1);
+    // So is every frame while a scripted screenshot is still to be taken.
+    app->options.screenshot = "shot.png";
+    for (int i = 2; i <= 3; ++i) {
+        scopes->updateCapture(nullptr, clock.t + 0.001 * i);
+        scopes->drawOver(ui, picture, copy, true);
+        EXPECT_EQ(scopes->scope(kWaveformScope)->resultsApplied(), before + i);
+    }
+    app->options.screenshot.clear();
 
     // Turned off: let go with its statistics.
     app->command("view.scope.off", "test");
