@@ -9,11 +9,16 @@
 #include <set>
 #include <string>
 
+#include "cq/app/corner_menu.h"
 #include "cq/app/doc_window.h"
 #include "cq/app/graphics.h"
 #include "cq/app/gtk_window_parts.h"
 #include "cq/app/input_translate.h"
+#include "cq/app/layer_menu.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/menu_bar_gtk.h"
+#include "cq/app/menu_rows.h"
+#include "cq/app/video_window.h"
 #include "cq/gpu/gpu.h"
 
 namespace cq::app {
@@ -27,6 +32,8 @@ struct GtkFrame {
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
     GtkWidget* body = nullptr;
+    GtkWidget* menuButton = nullptr;  // the Video Window's "⋯"
+    GtkWidget* menuBar = nullptr;     // a Motion Editor's Layer menu
     GtkIMContext* im = nullptr;
     ToolRect rect;  // document client pixels
     int originX = 0;  // the document's client origin on the screen (pixels) last followed
@@ -70,6 +77,9 @@ public:
             gtk_window_set_type_hint(GTK_WINDOW(f->window), GDK_WINDOW_TYPE_HINT_UTILITY);
             gtk_window_set_skip_taskbar_hint(GTK_WINDOW(f->window), TRUE);
         }
+        const bool video = tool.kind == ToolWindowKind::Viewer;
+        // The Video Window leaves the keys with the document window.
+        if (video) gtk_window_set_focus_on_map(GTK_WINDOW(f->window), FALSE);
         gtk_widget_set_app_paintable(f->window, TRUE);
         f->fixed = gtk_fixed_new();
         f->body = gtk_drawing_area_new();
@@ -83,6 +93,17 @@ public:
                                            GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
         gtk_widget_add_events(f->window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
         gtk_fixed_put(GTK_FIXED(f->fixed), f->body, 0, 0);
+        if (video) {
+            f->menuButton = gtk_event_box_new();
+            gtk_event_box_set_visible_window(GTK_EVENT_BOX(f->menuButton), TRUE);
+            gtk_container_add(GTK_CONTAINER(f->menuButton), gtk_label_new("\u22EF"));
+            gtk_widget_add_events(f->menuButton, GDK_BUTTON_PRESS_MASK);
+            gtk_fixed_put(GTK_FIXED(f->fixed), f->menuButton, 0, 0);
+        }
+        if (tool.kind == ToolWindowKind::MotionEditor) {
+            f->menuBar = layerMenuBar(*f);
+            gtk_fixed_put(GTK_FIXED(f->fixed), f->menuBar, 0, 0);
+        }
         gtk_container_add(GTK_CONTAINER(f->window), f->fixed);
         f->im = gtk_im_multicontext_new();
         tool.frame = f;
@@ -98,7 +119,16 @@ public:
             return false;
         }
         gtk_im_context_set_client_window(f->im, gw);
-        gtk_window_present(GTK_WINDOW(f->window));
+        if (f->menuButton) {
+            // GTK draws nothing over a native child but another native window.
+            gtk_widget_realize(f->menuButton);
+            if (GdkWindow* bw = gtk_widget_get_window(f->menuButton)) {
+                gdk_window_ensure_native(bw);
+                gdk_window_raise(bw);
+            }
+            layoutMenuButton(*f);
+        }
+        if (!video) gtk_window_present(GTK_WINDOW(f->window));
         return true;
     }
 
@@ -177,6 +207,73 @@ public:
         return true;
     }
 
+    std::vector<DisplayInfo> displays() override {
+        std::vector<DisplayInfo> list;
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display) return list;
+        const int count = gdk_display_get_n_monitors(display);
+        for (int i = 0; i < count; ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle r, work;
+            gdk_monitor_get_geometry(monitor, &r);
+            gdk_monitor_get_workarea(monitor, &work);
+            const int scale = gdk_monitor_get_scale_factor(monitor);
+            const char* model = gdk_monitor_get_model(monitor);
+            DisplayInfo d;
+            d.number = i + 1;
+            d.name = model && *model ? model : "Display " + std::to_string(i + 1);
+            d.name += " (" + std::to_string(r.width * scale) + " \u00d7 " + std::to_string(r.height * scale);
+            d.name += gdk_monitor_is_primary(monitor) ? ", main)" : ")";
+            d.area = ToolRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+            d.work = ToolRect{work.x * scale, work.y * scale, work.width * scale, work.height * scale};
+            list.push_back(d);
+        }
+        return list;
+    }
+
+    void placeVideoWindow(ToolWindow& tool, const DisplayInfo* display, int clientWidth, int clientHeight) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) return;
+        GtkWindow* window = GTK_WINDOW(f->window);
+        const float s = tool.scale();
+        if (display) {
+            gtk_window_set_keep_above(window, TRUE);
+            gtk_window_fullscreen_on_monitor(window, gtk_widget_get_screen(f->window), display->number - 1);
+        } else {
+            gtk_window_unfullscreen(window);
+            gtk_window_set_keep_above(window, FALSE);
+            const int w = std::max(1, roundPx(clientWidth / s));
+            const int h = std::max(1, roundPx(clientHeight / s));
+            gtk_window_resize(window, w, h);
+            GdkRectangle work{0, 0, w, h};
+            GdkDisplay* gd = gdk_display_get_default();
+            GdkWindow* gw = gtk_widget_get_window(f->window);
+            if (GdkMonitor* m = gd && gw ? gdk_display_get_monitor_at_window(gd, gw) : nullptr)
+                gdk_monitor_get_workarea(m, &work);
+            gtk_window_move(window, work.x + (work.width - w) / 2, work.y + (work.height - h) / 2);
+        }
+        if (!gtk_widget_get_visible(f->window)) gtk_widget_show_all(f->window);
+        layoutMenuButton(*f);
+    }
+
+    bool popupMenu(ToolWindow& tool, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
+                   std::function<void(int)> chosen) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) {
+            if (chosen) chosen(0);
+            return false;
+        }
+        const float s = tool.scale();
+        return popupGtkMenu(f->window, items, roundPx(anchor.x / s), roundPx(anchor.y / s), anchor.rightAligned,
+                            std::move(chosen));
+    }
+
+    void setEnabled(ToolWindow& tool, bool enabled) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) return;
+        gtk_widget_set_sensitive(f->window, enabled);
+    }
+
 private:
     GtkDocumentWidgets widgets_;
     std::set<GtkWidget*> followed_;
@@ -208,6 +305,10 @@ private:
             bx = roundPx(kPaletteBorder * s);
             by = roundPx(kPaletteCaption * s);
         }
+        if (f.menuBar) {
+            by = roundPx(kMenuBarHeight * s);
+            gtk_widget_set_size_request(f.menuBar, std::max(1, roundPx(rect.width / s)), roundPx(kMenuBarHeight));
+        }
         int bw = 1, bh = 1;
         toolBodySize(tool.kind, rect.width, rect.height, s, bw, bh);
         gtk_fixed_move(GTK_FIXED(f.fixed), f.body, roundPx(bx / s), roundPx(by / s));
@@ -224,6 +325,79 @@ private:
             f.originY = oy;
             gtk_window_move(GTK_WINDOW(f.window), roundPx((rect.x + ox) / s), roundPx((rect.y + oy) / s));
         }
+    }
+
+    // The Motion Editor's menu bar: "Layer" with the Layer rows' items, their
+    // states taken each time it opens.
+    static GtkWidget* layerMenuBar(GtkFrame& f) {
+        GtkWidget* bar = gtk_menu_bar_new();
+        GtkCssProvider* css = gtk_css_provider_new();
+        // Small enough to sit in its 22 points over the body.
+        gtk_css_provider_load_from_data(css, "menubar { padding: 0; min-height: 0; } "
+                                             "menubar > menuitem { padding: 2px 8px; min-height: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        GtkWidget* top = nullptr;
+        GtkWidget* menu = gtk_menu_new();
+        const std::vector<MenuRow>& rows = layerMenuRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MenuRow& row = rows[i];
+            if (row.kind == MenuRowKind::Submenu) {
+                top = gtk_menu_item_new_with_mnemonic(mnemonicLabel(translatedLabel(row.label)).c_str());
+                continue;
+            }
+            if (row.kind == MenuRowKind::Separator) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+                continue;
+            }
+            GtkWidget* item = gtk_menu_item_new();
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+            GtkWidget* label = gtk_label_new(menuLabel(row.label).c_str());
+            gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+            gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+            if (*row.shortcut) {
+                GtkWidget* keys = gtk_label_new(row.shortcut);
+                gtk_style_context_add_class(gtk_widget_get_style_context(keys), "dim-label");
+                gtk_box_pack_end(GTK_BOX(box), keys, FALSE, FALSE, 0);
+            }
+            gtk_container_add(GTK_CONTAINER(item), box);
+            g_object_set_data(G_OBJECT(item), "cq-id", GINT_TO_POINTER(kLayerMenuFirstId + int(i)));
+            g_signal_connect(item, "activate", cb(+[](GtkMenuItem* mi, gpointer data) {
+                                 auto* fr = static_cast<GtkFrame*>(data);
+                                 const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(mi), "cq-id"));
+                                 if (fr->tool) chooseLayerItem(*fr->tool, id);
+                                 scheduleTick(1);
+                             }),
+                             &f);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        }
+        g_signal_connect(menu, "show", cb(+[](GtkWidget* m, gpointer data) {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             if (!fr->tool) return;
+                             const std::vector<LayerMenuItem> states = layerMenuOpened(*fr->tool);
+                             GList* children = gtk_container_get_children(GTK_CONTAINER(m));
+                             for (GList* c = children; c; c = c->next) {
+                                 const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(c->data), "cq-id"));
+                                 for (const LayerMenuItem& item : states)
+                                     if (item.id == id) gtk_widget_set_sensitive(GTK_WIDGET(c->data), item.enabled);
+                             }
+                             g_list_free(children);
+                         }),
+                         &f);
+        if (!top) top = gtk_menu_item_new_with_mnemonic("_Layer");
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+        return bar;
+    }
+
+    // The Video Window's "⋯": 30 x 22 pt, 10 pt in from the top-right corner.
+    static void layoutMenuButton(GtkFrame& f) {
+        if (!f.menuButton) return;
+        const int w = gtk_widget_get_allocated_width(f.window);
+        gtk_widget_set_size_request(f.menuButton, 30, 22);
+        gtk_fixed_move(GTK_FIXED(f.fixed), f.menuButton, std::max(0, w - 10 - 30), 10);
+        if (GdkWindow* bw = gtk_widget_get_window(f.menuButton)) gdk_window_raise(bw);
     }
 
     // Owned palettes move with their document's window.
@@ -317,10 +491,12 @@ private:
     }
 
     // The frame's zones in points: resize edges, the close box, the caption.
-    static bool frameZone(GtkFrame& f, double x, double y, GdkWindowEdge& edge, bool& caption, bool& close) {
+    static bool frameZone(GtkFrame& f, double x, double y, GdkWindowEdge& edge, bool& caption, bool& close,
+                          bool* cornerOut = nullptr) {
         const double w = gtk_widget_get_allocated_width(f.window);
         const double h = gtk_widget_get_allocated_height(f.window);
         caption = close = false;
+        if (cornerOut) *cornerOut = false;
         const bool left = x < 6, right = x >= w - 6, bottom = y >= h - 6, top = y < 3;
         if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
         else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
@@ -335,6 +511,7 @@ private:
             const bool corner = f.tool->kind == ToolWindowKind::EffectPalette && x >= w - 34 && x < w - 6 && y >= 3 &&
                                 y < 23;
             caption = y < kPaletteCaption && !close && !corner;
+            if (cornerOut) *cornerOut = corner;
             return false;
         }
         return true;
@@ -376,10 +553,12 @@ private:
                              auto* fr = static_cast<GtkFrame*>(data);
                              if (!fr->tool || !fr->tool->isPalette() || e->button != 1) return FALSE;
                              GdkWindowEdge edge;
-                             bool caption = false, close = false;
-                             frameZone(*fr, e->x, e->y, edge, caption, close);
-                             if (close && fr->closePressed) fr->tool->closeByUser("its close box");
+                             bool caption = false, close = false, corner = false;
+                             frameZone(*fr, e->x, e->y, edge, caption, close, &corner);
+                             const bool closing = close && fr->closePressed;
                              fr->closePressed = false;
+                             if (closing) fr->tool->closeByUser("its close box");
+                             else if (corner) showCornerMenu(*fr->tool);
                              return TRUE;
                          }),
                          d);
@@ -409,7 +588,11 @@ private:
                                                              std::max(1, roundPx(bh / s)));
                              }
                              if (!t->isPalette()) {
+                                 if (fr->menuBar)
+                                     gtk_widget_set_size_request(fr->menuBar, std::max(1, e->width),
+                                                                 roundPx(kMenuBarHeight));
                                  t->updateBodySize();
+                                 layoutMenuButton(*fr);
                                  return FALSE;
                              }
                              if (fr->settle) g_source_remove(fr->settle);
@@ -433,6 +616,13 @@ private:
                              ToolWindow* t = toolOf(data);
                              const int button = e->button == 1 ? 0 : e->button == 3 ? 1 : -1;
                              if (!t || button < 0 || e->type == GDK_3BUTTON_PRESS) return FALSE;
+                             if (t->kind == ToolWindowKind::Viewer) {
+                                 if (button == 1) {
+                                     const float s = t->scale();
+                                     showVideoWindowMenu(*t, roundPx(e->x * s), roundPx(e->y * s));
+                                 }
+                                 return TRUE;
+                             }
                              gtk_widget_grab_focus(area);
                              setModifierState(modifierBits(e->state));
                              t->pointerButton(button, true, pixels(area, e->x), pixels(area, e->y),
@@ -479,6 +669,18 @@ private:
                              return TRUE;
                          }),
                          d);
+        if (f.menuButton)
+            g_signal_connect(f.menuButton, "button-press-event",
+                             cb(+[](GtkWidget* button, GdkEventButton* e, gpointer data) -> gboolean {
+                                 ToolWindow* t = toolOf(data);
+                                 if (!t || e->button != 1 || e->type != GDK_BUTTON_PRESS) return FALSE;
+                                 GtkAllocation a;
+                                 gtk_widget_get_allocation(button, &a);
+                                 const float s = t->scale();
+                                 showVideoWindowMenu(*t, roundPx(a.x * s), roundPx((a.y + a.height) * s));
+                                 return TRUE;
+                             }),
+                             d);
         auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) -> gboolean {
             auto* fr = static_cast<GtkFrame*>(data);
             ToolWindow* t = fr->tool;
