@@ -2,7 +2,6 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "cq/app/corner_menu.h"
 #include "cq/app/doc_window.h"
+#include "cq/app/frame_paint.h"
 #include "cq/app/graphics.h"
 #include "cq/app/gtk_window_parts.h"
 #include "cq/app/input_translate.h"
@@ -274,6 +274,12 @@ public:
         gtk_widget_set_sensitive(f->window, enabled);
     }
 
+    void setDocumentClosable(DocWindow& document, bool closable) override {
+        GtkWidget* window = nullptr;
+        GtkWidget* area = nullptr;
+        if (widgets_(document, window, area) && window) gtk_window_set_deletable(GTK_WINDOW(window), closable);
+    }
+
 private:
     GtkDocumentWidgets widgets_;
     std::set<GtkWidget*> followed_;
@@ -450,44 +456,8 @@ private:
     static float pixels(GtkWidget* widget, double v) { return float(v * gtk_widget_get_scale_factor(widget)); }
 
     static void paintChrome(GtkFrame& f, cairo_t* cr) {
-        ToolWindow& tool = *f.tool;
-        const double w = gtk_widget_get_allocated_width(f.window);
-        const double h = gtk_widget_get_allocated_height(f.window);
-        cairo_set_source_rgb(cr, 37 / 255.0, 37 / 255.0, 41 / 255.0);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 60 / 255.0, 60 / 255.0, 66 / 255.0);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-        cairo_stroke(cr);
-        cairo_rectangle(cr, 0, kPaletteCaption - 1, w, 1);
-        cairo_fill(cr);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoFontDescription* glyphs = pango_font_description_from_string("Noto Sans Symbols 2 10");
-        pango_layout_set_font_description(layout, glyphs);
-        auto centred = [&](const char* text, double x0, double x1) {
-            pango_layout_set_text(layout, text, -1);
-            int tw = 0, th = 0;
-            pango_layout_get_pixel_size(layout, &tw, &th);
-            cairo_move_to(cr, (x0 + x1 - tw) / 2, 13 - th / 2.0);
-            pango_cairo_show_layout(cr, layout);
-        };
-        cairo_set_source_rgb(cr, 170 / 255.0, 170 / 255.0, 178 / 255.0);
-        centred("\u2715", 4, 24);
-        const bool effect = tool.kind == ToolWindowKind::EffectPalette;
-        if (effect) centred("\u2261\u25BE", w - 34, w - 6);
-        pango_font_description_free(glyphs);
-        PangoFontDescription* font = pango_font_description_from_string("Noto Sans SemiBold 9");
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, tool.title.c_str(), -1);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_width(layout, int(std::max(1.0, w - 8 - (effect ? 40 : 0) - 30)) * PANGO_SCALE);
-        int tw = 0, th = 0;
-        pango_layout_get_pixel_size(layout, &tw, &th);
-        cairo_set_source_rgb(cr, 236 / 255.0, 236 / 255.0, 240 / 255.0);
-        cairo_move_to(cr, 30, (kPaletteCaption - th) / 2.0);
-        pango_cairo_show_layout(cr, layout);
-        pango_font_description_free(font);
-        g_object_unref(layout);
+        paintPaletteFrame(cr, gtk_widget_get_allocated_width(f.window), gtk_widget_get_allocated_height(f.window), 1,
+                          f.tool->title, f.tool->kind == ToolWindowKind::EffectPalette);
     }
 
     // The frame's zones in points: resize edges, the close box, the caption.

@@ -42,9 +42,11 @@ public:
     bool popupMenu(ToolWindow& window, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
                    std::function<void(int)> chosen) override;
     void setEnabled(ToolWindow& window, bool enabled) override;
+    void setDocumentClosable(DocWindow&, bool closable) override { documentClosable = closable; }
 
     std::vector<DisplayInfo> displayList;  // none unless a test sets some
     int nextChoice = 0;
+    bool documentClosable = true;
 
     static HeadlessFrame* frameOf(const ToolWindow& window);
 

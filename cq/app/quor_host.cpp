@@ -64,13 +64,17 @@ public:
     void firstFrame() override {
         quor::QuorApp& a = *app_;
         if (!a.options.file.empty()) a.openSequence(a.options.file);
-        a.docServices.readWindow = [](int width, int height, std::vector<std::uint8_t>& rgba, std::string& source,
-                                      std::string& detail) {
+        a.docServices.readWindow = [this](int width, int height, std::vector<std::uint8_t>& rgba,
+                                          std::string& source, std::string& detail) {
             rgba.resize(std::size_t(width) * std::size_t(height) * 4);
             const bool read = cq::gpu::readWindowPixels(width, height, rgba.data());
             source = cq::gpu::pixelsLabel();
             detail = cq::gpu::pixelsError();
             if (!read && detail.empty()) detail = "no frame drawn of that size";
+            // The floating windows are windows of their own: drawn in here.
+            std::string account;
+            if (read && toolOwners_.drawIntoSnapshot && toolOwners_.drawIntoSnapshot(rgba, width, height, account))
+                detail += (detail.empty() ? "" : "; ") + account;
             return read;
         };
     }

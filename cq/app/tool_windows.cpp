@@ -5,6 +5,7 @@
 #include "cq/app/input_translate.h"
 #include "cq/app/menu_rows.h"
 #include "cq/app/palette_layout.h"
+#include "cq/app/tool_window_snapshots.h"
 #include "cq/app/video_window.h"
 #include "cq/gpu/gpu.h"
 #include "quor/app/args.h"
@@ -526,6 +527,11 @@ void syncToolWindows(DocWindow& document) {
     quor::ToolWindowOwners* o = toolWindowOwners(&document);
     if (!o) return;
     o->nativeToolWindows = true;
+    if (!o->drawIntoSnapshot)
+        o->drawIntoSnapshot = [doc = &document](std::vector<std::uint8_t>& rgba, int width, int height,
+                                                std::string& account) {
+            return drawToolWindowsInto(*doc, rgba, width, height, account);
+        };
     const float s = document.scale > 0 ? document.scale : 1.0f;
     const PaletteLayout& layout = paletteLayout();
     auto remembered = [&](const std::string& key, float& w, float& h) {

@@ -157,6 +157,8 @@ public:
     // Lets the frame (and so its body) take input or not; the document's
     // export holds its palettes and editors.
     virtual void setEnabled(ToolWindow& window, bool enabled) = 0;
+    // Greys the document window's close button while its export holds it.
+    virtual void setDocumentClosable(DocWindow& document, bool closable) = 0;
     // The frame's client size in pixels (the body's frame for a palette).
     virtual ToolRect clientRect(const ToolWindow& window) { return frameRect(window); }
 };

@@ -134,6 +134,10 @@ struct ToolWindowOwners {
     // Pixels per point of a scripted snapshot; 0 when none is set.
     std::function<float()> snapshotScale;
     std::function<SnapshotLayout()> snapshotLayout;
+    // Set by the shell: draws the window's open palettes and Motion Editors
+    // into a snapshot's RGBA picture, saying what it drew.
+    std::function<bool(std::vector<std::uint8_t>& rgba, int width, int height, std::string& account)>
+        drawIntoSnapshot;
 };
 
 }  // namespace quor
