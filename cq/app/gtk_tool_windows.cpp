@@ -34,6 +34,11 @@ struct GtkFrame {
     GtkWidget* body = nullptr;
     GtkWidget* menuButton = nullptr;  // the Video Window's "⋯"
     GtkWidget* menuBar = nullptr;     // a Motion Editor's Layer menu
+    // The Video Window's size asked last (points) until the window has it:
+    // the sizes of configures from before are left alone meanwhile.
+    int askedWidth = 0;
+    int askedHeight = 0;
+    guint askedTimer = 0;  // gives up waiting for that size (a manager may refuse it)
     GtkIMContext* im = nullptr;
     ToolRect rect;  // document client pixels
     int originX = 0;  // the document's client origin on the screen (pixels) last followed
@@ -126,7 +131,7 @@ public:
                 gdk_window_ensure_native(bw);
                 gdk_window_raise(bw);
             }
-            layoutMenuButton(*f);
+            layoutMenuButton(*f, roundPx(rect.width / tool.scale()));
         }
         if (!video) gtk_window_present(GTK_WINDOW(f->window));
         return true;
@@ -138,6 +143,7 @@ public:
         tool.frame = nullptr;
         f->tool = nullptr;
         if (f->settle) g_source_remove(f->settle);
+        if (f->askedTimer) g_source_remove(f->askedTimer);
         if (f->im) {
             gtk_im_context_set_client_window(f->im, nullptr);
             g_object_unref(f->im);
@@ -237,13 +243,31 @@ public:
         GtkWindow* window = GTK_WINDOW(f->window);
         const float s = tool.scale();
         if (display) {
+            // Placed over the display by hand as well: without a window
+            // manager the full-screen request alone does nothing.
+            const int scale = std::max(1, gtk_widget_get_scale_factor(f->window));
+            gtk_window_set_decorated(window, FALSE);
             gtk_window_set_keep_above(window, TRUE);
+            gtk_widget_set_size_request(f->body, std::max(1, display->area.width / scale),
+                                        std::max(1, display->area.height / scale));
+            layoutMenuButton(*f, display->area.width / scale);
+            f->askedWidth = std::max(1, display->area.width / scale);
+            f->askedHeight = std::max(1, display->area.height / scale);
+            gtk_window_move(window, display->area.x / scale, display->area.y / scale);
+            gtk_window_resize(window, std::max(1, display->area.width / scale),
+                              std::max(1, display->area.height / scale));
             gtk_window_fullscreen_on_monitor(window, gtk_widget_get_screen(f->window), display->number - 1);
         } else {
             gtk_window_unfullscreen(window);
+            gtk_window_set_decorated(window, TRUE);
             gtk_window_set_keep_above(window, FALSE);
             const int w = std::max(1, roundPx(clientWidth / s));
             const int h = std::max(1, roundPx(clientHeight / s));
+            // The body's and the button's places would keep the window large.
+            gtk_widget_set_size_request(f->body, w, h);
+            layoutMenuButton(*f, w);
+            f->askedWidth = w;
+            f->askedHeight = h;
             gtk_window_resize(window, w, h);
             GdkRectangle work{0, 0, w, h};
             GdkDisplay* gd = gdk_display_get_default();
@@ -252,8 +276,15 @@ public:
                 gdk_monitor_get_workarea(m, &work);
             gtk_window_move(window, work.x + (work.width - w) / 2, work.y + (work.height - h) / 2);
         }
+        if (f->askedTimer) g_source_remove(f->askedTimer);
+        f->askedTimer = g_timeout_add(1000, +[](gpointer p) -> gboolean {
+            auto* fr = static_cast<GtkFrame*>(p);
+            fr->askedTimer = 0;
+            fr->askedWidth = fr->askedHeight = 0;
+            return G_SOURCE_REMOVE;
+        },
+                                      f);
         if (!gtk_widget_get_visible(f->window)) gtk_widget_show_all(f->window);
-        layoutMenuButton(*f);
     }
 
     bool popupMenu(ToolWindow& tool, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
@@ -398,9 +429,9 @@ private:
     }
 
     // The Video Window's "⋯": 30 x 22 pt, 10 pt in from the top-right corner.
-    static void layoutMenuButton(GtkFrame& f) {
+    // `width`: the client width in points.
+    static void layoutMenuButton(GtkFrame& f, int w) {
         if (!f.menuButton) return;
-        const int w = gtk_widget_get_allocated_width(f.window);
         gtk_widget_set_size_request(f.menuButton, 30, 22);
         gtk_fixed_move(GTK_FIXED(f.fixed), f.menuButton, std::max(0, w - 10 - 30), 10);
         if (GdkWindow* bw = gtk_widget_get_window(f.menuButton)) gdk_window_raise(bw);
@@ -547,6 +578,10 @@ private:
                              if (r.x == fr->rect.x && r.y == fr->rect.y && r.width == fr->rect.width &&
                                  r.height == fr->rect.height)
                                  return FALSE;
+                             if (fr->askedWidth > 0) {
+                                 if (e->width != fr->askedWidth || e->height != fr->askedHeight) return FALSE;
+                                 fr->askedWidth = fr->askedHeight = 0;
+                             }
                              const bool sized = r.width != fr->rect.width || r.height != fr->rect.height;
                              fr->rect = r;
                              fr->originX = ox;
@@ -562,7 +597,7 @@ private:
                                      gtk_widget_set_size_request(fr->menuBar, std::max(1, e->width),
                                                                  roundPx(kMenuBarHeight));
                                  t->updateBodySize();
-                                 layoutMenuButton(*fr);
+                                 layoutMenuButton(*fr, e->width);
                                  return FALSE;
                              }
                              if (fr->settle) g_source_remove(fr->settle);

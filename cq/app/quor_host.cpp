@@ -42,6 +42,19 @@ public:
             g_free(shown);
             return name;
         };
+        if (!options.snapshot.dir.empty()) {
+            // A snapshot run lays the window out at the snapshot's own size.
+            const int scale = quor::snapshotScale(options.snapshot);
+            toolOwners_.snapshotScale = [scale] { return float(scale); };
+            toolOwners_.snapshotLayout = [snapshot = options.snapshot, scale] {
+                quor::SnapshotLayout layout;
+                layout.pixelWidth = snapshot.width;
+                layout.pixelHeight = snapshot.height;
+                layout.pointWidth = float(snapshot.width) / float(scale);
+                layout.pointHeight = float(snapshot.height) / float(scale);
+                return layout;
+            };
+        }
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
             cq::platform::AlertRequest request;
