@@ -73,6 +73,14 @@ protected:
         setLaunchOptions(quor::QuorOptions());
     }
 
+    // A 16 x 16 green picture for the owners to hand over.
+    void makeGreenTexture() {
+        const std::uint8_t green[] = {0, 255, 0, 255};
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
+        texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    }
+
     std::unique_ptr<Shell> gtk;
     cq::app::testing::FakeLog log;
     cq::app::testing::FakeBehaviour behaviour;
@@ -82,10 +90,7 @@ protected:
 };
 
 TEST_F(GtkToolWindows, PaletteDragsResizesFollowsAndCloses) {
-    const std::uint8_t green[] = {0, 255, 0, 255};
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
-    texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    makeGreenTexture();
     ASSERT_GT(texture, 0);
 
     bool open = true;
@@ -190,10 +195,7 @@ GtkWidget* toplevelTitled(const std::string& title) {
 }
 
 TEST_F(GtkToolWindows, VideoWindowFullScreenAndBackAndTheLayerMenuBar) {
-    const std::uint8_t green[] = {0, 255, 0, 255};
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
-    texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    makeGreenTexture();
     ASSERT_GT(texture, 0);
     owners.videoWindow.picture = [&](quor::ToolPicture& p) {
         p = {texture, 16, 16};
