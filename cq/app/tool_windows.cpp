@@ -9,6 +9,7 @@
 #include "cq/app/video_window.h"
 #include "cq/gpu/gpu.h"
 #include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 #include "dravkit/log.h"
 #include "quor/app/tool_window_owners.h"
 
@@ -292,7 +293,23 @@ bool ToolWindow::keyDown(const PhysicalKey& key, bool repeat, const KeyState& st
     switch (d.kind) {
     case ToolKeyDecision::NotHandled: return false;
     case ToolKeyDecision::Close: closeByUser("Esc"); return true;
-    case ToolKeyDecision::ToDocument: return document->keyDown(key, repeat, state, character);
+    case ToolKeyDecision::ToDocument:
+        if (kind == ToolWindowKind::Viewer) {
+            // The Video Window's own keys: the playhead's, the marks'.
+            AppHost* host = document->app();
+            if (quor::QuorApp* app = host ? host->quorApp() : nullptr) {
+                dravkit::ui::KeyEvent event;
+                event.key = keyCodeOf(key.virtualKey, key.scan, key.extended);
+                event.modifiers = modifierBits();
+                event.repeat = repeat;
+                event.character = character;
+                if (event.key == -1) return false;
+                app->videoWindowKey(event);
+                markDrawing(document);
+                return true;
+            }
+        }
+        return document->keyDown(key, repeat, state, character);
     case ToolKeyDecision::Swallow: return true;
     case ToolKeyDecision::RunCommand:
         if (kind == ToolWindowKind::MotionEditor && (d.command == "app:undo" || d.command == "app:redo"))
