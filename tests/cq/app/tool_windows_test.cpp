@@ -4,6 +4,7 @@
 #include "cq/app/palette_layout.h"
 #include "dravkit/log.h"
 #include "quor/app/tool_window_owners.h"
+#include "cq/app/video_window.h"
 #include "tests/cq/app/tool_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,19 @@ TEST(ToolKeys, TypedTextKeepsWholeCharactersAndDropsControls) {
     EXPECT_EQ(toolTypedText("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // one 4-byte character
     EXPECT_EQ(toolTypedText("a\tb\x7F" "c"), "abc");
     EXPECT_EQ(toolTypedText("\xED\xB0\x80x"), "x");  // a lone low surrogate
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindows, ADocumentWindowThatGoesTakesItsToolWindows) {
+    test.palette("a");
+    syncToolWindows(*doc);
+    ASSERT_TRUE(cq::app::setVideoWindow(doc, "window", "test"));
+    const cq::app::DocWindow* gone = doc;
+    cq::app::shutdownWindows();
+    for (const auto& w : cq::app::toolWindows()) EXPECT_NE(w->document, gone) << w->name;
 }
 
 }  // namespace
