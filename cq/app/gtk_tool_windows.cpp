@@ -725,6 +725,8 @@ private:
                 fr->keysDown.clear();
             }
             fr->tool->setActive(e->in != 0);
+            // An editor taking the keys becomes the one the Layer commands act on.
+            if (e->in) fr->tool->activateEditor();
             return FALSE;
         };
         g_signal_connect(f.body, "focus-in-event", G_CALLBACK(focus), d);
