@@ -1,4 +1,5 @@
 #include "cq/app/app_commands.h"
+#include "cq/app/video_window.h"
 #include "cq/app/interface_start.h"
 #include "cq/app/service_openers.h"
 #include "cq/app/service_slots.h"
@@ -268,9 +269,13 @@ bool hostCommand(const std::string& command) {
         int key = 0, modifiers = 0;
         char tail = 0;
         if (!app || std::sscanf(command.c_str() + 16, "%d:%d%c", &key, &modifiers, &tail) != 2) return false;
-        // The Video Window takes keys only while it is open, which needs its
-        // window; none is open here.
-        return false;
+        // The Video Window takes keys only while it is open.
+        if (videoWindowMode(w).empty()) return false;
+        dravkit::ui::KeyEvent event;
+        event.key = key;
+        event.modifiers = unsigned(modifiers);
+        app->videoWindowKey(event);
+        return true;
     }
     if (startsWith(command, "videowindow.")) {
         const std::string action = command.substr(12);

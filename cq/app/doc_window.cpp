@@ -1,4 +1,5 @@
 #include "cq/app/doc_window.h"
+#include "cq/app/export_hold.h"
 #include "cq/app/interface_start.h"
 #include "cq/app/single_instance.h"
 #include "quor/app/typed_text.h"
@@ -252,7 +253,10 @@ void DocWindow::render(bool update) {
             presentToolWindows(*this);
             cq::gpu::present();
         });
-        if (update) syncToolWindows(*this);
+        if (update) {
+            syncToolWindows(*this);
+            updateExportHold(*this);
+        }
     }
     g->lastDraw = quor::nowSeconds();
     dirty = false;
@@ -297,6 +301,8 @@ void DocWindow::close() {
 }
 
 void DocWindow::destroy() {
+    // No tool window may outlive its document, however it goes.
+    closeToolWindowsOf(*this);
     if (graphics) {
         graphics->host.reset();
         releaseSwapChain();

@@ -1,4 +1,5 @@
 #include "cq/app/gtk_shell.h"
+#include "cq/app/dark_look.h"
 
 #include <cstdlib>
 
@@ -398,6 +399,7 @@ std::unique_ptr<Shell> makeGtkShell(bool software, std::string& error) {
                  &clickDistance, nullptr);
     setDoubleClick(clickTime / 1000.0, float(clickDistance));
     installGtkParts();
+    applyDarkMode();
     return std::make_unique<GtkShell>(visual);
 }
 

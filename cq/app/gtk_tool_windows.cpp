@@ -2,18 +2,23 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
+#include "cq/app/corner_menu.h"
 #include "cq/app/doc_window.h"
+#include "cq/app/frame_paint.h"
 #include "cq/app/graphics.h"
 #include "cq/app/gtk_window_parts.h"
 #include "cq/app/input_translate.h"
+#include "cq/app/layer_menu.h"
 #include "cq/app/main_loop.h"
+#include "cq/app/menu_bar_gtk.h"
+#include "cq/app/menu_rows.h"
+#include "cq/app/video_window.h"
 #include "cq/gpu/gpu.h"
 
 namespace cq::app {
@@ -27,6 +32,13 @@ struct GtkFrame {
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
     GtkWidget* body = nullptr;
+    GtkWidget* menuButton = nullptr;  // the Video Window's "⋯"
+    GtkWidget* menuBar = nullptr;     // a Motion Editor's Layer menu
+    // The Video Window's size asked last (points) until the window has it:
+    // the sizes of configures from before are left alone meanwhile.
+    int askedWidth = 0;
+    int askedHeight = 0;
+    guint askedTimer = 0;  // gives up waiting for that size (a manager may refuse it)
     GtkIMContext* im = nullptr;
     ToolRect rect;  // document client pixels
     int originX = 0;  // the document's client origin on the screen (pixels) last followed
@@ -70,6 +82,9 @@ public:
             gtk_window_set_type_hint(GTK_WINDOW(f->window), GDK_WINDOW_TYPE_HINT_UTILITY);
             gtk_window_set_skip_taskbar_hint(GTK_WINDOW(f->window), TRUE);
         }
+        const bool video = tool.kind == ToolWindowKind::Viewer;
+        // The Video Window leaves the keys with the document window.
+        if (video) gtk_window_set_focus_on_map(GTK_WINDOW(f->window), FALSE);
         gtk_widget_set_app_paintable(f->window, TRUE);
         f->fixed = gtk_fixed_new();
         f->body = gtk_drawing_area_new();
@@ -83,6 +98,17 @@ public:
                                            GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
         gtk_widget_add_events(f->window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
         gtk_fixed_put(GTK_FIXED(f->fixed), f->body, 0, 0);
+        if (video) {
+            f->menuButton = gtk_event_box_new();
+            gtk_event_box_set_visible_window(GTK_EVENT_BOX(f->menuButton), TRUE);
+            gtk_container_add(GTK_CONTAINER(f->menuButton), gtk_label_new("\u22EF"));
+            gtk_widget_add_events(f->menuButton, GDK_BUTTON_PRESS_MASK);
+            gtk_fixed_put(GTK_FIXED(f->fixed), f->menuButton, 0, 0);
+        }
+        if (tool.kind == ToolWindowKind::MotionEditor) {
+            f->menuBar = layerMenuBar(*f);
+            gtk_fixed_put(GTK_FIXED(f->fixed), f->menuBar, 0, 0);
+        }
         gtk_container_add(GTK_CONTAINER(f->window), f->fixed);
         f->im = gtk_im_multicontext_new();
         tool.frame = f;
@@ -98,7 +124,16 @@ public:
             return false;
         }
         gtk_im_context_set_client_window(f->im, gw);
-        gtk_window_present(GTK_WINDOW(f->window));
+        if (f->menuButton) {
+            // GTK draws nothing over a native child but another native window.
+            gtk_widget_realize(f->menuButton);
+            if (GdkWindow* bw = gtk_widget_get_window(f->menuButton)) {
+                gdk_window_ensure_native(bw);
+                gdk_window_raise(bw);
+            }
+            layoutMenuButton(*f, roundPx(rect.width / tool.scale()));
+        }
+        if (!video) gtk_window_present(GTK_WINDOW(f->window));
         return true;
     }
 
@@ -108,6 +143,7 @@ public:
         tool.frame = nullptr;
         f->tool = nullptr;
         if (f->settle) g_source_remove(f->settle);
+        if (f->askedTimer) g_source_remove(f->askedTimer);
         if (f->im) {
             gtk_im_context_set_client_window(f->im, nullptr);
             g_object_unref(f->im);
@@ -177,6 +213,104 @@ public:
         return true;
     }
 
+    std::vector<DisplayInfo> displays() override {
+        std::vector<DisplayInfo> list;
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display) return list;
+        const int count = gdk_display_get_n_monitors(display);
+        for (int i = 0; i < count; ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle r, work;
+            gdk_monitor_get_geometry(monitor, &r);
+            gdk_monitor_get_workarea(monitor, &work);
+            const int scale = gdk_monitor_get_scale_factor(monitor);
+            const char* model = gdk_monitor_get_model(monitor);
+            DisplayInfo d;
+            d.number = i + 1;
+            d.name = model && *model ? model : "Display " + std::to_string(i + 1);
+            d.name += " (" + std::to_string(r.width * scale) + " \u00d7 " + std::to_string(r.height * scale);
+            d.name += gdk_monitor_is_primary(monitor) ? ", main)" : ")";
+            d.area = ToolRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+            d.work = ToolRect{work.x * scale, work.y * scale, work.width * scale, work.height * scale};
+            list.push_back(d);
+        }
+        return list;
+    }
+
+    void placeVideoWindow(ToolWindow& tool, const DisplayInfo* display, int clientWidth, int clientHeight) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) return;
+        GtkWindow* window = GTK_WINDOW(f->window);
+        const float s = tool.scale();
+        if (display) {
+            // Placed over the display by hand as well: without a window
+            // manager the full-screen request alone does nothing.
+            const int scale = std::max(1, gtk_widget_get_scale_factor(f->window));
+            gtk_window_set_decorated(window, FALSE);
+            gtk_window_set_keep_above(window, TRUE);
+            gtk_widget_set_size_request(f->body, std::max(1, display->area.width / scale),
+                                        std::max(1, display->area.height / scale));
+            layoutMenuButton(*f, display->area.width / scale);
+            f->askedWidth = std::max(1, display->area.width / scale);
+            f->askedHeight = std::max(1, display->area.height / scale);
+            gtk_window_move(window, display->area.x / scale, display->area.y / scale);
+            gtk_window_resize(window, std::max(1, display->area.width / scale),
+                              std::max(1, display->area.height / scale));
+            gtk_window_fullscreen_on_monitor(window, gtk_widget_get_screen(f->window), display->number - 1);
+        } else {
+            gtk_window_unfullscreen(window);
+            gtk_window_set_decorated(window, TRUE);
+            gtk_window_set_keep_above(window, FALSE);
+            const int w = std::max(1, roundPx(clientWidth / s));
+            const int h = std::max(1, roundPx(clientHeight / s));
+            // The body's and the button's places would keep the window large.
+            gtk_widget_set_size_request(f->body, w, h);
+            layoutMenuButton(*f, w);
+            f->askedWidth = w;
+            f->askedHeight = h;
+            gtk_window_resize(window, w, h);
+            GdkRectangle work{0, 0, w, h};
+            GdkDisplay* gd = gdk_display_get_default();
+            GdkWindow* gw = gtk_widget_get_window(f->window);
+            if (GdkMonitor* m = gd && gw ? gdk_display_get_monitor_at_window(gd, gw) : nullptr)
+                gdk_monitor_get_workarea(m, &work);
+            gtk_window_move(window, work.x + (work.width - w) / 2, work.y + (work.height - h) / 2);
+        }
+        if (f->askedTimer) g_source_remove(f->askedTimer);
+        f->askedTimer = g_timeout_add(1000, +[](gpointer p) -> gboolean {
+            auto* fr = static_cast<GtkFrame*>(p);
+            fr->askedTimer = 0;
+            fr->askedWidth = fr->askedHeight = 0;
+            return G_SOURCE_REMOVE;
+        },
+                                      f);
+        if (!gtk_widget_get_visible(f->window)) gtk_widget_show_all(f->window);
+    }
+
+    bool popupMenu(ToolWindow& tool, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
+                   std::function<void(int)> chosen) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) {
+            if (chosen) chosen(0);
+            return false;
+        }
+        const float s = tool.scale();
+        return popupGtkMenu(f->window, items, roundPx(anchor.x / s), roundPx(anchor.y / s), anchor.rightAligned,
+                            std::move(chosen));
+    }
+
+    void setEnabled(ToolWindow& tool, bool enabled) override {
+        GtkFrame* f = frameOf(tool);
+        if (!f) return;
+        gtk_widget_set_sensitive(f->window, enabled);
+    }
+
+    void setDocumentClosable(DocWindow& document, bool closable) override {
+        GtkWidget* window = nullptr;
+        GtkWidget* area = nullptr;
+        if (widgets_(document, window, area) && window) gtk_window_set_deletable(GTK_WINDOW(window), closable);
+    }
+
 private:
     GtkDocumentWidgets widgets_;
     std::set<GtkWidget*> followed_;
@@ -208,6 +342,10 @@ private:
             bx = roundPx(kPaletteBorder * s);
             by = roundPx(kPaletteCaption * s);
         }
+        if (f.menuBar) {
+            by = roundPx(kMenuBarHeight * s);
+            gtk_widget_set_size_request(f.menuBar, std::max(1, roundPx(rect.width / s)), roundPx(kMenuBarHeight));
+        }
         int bw = 1, bh = 1;
         toolBodySize(tool.kind, rect.width, rect.height, s, bw, bh);
         gtk_fixed_move(GTK_FIXED(f.fixed), f.body, roundPx(bx / s), roundPx(by / s));
@@ -224,6 +362,79 @@ private:
             f.originY = oy;
             gtk_window_move(GTK_WINDOW(f.window), roundPx((rect.x + ox) / s), roundPx((rect.y + oy) / s));
         }
+    }
+
+    // The Motion Editor's menu bar: "Layer" with the Layer rows' items, their
+    // states taken each time it opens.
+    static GtkWidget* layerMenuBar(GtkFrame& f) {
+        GtkWidget* bar = gtk_menu_bar_new();
+        GtkCssProvider* css = gtk_css_provider_new();
+        // Small enough to sit in its 22 points over the body.
+        gtk_css_provider_load_from_data(css, "menubar { padding: 0; min-height: 0; } "
+                                             "menubar > menuitem { padding: 2px 8px; min-height: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        GtkWidget* top = nullptr;
+        GtkWidget* menu = gtk_menu_new();
+        const std::vector<MenuRow>& rows = layerMenuRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MenuRow& row = rows[i];
+            if (row.kind == MenuRowKind::Submenu) {
+                top = gtk_menu_item_new_with_mnemonic(mnemonicLabel(translatedLabel(row.label)).c_str());
+                continue;
+            }
+            if (row.kind == MenuRowKind::Separator) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+                continue;
+            }
+            GtkWidget* item = gtk_menu_item_new();
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+            GtkWidget* label = gtk_label_new(menuLabel(row.label).c_str());
+            gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+            gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+            if (*row.shortcut) {
+                GtkWidget* keys = gtk_label_new(row.shortcut);
+                gtk_style_context_add_class(gtk_widget_get_style_context(keys), "dim-label");
+                gtk_box_pack_end(GTK_BOX(box), keys, FALSE, FALSE, 0);
+            }
+            gtk_container_add(GTK_CONTAINER(item), box);
+            g_object_set_data(G_OBJECT(item), "cq-id", GINT_TO_POINTER(kLayerMenuFirstId + int(i)));
+            g_signal_connect(item, "activate", cb(+[](GtkMenuItem* mi, gpointer data) {
+                                 auto* fr = static_cast<GtkFrame*>(data);
+                                 const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(mi), "cq-id"));
+                                 if (fr->tool) chooseLayerItem(*fr->tool, id);
+                                 scheduleTick(1);
+                             }),
+                             &f);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        }
+        g_signal_connect(menu, "show", cb(+[](GtkWidget* m, gpointer data) {
+                             auto* fr = static_cast<GtkFrame*>(data);
+                             if (!fr->tool) return;
+                             const std::vector<LayerMenuItem> states = layerMenuOpened(*fr->tool);
+                             GList* children = gtk_container_get_children(GTK_CONTAINER(m));
+                             for (GList* c = children; c; c = c->next) {
+                                 const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(c->data), "cq-id"));
+                                 for (const LayerMenuItem& item : states)
+                                     if (item.id == id) gtk_widget_set_sensitive(GTK_WIDGET(c->data), item.enabled);
+                             }
+                             g_list_free(children);
+                         }),
+                         &f);
+        if (!top) top = gtk_menu_item_new_with_mnemonic("_Layer");
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+        return bar;
+    }
+
+    // The Video Window's "⋯": 30 x 22 pt, 10 pt in from the top-right corner.
+    // `width`: the client width in points.
+    static void layoutMenuButton(GtkFrame& f, int w) {
+        if (!f.menuButton) return;
+        gtk_widget_set_size_request(f.menuButton, 30, 22);
+        gtk_fixed_move(GTK_FIXED(f.fixed), f.menuButton, std::max(0, w - 10 - 30), 10);
+        if (GdkWindow* bw = gtk_widget_get_window(f.menuButton)) gdk_window_raise(bw);
     }
 
     // Owned palettes move with their document's window.
@@ -276,51 +487,17 @@ private:
     static float pixels(GtkWidget* widget, double v) { return float(v * gtk_widget_get_scale_factor(widget)); }
 
     static void paintChrome(GtkFrame& f, cairo_t* cr) {
-        ToolWindow& tool = *f.tool;
-        const double w = gtk_widget_get_allocated_width(f.window);
-        const double h = gtk_widget_get_allocated_height(f.window);
-        cairo_set_source_rgb(cr, 37 / 255.0, 37 / 255.0, 41 / 255.0);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 60 / 255.0, 60 / 255.0, 66 / 255.0);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-        cairo_stroke(cr);
-        cairo_rectangle(cr, 0, kPaletteCaption - 1, w, 1);
-        cairo_fill(cr);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoFontDescription* glyphs = pango_font_description_from_string("Noto Sans Symbols 2 10");
-        pango_layout_set_font_description(layout, glyphs);
-        auto centred = [&](const char* text, double x0, double x1) {
-            pango_layout_set_text(layout, text, -1);
-            int tw = 0, th = 0;
-            pango_layout_get_pixel_size(layout, &tw, &th);
-            cairo_move_to(cr, (x0 + x1 - tw) / 2, 13 - th / 2.0);
-            pango_cairo_show_layout(cr, layout);
-        };
-        cairo_set_source_rgb(cr, 170 / 255.0, 170 / 255.0, 178 / 255.0);
-        centred("\u2715", 4, 24);
-        const bool effect = tool.kind == ToolWindowKind::EffectPalette;
-        if (effect) centred("\u2261\u25BE", w - 34, w - 6);
-        pango_font_description_free(glyphs);
-        PangoFontDescription* font = pango_font_description_from_string("Noto Sans SemiBold 9");
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, tool.title.c_str(), -1);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_width(layout, int(std::max(1.0, w - 8 - (effect ? 40 : 0) - 30)) * PANGO_SCALE);
-        int tw = 0, th = 0;
-        pango_layout_get_pixel_size(layout, &tw, &th);
-        cairo_set_source_rgb(cr, 236 / 255.0, 236 / 255.0, 240 / 255.0);
-        cairo_move_to(cr, 30, (kPaletteCaption - th) / 2.0);
-        pango_cairo_show_layout(cr, layout);
-        pango_font_description_free(font);
-        g_object_unref(layout);
+        paintPaletteFrame(cr, gtk_widget_get_allocated_width(f.window), gtk_widget_get_allocated_height(f.window), 1,
+                          f.tool->title, f.tool->kind == ToolWindowKind::EffectPalette);
     }
 
     // The frame's zones in points: resize edges, the close box, the caption.
-    static bool frameZone(GtkFrame& f, double x, double y, GdkWindowEdge& edge, bool& caption, bool& close) {
+    static bool frameZone(GtkFrame& f, double x, double y, GdkWindowEdge& edge, bool& caption, bool& close,
+                          bool* cornerOut = nullptr) {
         const double w = gtk_widget_get_allocated_width(f.window);
         const double h = gtk_widget_get_allocated_height(f.window);
         caption = close = false;
+        if (cornerOut) *cornerOut = false;
         const bool left = x < 6, right = x >= w - 6, bottom = y >= h - 6, top = y < 3;
         if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
         else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
@@ -335,6 +512,7 @@ private:
             const bool corner = f.tool->kind == ToolWindowKind::EffectPalette && x >= w - 34 && x < w - 6 && y >= 3 &&
                                 y < 23;
             caption = y < kPaletteCaption && !close && !corner;
+            if (cornerOut) *cornerOut = corner;
             return false;
         }
         return true;
@@ -376,10 +554,12 @@ private:
                              auto* fr = static_cast<GtkFrame*>(data);
                              if (!fr->tool || !fr->tool->isPalette() || e->button != 1) return FALSE;
                              GdkWindowEdge edge;
-                             bool caption = false, close = false;
-                             frameZone(*fr, e->x, e->y, edge, caption, close);
-                             if (close && fr->closePressed) fr->tool->closeByUser("its close box");
+                             bool caption = false, close = false, corner = false;
+                             frameZone(*fr, e->x, e->y, edge, caption, close, &corner);
+                             const bool closing = close && fr->closePressed;
                              fr->closePressed = false;
+                             if (closing) fr->tool->closeByUser("its close box");
+                             else if (corner) showCornerMenu(*fr->tool);
                              return TRUE;
                          }),
                          d);
@@ -398,6 +578,10 @@ private:
                              if (r.x == fr->rect.x && r.y == fr->rect.y && r.width == fr->rect.width &&
                                  r.height == fr->rect.height)
                                  return FALSE;
+                             if (fr->askedWidth > 0) {
+                                 if (e->width != fr->askedWidth || e->height != fr->askedHeight) return FALSE;
+                                 fr->askedWidth = fr->askedHeight = 0;
+                             }
                              const bool sized = r.width != fr->rect.width || r.height != fr->rect.height;
                              fr->rect = r;
                              fr->originX = ox;
@@ -409,7 +593,11 @@ private:
                                                              std::max(1, roundPx(bh / s)));
                              }
                              if (!t->isPalette()) {
+                                 if (fr->menuBar)
+                                     gtk_widget_set_size_request(fr->menuBar, std::max(1, e->width),
+                                                                 roundPx(kMenuBarHeight));
                                  t->updateBodySize();
+                                 layoutMenuButton(*fr, e->width);
                                  return FALSE;
                              }
                              if (fr->settle) g_source_remove(fr->settle);
@@ -433,6 +621,13 @@ private:
                              ToolWindow* t = toolOf(data);
                              const int button = e->button == 1 ? 0 : e->button == 3 ? 1 : -1;
                              if (!t || button < 0 || e->type == GDK_3BUTTON_PRESS) return FALSE;
+                             if (t->kind == ToolWindowKind::Viewer) {
+                                 if (button == 1) {
+                                     const float s = t->scale();
+                                     showVideoWindowMenu(*t, roundPx(e->x * s), roundPx(e->y * s));
+                                 }
+                                 return TRUE;
+                             }
                              gtk_widget_grab_focus(area);
                              setModifierState(modifierBits(e->state));
                              t->pointerButton(button, true, pixels(area, e->x), pixels(area, e->y),
@@ -479,6 +674,18 @@ private:
                              return TRUE;
                          }),
                          d);
+        if (f.menuButton)
+            g_signal_connect(f.menuButton, "button-press-event",
+                             cb(+[](GtkWidget* button, GdkEventButton* e, gpointer data) -> gboolean {
+                                 ToolWindow* t = toolOf(data);
+                                 if (!t || e->button != 1 || e->type != GDK_BUTTON_PRESS) return FALSE;
+                                 GtkAllocation a;
+                                 gtk_widget_get_allocation(button, &a);
+                                 const float s = t->scale();
+                                 showVideoWindowMenu(*t, roundPx(a.x * s), roundPx((a.y + a.height) * s));
+                                 return TRUE;
+                             }),
+                             d);
         auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) -> gboolean {
             auto* fr = static_cast<GtkFrame*>(data);
             ToolWindow* t = fr->tool;
@@ -518,6 +725,8 @@ private:
                 fr->keysDown.clear();
             }
             fr->tool->setActive(e->in != 0);
+            // An editor taking the keys becomes the one the Layer commands act on.
+            if (e->in) fr->tool->activateEditor();
             return FALSE;
         };
         g_signal_connect(f.body, "focus-in-event", G_CALLBACK(focus), d);

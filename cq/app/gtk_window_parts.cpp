@@ -1,6 +1,7 @@
 #include "cq/app/gtk_window_parts.h"
 #include "cq/app/input_translate.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -70,7 +71,7 @@ void appendItems(GtkWidget* menu, const std::vector<ContextItem>& items, const s
 struct ShownMenu {
     GtkWidget* menu = nullptr;
     std::shared_ptr<ContextChoice> choice;
-    int windowId = 0;
+    std::function<void(int)> done;
 };
 
 void dropMenu(ShownMenu& shown) {
@@ -79,6 +80,13 @@ void dropMenu(ShownMenu& shown) {
     shown.menu = nullptr;
     gtk_widget_destroy(m);
     g_object_unref(m);
+}
+
+// Hands the menu's choice to its caller once.
+void finishMenu(const std::shared_ptr<ShownMenu>& shown) {
+    int id = 0;
+    if (shown->choice->take(id) && shown->done) shown->done(id);
+    scheduleTick(1);
 }
 
 // --- alerts --------------------------------------------------------------------------
@@ -185,15 +193,16 @@ void dropInto(int recordId, DropTarget& t) {
 
 }  // namespace
 
-void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, float x, float y) {
+bool popupGtkMenu(GtkWidget* widget, const std::vector<ContextItem>& items, int x, int y, bool rightAligned,
+                  std::function<void(int)> done) {
     auto shown = std::make_shared<ShownMenu>();
     shown->choice = std::make_shared<ContextChoice>();
-    shown->windowId = windowId;
+    shown->done = std::move(done);
     shown->menu = gtk_menu_new();
     g_object_ref_sink(shown->menu);
-    appendItems(shown->menu, menu.items, shown->choice);
+    appendItems(shown->menu, items, shown->choice);
     gtk_widget_show_all(shown->menu);
-    gtk_menu_attach_to_widget(GTK_MENU(shown->menu), area, nullptr);
+    gtk_menu_attach_to_widget(GTK_MENU(shown->menu), widget, nullptr);
     // The menu closes before its chosen item runs: the id is read later, in
     // the main loop, and handed over once.
     auto* holder = new std::shared_ptr<ShownMenu>(shown);
@@ -201,20 +210,18 @@ void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, 
         shown->menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer data) {
             std::shared_ptr<ShownMenu> s = *static_cast<std::shared_ptr<ShownMenu>*>(data);
             queueLater([s] {
-                int id = 0;
-                if (s->choice->take(id)) deliverContextChoice(s->windowId, id);
+                finishMenu(s);
                 dropMenu(*s);
             });
         }),
         holder, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ShownMenu>*>(data); },
         GConnectFlags(0));
-    GdkRectangle at{int(x), int(y), 1, 1};
-    GdkWindow* where = gtk_widget_get_window(area);
+    GdkRectangle at{x, y, 1, 1};
+    GdkWindow* where = gtk_widget_get_window(widget);
     if (!where) {
-        int id = 0;
-        if (shown->choice->take(id)) deliverContextChoice(windowId, id);
+        finishMenu(shown);
         dropMenu(*shown);
-        return;
+        return false;
     }
     // The menu opens after the frame, outside any input event: give it a
     // press of the pointer to take its grab from.
@@ -223,14 +230,21 @@ void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, 
     trigger->button.time = GDK_CURRENT_TIME;
     trigger->button.button = 3;
     gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(where))));
-    gtk_menu_popup_at_rect(GTK_MENU(shown->menu), where, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    const GdkGravity gravity = rightAligned ? GDK_GRAVITY_NORTH_EAST : GDK_GRAVITY_NORTH_WEST;
+    gtk_menu_popup_at_rect(GTK_MENU(shown->menu), where, &at, gravity, gravity, trigger);
     gdk_event_free(trigger);
     if (!gtk_widget_get_visible(shown->menu)) {
         // It could not be shown (no pointer grab): nothing is chosen.
-        int id = 0;
-        if (shown->choice->take(id)) queueLater([windowId] { deliverContextChoice(windowId, 0); });
+        auto s = shown;
+        queueLater([s] { finishMenu(s); });
         dropMenu(*shown);
+        return false;
     }
+    return true;
+}
+
+void showGtkContextMenu(GtkWidget* area, int windowId, const ContextMenu& menu, float x, float y) {
+    popupGtkMenu(area, menu.items, int(x), int(y), false, [windowId](int id) { deliverContextChoice(windowId, id); });
 }
 
 void wireFileDrops(GtkWidget* area, int recordId) {

@@ -63,6 +63,35 @@ bool HeadlessToolWindows::showContextMenu(ToolWindow& window, const ContextMenu&
     return true;
 }
 
+void HeadlessToolWindows::placeVideoWindow(ToolWindow& window, const DisplayInfo* display, int clientWidth,
+                                           int clientHeight) {
+    HeadlessFrame* f = frameOf(window);
+    if (!f || !window.document) return;
+    f->visible = true;
+    f->above = display != nullptr;
+    if (display) {
+        f->rect = display->area;
+        return;
+    }
+    const ToolRect work = workArea(*window.document);
+    f->rect = ToolRect{work.x + (work.width - clientWidth) / 2, work.y + (work.height - clientHeight) / 2, clientWidth,
+                       clientHeight};
+}
+
+bool HeadlessToolWindows::popupMenu(ToolWindow& window, const std::vector<ContextItem>& items,
+                                    const PopupAnchor& anchor, std::function<void(int)> chosen) {
+    HeadlessFrame* f = frameOf(window);
+    if (!f) return false;
+    f->popup = items;
+    f->popupAt = anchor;
+    if (chosen) chosen(nextChoice);
+    return true;
+}
+
+void HeadlessToolWindows::setEnabled(ToolWindow& window, bool enabled) {
+    if (HeadlessFrame* f = frameOf(window)) f->enabled = enabled;
+}
+
 ToolRect HeadlessToolWindows::workArea(const DocWindow& document) {
     // No display: the document's own area stands for it.
     return ToolRect{0, 0, document.pixelWidth, document.pixelHeight};

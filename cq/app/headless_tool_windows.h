@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cq/app/shell.h"
 #include "cq/app/tool_windows.h"
 
 namespace cq::app {
@@ -17,6 +18,10 @@ struct HeadlessFrame {
     std::string title;
     int raises = 0;
     int menus = 0;  // context menus shown over the body
+    bool enabled = true;
+    bool above = false;  // kept above other windows (full screen)
+    std::vector<ContextItem> popup;  // the last popup menu shown
+    PopupAnchor popupAt;
 };
 
 class HeadlessToolWindows final : public ToolWindowPlatform {
@@ -31,6 +36,17 @@ public:
     gpu::Target* makeSwapChain(ToolWindow& window, int width, int height) override;
     ToolRect workArea(const DocWindow& document) override;
     bool showContextMenu(ToolWindow& window, const ContextMenu& menu, float x, float y) override;
+    std::vector<DisplayInfo> displays() override { return displayList; }
+    void placeVideoWindow(ToolWindow& window, const DisplayInfo* display, int clientWidth, int clientHeight) override;
+    // Records the menu and answers `nextChoice` at once, as a user would.
+    bool popupMenu(ToolWindow& window, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
+                   std::function<void(int)> chosen) override;
+    void setEnabled(ToolWindow& window, bool enabled) override;
+    void setDocumentClosable(DocWindow&, bool closable) override { documentClosable = closable; }
+
+    std::vector<DisplayInfo> displayList;  // none unless a test sets some
+    int nextChoice = 0;
+    bool documentClosable = true;
 
     static HeadlessFrame* frameOf(const ToolWindow& window);
 

@@ -206,25 +206,4 @@ void setGtkClipboardText(const std::string& text) {
         gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
 }
 
-void installGtkDisplayNames() {
-    displayNames() = [] {
-        std::vector<std::string> names;
-        GdkDisplay* display = gdk_display_get_default();
-        if (!display) return names;
-        const int count = gdk_display_get_n_monitors(display);
-        for (int i = 0; i < count; ++i) {
-            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-            GdkRectangle r;
-            gdk_monitor_get_geometry(monitor, &r);
-            const int scale = gdk_monitor_get_scale_factor(monitor);
-            const char* model = gdk_monitor_get_model(monitor);
-            std::string name = model && *model ? model : "Display " + std::to_string(i + 1);
-            name += " (" + std::to_string(r.width * scale) + " \u00d7 " + std::to_string(r.height * scale);
-            name += gdk_monitor_is_primary(monitor) ? ", main)" : ")";
-            names.push_back(name);
-        }
-        return names;
-    };
-}
-
 }  // namespace cq::app

@@ -22,7 +22,4 @@ std::string mnemonicLabel(const std::string& label);
 std::string gtkClipboardText();
 void setGtkClipboardText(const std::string& text);
 
-// The names of the displays' monitors ("NAME (1920 × 1080, main)").
-void installGtkDisplayNames();
-
 }  // namespace cq::app

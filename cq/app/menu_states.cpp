@@ -11,6 +11,8 @@
 #include "cq/app/doc_window.h"
 #include "cq/app/menu_rows.h"
 #include "cq/app/settings_file.h"
+#include "cq/app/video_window.h"
+#include "quor/app/tool_window_owners.h"
 #include "dravkit/folders.h"
 #include "quor/app/quor_app.h"
 
@@ -54,28 +56,19 @@ std::string withoutEllipsis(std::string text) {
     return text;
 }
 
-std::vector<DynamicMenuItem> videoWindowItems() {
-    std::vector<DynamicMenuItem> items;
-    items.push_back({"Show Video Window", "app:videoWindow=toggle"});
-    DynamicMenuItem window{"In a Window", "app:videoWindow=window"};
-    window.separatorBefore = true;
-    items.push_back(window);
-    const std::vector<std::string> displays = displayNames() ? displayNames()() : std::vector<std::string>{};
-    for (std::size_t i = 0; i < displays.size(); ++i)
-        items.push_back({"Full Screen on " + displays[i], "app:videoWindow=screen:" + std::to_string(i + 1)});
-    return items;
-}
-
 }  // namespace
-
-std::function<std::vector<std::string>()>& displayNames() {
-    static std::function<std::vector<std::string>()> lister;
-    return lister;
-}
 
 CommandState commandState(DocWindow* window, const std::string& command) {
     CommandState state;
     quor::QuorApp* app = appOf(window);
+    if (command.rfind("motion.layer.", 0) == 0) {
+        // The active Motion Editor decides; an export holds the window.
+        quor::ToolWindowOwners* owners = window ? toolWindowOwners(window) : nullptr;
+        if (owners && owners->motionEditors.layerCommandEnabled) {
+            state.enabled = owners->motionEditors.layerCommandEnabled(command) && !(app && app->exportRunning());
+            return state;
+        }
+    }
     if (command.rfind("app:", 0) != 0) {
         if (!app) {
             state.enabled = false;
@@ -141,7 +134,7 @@ std::vector<DynamicMenuItem> dynamicMenuItems(DocWindow* window, const std::stri
         for (const std::string& name : sequenceTemplateNames()) items.push_back({name, "app:newTemplate=" + name});
         if (items.empty()) informing("No Templates: File \u25b8 Save as Template\u2026");
     } else if (list == "dyn:videowindow") {
-        items = videoWindowItems();
+        items = videoWindowMenuItems(window);
     } else if (list == "dyn:group") {
         if (app) {
             // Groups of the project come with the group commands; the two

@@ -35,10 +35,6 @@ struct DynamicMenuItem {
 // "dyn:group" or "dyn:cutto"; empty for any other name.
 std::vector<DynamicMenuItem> dynamicMenuItems(DocWindow* window, const std::string& list);
 
-// The names of the machine's displays in the system's order, for the Video
-// Window's entries; set by a shell with a display (none without).
-std::function<std::vector<std::string>()>& displayNames();
-
 // The sequence template names of the Templates folder, sorted.
 std::vector<std::string> sequenceTemplateNames();
 

@@ -30,6 +30,7 @@
 #include "cq/app/recovery_copies.h"
 #include "cq/app/menu_bar_gtk.h"
 #include "cq/app/menu_states.h"
+#include "cq/app/video_window.h"
 #include "cq/media/movie_sound.h"
 #include "cq/platform/file_services.h"
 #include "dravkit/keynames.h"
@@ -110,9 +111,9 @@ void installHost() {
     cq::media::installSoundServices();
     cq::gpu::installGyroServices();
     installMenuShortcuts();
+    installVideoWindowCommands();
     cq::platform::installFileServices();
     if (shell() && std::string(shell()->name()) == "GTK 3") {
-        installGtkDisplayNames();
         installGtkFormatClipboard();
     }
 }

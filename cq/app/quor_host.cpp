@@ -42,6 +42,19 @@ public:
             g_free(shown);
             return name;
         };
+        if (!options.snapshot.dir.empty()) {
+            // A snapshot run lays the window out at the snapshot's own size.
+            const int scale = quor::snapshotScale(options.snapshot);
+            toolOwners_.snapshotScale = [scale] { return float(scale); };
+            toolOwners_.snapshotLayout = [snapshot = options.snapshot, scale] {
+                quor::SnapshotLayout layout;
+                layout.pixelWidth = snapshot.width;
+                layout.pixelHeight = snapshot.height;
+                layout.pointWidth = float(snapshot.width) / float(scale);
+                layout.pointHeight = float(snapshot.height) / float(scale);
+                return layout;
+            };
+        }
         app_->docServices.alert = [](const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, int defaultButton, int warningButton) {
             cq::platform::AlertRequest request;
@@ -64,13 +77,17 @@ public:
     void firstFrame() override {
         quor::QuorApp& a = *app_;
         if (!a.options.file.empty()) a.openSequence(a.options.file);
-        a.docServices.readWindow = [](int width, int height, std::vector<std::uint8_t>& rgba, std::string& source,
-                                      std::string& detail) {
+        a.docServices.readWindow = [this](int width, int height, std::vector<std::uint8_t>& rgba,
+                                          std::string& source, std::string& detail) {
             rgba.resize(std::size_t(width) * std::size_t(height) * 4);
             const bool read = cq::gpu::readWindowPixels(width, height, rgba.data());
             source = cq::gpu::pixelsLabel();
             detail = cq::gpu::pixelsError();
             if (!read && detail.empty()) detail = "no frame drawn of that size";
+            // The floating windows are windows of their own: drawn in here.
+            std::string account;
+            if (read && toolOwners_.drawIntoSnapshot && toolOwners_.drawIntoSnapshot(rgba, width, height, account))
+                detail += (detail.empty() ? "" : "; ") + account;
             return read;
         };
     }

@@ -5,7 +5,11 @@
 #include "cq/app/input_translate.h"
 #include "cq/app/menu_rows.h"
 #include "cq/app/palette_layout.h"
+#include "cq/app/tool_window_snapshots.h"
+#include "cq/app/video_window.h"
 #include "cq/gpu/gpu.h"
+#include "quor/app/args.h"
+#include "quor/app/quor_app.h"
 #include "dravkit/log.h"
 #include "quor/app/tool_window_owners.h"
 
@@ -119,7 +123,7 @@ void toolBodySize(ToolWindowKind kind, int frameWidth, int frameHeight, float sc
         height = frameHeight - px(kPaletteCaption, scale) - px(kPaletteBorder, scale);
     } else {
         width = frameWidth;
-        height = frameHeight;
+        height = kind == ToolWindowKind::MotionEditor ? frameHeight - px(kMenuBarHeight, scale) : frameHeight;
     }
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -178,9 +182,12 @@ void ToolWindow::closeByUser(const std::string& reason) {
             case ToolWindowKind::MotionEditor:
                 if (o->motionEditors.closeEditor) o->motionEditors.closeEditor(name, reason);
                 break;
-            default: break;
+            default:
+                if (o->videoWindow.shown) o->videoWindow.shown(false, 0, false);
+                break;
             }
         }
+        if (kind == ToolWindowKind::Viewer) dravkit::logMessage("viewer", "video window closed (%s)", reason.c_str());
     }
     closed = true;
     if (ToolWindowPlatform* p = platform(); p && frame) p->hide(*this);
@@ -193,6 +200,15 @@ void ToolWindow::setActive(bool isActive) {
     if (!o) return;
     if (kind == ToolWindowKind::EffectPalette && o->effectPalettes.setActive) o->effectPalettes.setActive(name, active);
     if (kind == ToolWindowKind::MotionEditor && o->motionEditors.setActive) o->motionEditors.setActive(name, active);
+}
+
+void ToolWindow::activateEditor() {
+    quor::ToolWindowOwners* o = toolWindowOwners(document);
+    if (kind != ToolWindowKind::MotionEditor || !o || !o->motionEditors.setActive) return;
+    for (auto& w : toolWindows())
+        if (w->document == document && w->kind == ToolWindowKind::MotionEditor && w.get() != this)
+            o->motionEditors.setActive(w->name, false);
+    o->motionEditors.setActive(name, true);
 }
 
 void ToolWindow::sendPointer(int phase, float x, float y, float wheel, unsigned flags, int clicks) {
@@ -273,16 +289,27 @@ bool ToolWindow::keyDown(const PhysicalKey& key, bool repeat, const KeyState& st
     const bool editing = kind == ToolWindowKind::MotionEditor && o && o->motionEditors.editingText &&
                          o->motionEditors.editingText(name);
     const ToolKeyDecision d = decideToolKey(kind, key, repeat, state, menuAccelerators(), editing);
-    if (d.activateEditor && o && o->motionEditors.setActive) {
-        for (auto& w : toolWindows())
-            if (w->document == document && w->kind == ToolWindowKind::MotionEditor && w.get() != this)
-                o->motionEditors.setActive(w->name, false);
-        o->motionEditors.setActive(name, true);
-    }
+    if (d.activateEditor) activateEditor();
     switch (d.kind) {
     case ToolKeyDecision::NotHandled: return false;
     case ToolKeyDecision::Close: closeByUser("Esc"); return true;
-    case ToolKeyDecision::ToDocument: return document->keyDown(key, repeat, state, character);
+    case ToolKeyDecision::ToDocument:
+        if (kind == ToolWindowKind::Viewer) {
+            // The Video Window's own keys: the playhead's, the marks'.
+            AppHost* host = document->app();
+            if (quor::QuorApp* app = host ? host->quorApp() : nullptr) {
+                dravkit::ui::KeyEvent event;
+                event.key = keyCodeOf(key.virtualKey, key.scan, key.extended);
+                event.modifiers = modifierBits();
+                event.repeat = repeat;
+                event.character = character;
+                if (event.key == -1) return false;
+                app->videoWindowKey(event);
+                markDrawing(document);
+                return true;
+            }
+        }
+        return document->keyDown(key, repeat, state, character);
     case ToolKeyDecision::Swallow: return true;
     case ToolKeyDecision::RunCommand:
         if (kind == ToolWindowKind::MotionEditor && (d.command == "app:undo" || d.command == "app:redo"))
@@ -517,6 +544,11 @@ void syncToolWindows(DocWindow& document) {
     quor::ToolWindowOwners* o = toolWindowOwners(&document);
     if (!o) return;
     o->nativeToolWindows = true;
+    if (!o->drawIntoSnapshot)
+        o->drawIntoSnapshot = [doc = &document](std::vector<std::uint8_t>& rgba, int width, int height,
+                                                std::string& account) {
+            return drawToolWindowsInto(*doc, rgba, width, height, account);
+        };
     const float s = document.scale > 0 ? document.scale : 1.0f;
     const PaletteLayout& layout = paletteLayout();
     auto remembered = [&](const std::string& key, float& w, float& h) {
@@ -606,9 +638,17 @@ void syncToolWindows(DocWindow& document) {
         list.erase(list.begin() + std::ptrdiff_t(i));
     }
     for (ToolWindow* w : wanted) {
-        if (w->kind == ToolWindowKind::Viewer) continue;
+        if (w->kind == ToolWindowKind::Viewer) {
+            if (o->videoWindow.shown) o->videoWindow.shown(true, videoPictureRect(*w), false);
+            continue;
+        }
         if (w->isPalette()) w->updateBodySize();
         w->reportBodySize(true);
+    }
+    static bool optionApplied = false;
+    if (!optionApplied) {
+        optionApplied = true;
+        applyVideoWindowOption(document, launchOptions().videoWindow);
     }
 }
 
@@ -629,13 +669,21 @@ void presentToolWindows(DocWindow& document) {
         case ToolWindowKind::MotionEditor:
             got = o->motionEditors.picture && o->motionEditors.picture(w->name, picture);
             break;
-        default: break;
+        default:
+            got = o->videoWindow.picture && o->videoWindow.picture(picture);
+            break;
         }
-        if (!got || picture.width <= 0 || picture.height <= 0 || picture.texture <= 0) continue;
+        const bool video = w->kind == ToolWindowKind::Viewer;
+        if (!video && (!got || picture.width <= 0 || picture.height <= 0 || picture.texture <= 0)) continue;
         if (!gpu::useTarget(w->swapChain)) continue;
-        gpu::beginFrame(w->bodyWidth, w->bodyHeight, 30 / 255.0f, 30 / 255.0f, 30 / 255.0f);
-        gpu::blit(picture.texture, float(picture.width), float(picture.height), 0, 0, float(picture.width),
-                  float(picture.height), 0, 0, 0, w->bodyWidth, w->bodyHeight, true, false);
+        const float ground = video ? 0.0f : 30 / 255.0f;  // black around the Video Window's picture
+        gpu::beginFrame(w->bodyWidth, w->bodyHeight, ground, ground, ground);
+        ToolRect to{0, 0, w->bodyWidth, w->bodyHeight};
+        if (video) videoPictureRect(*w, &to);
+        if (got && picture.width > 0 && picture.height > 0 && picture.texture > 0)
+            gpu::blit(picture.texture, float(picture.width), float(picture.height), 0, 0, float(picture.width),
+                      float(picture.height), 0, to.x, to.y, std::max(1, to.width), std::max(1, to.height), true,
+                      false);
         gpu::endFrame();
     }
 }

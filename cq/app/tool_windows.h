@@ -7,6 +7,7 @@
 // ToolWindowPlatform; everything here runs on the UI thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct ToolWindowOwners;
 namespace cq::app {
 
 class DocWindow;
+struct ContextItem;
 struct ContextMenu;
 
 enum class ToolWindowKind : int { Scope = 0, EffectPalette = 1, MotionEditor = 2, Viewer = 3 };
@@ -46,6 +48,8 @@ inline constexpr float kPaletteBorder = 4;
 inline constexpr float kPaletteMinWidth = 300;
 inline constexpr float kPaletteMinHeight = 186;
 inline constexpr float kCascadeStep = 26;
+// The Motion Editor window's menu bar over its body, in points.
+inline constexpr float kMenuBarHeight = 22;
 
 struct ToolWindow {
     ToolWindowKind kind = ToolWindowKind::Scope;
@@ -64,6 +68,9 @@ struct ToolWindow {
     bool owned = false;   // an owned window over the document (not its child)
     std::uint64_t lastUse = 0;
     std::string placement;  // how it was placed, for the log
+    bool fullScreen = false;  // the Video Window covers a display
+    int displayNumber = 0;    // that display, counted from 1
+    bool enabled = true;      // false while its document's export holds it
 
     bool isPalette() const { return kind == ToolWindowKind::Scope || kind == ToolWindowKind::EffectPalette; }
     float scale() const;  // the document window's pixels per point
@@ -79,6 +86,9 @@ struct ToolWindow {
     // at once, the window hidden and marked closed for the next sync.
     void closeByUser(const std::string& reason);
     void setActive(bool active);
+    // Makes this Motion Editor the active one of its document: the others
+    // hear that they are not.
+    void activateEditor();
     // A pointer event of the body in pixels; the owner gets points.
     void sendPointer(int phase, float x, float y, float wheel, unsigned flags, int clicks);
     // A button of the body: 0 left, 1 right; `clicks` 2 for a double click.
@@ -93,6 +103,23 @@ struct ToolWindow {
     // Lets go of the swap chain and the native window; tells the owner the
     // body is no longer shown when asked. The record stays for the caller.
     void destroy(bool tellOwner);
+};
+
+// A display of the machine in the system's order: what menus and logs call
+// it, its whole area and its work area in screen pixels.
+struct DisplayInfo {
+    int number = 0;  // counted from 1
+    std::string name;
+    ToolRect area;
+    ToolRect work;
+};
+
+// Where a native popup menu opens: a point in the frame's client pixels,
+// the menu's top-left there, or its top-right when `rightAligned`.
+struct PopupAnchor {
+    int x = 0;
+    int y = 0;
+    bool rightAligned = false;
 };
 
 // The native side of tool windows, given by a shell that has them.
@@ -116,6 +143,24 @@ public:
     // Shows a context menu over the body at (x, y) points in it; the choice
     // goes to the document window. False when it could not.
     virtual bool showContextMenu(ToolWindow& window, const ContextMenu& menu, float x, float y) = 0;
+    // The machine's displays, listed afresh.
+    virtual std::vector<DisplayInfo> displays() = 0;
+    // Puts the Video Window full screen over `display`, kept above, or (null)
+    // in a window of its client size `clientWidth` x `clientHeight` pixels
+    // centred on the work area of the display it is on. Never takes the keys.
+    virtual void placeVideoWindow(ToolWindow& window, const DisplayInfo* display, int clientWidth,
+                                  int clientHeight) = 0;
+    // A popup menu over the frame; `chosen` hears the chosen id once the
+    // menu has closed (0 when none was). False when it could not be shown.
+    virtual bool popupMenu(ToolWindow& window, const std::vector<ContextItem>& items, const PopupAnchor& anchor,
+                           std::function<void(int)> chosen) = 0;
+    // Lets the frame (and so its body) take input or not; the document's
+    // export holds its palettes and editors.
+    virtual void setEnabled(ToolWindow& window, bool enabled) = 0;
+    // Greys the document window's close button while its export holds it.
+    virtual void setDocumentClosable(DocWindow& document, bool closable) = 0;
+    // The frame's client size in pixels (the body's frame for a palette).
+    virtual ToolRect clientRect(const ToolWindow& window) { return frameRect(window); }
 };
 
 // The next value of the process-wide use counter (a new window, a click).

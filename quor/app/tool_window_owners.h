@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dravkit/ui/key_event.h"
+#include "dravkit/ui/menu.h"
 
 namespace quor {
 
@@ -76,6 +77,8 @@ struct EffectPalettes {
     std::function<bool(const std::string& name, ToolPicture& picture)> picture;
     // The palette whose context menu the app's frame asked for; empty for none.
     std::function<std::string()> contextMenuOwner;
+    // The palette's corner menu; empty when it is gone or not shown.
+    std::function<dravkit::ui::Menu(const std::string& name)> cornerMenu;
 };
 
 struct MotionEditors {
@@ -97,17 +100,44 @@ struct MotionEditors {
     std::function<bool(const std::string& name, ToolPicture& picture)> picture;
     // The editor whose context menu the app's frame asked for; empty for none.
     std::function<std::string()> contextMenuOwner;
+    // Whether a "motion.layer." command can run in the active editor.
+    std::function<bool(const std::string& command)> layerCommandEnabled;
+};
+
+// The viewer's side of the Video Window.
+struct VideoWindowOwner {
+    // The window opened (its picture's width in pixels) or closed.
+    std::function<void(bool open, int pictureWidth, bool edr)> shown;
+    // The viewer's current frame to show in it.
+    std::function<bool(ToolPicture& picture)> picture;
+};
+
+// What a scripted snapshot asks of the tool windows.
+struct SnapshotLayout {
+    int pixelWidth = 0;  // the snapshot's size; zero when none is set up
+    int pixelHeight = 0;
+    float pointWidth = 0;
+    float pointHeight = 0;
+    // The window's area that the palettes are laid out against (points);
+    // used when both sides are above 1.
+    float areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
 };
 
 struct ToolWindowOwners {
     ScopeWindows scopes;
     EffectPalettes effectPalettes;
     MotionEditors motionEditors;
+    VideoWindowOwner videoWindow;
     // Set by the shell's sync: tool windows are native windows here (the
     // viewer offers scope windows 1 to 3 only then).
     bool nativeToolWindows = false;
     // Pixels per point of a scripted snapshot; 0 when none is set.
     std::function<float()> snapshotScale;
+    std::function<SnapshotLayout()> snapshotLayout;
+    // Set by the shell: draws the window's open palettes and Motion Editors
+    // into a snapshot's RGBA picture, saying what it drew.
+    std::function<bool(std::vector<std::uint8_t>& rgba, int width, int height, std::string& account)>
+        drawIntoSnapshot;
 };
 
 }  // namespace quor

@@ -2,6 +2,7 @@
 
 #include "cq/app/app_commands.h"
 #include "cq/app/doc_window.h"
+#include "cq/app/video_window.h"
 #include "dravkit/ui/platform/file_panels.h"
 #include "tests/cq/app/quor_host.h"
 #include "tests/quor/app/app_test_support.h"
@@ -75,6 +76,24 @@ TEST_F(HostCommands, OpenAsksForADocumentAndOpensTheChosenOne) {
     ASSERT_EQ(tap.lines().size(), 1u);
     EXPECT_EQ(tap.lines()[0].rfind("/no/such/take.cquor: ", 0), 0u) << tap.lines()[0];
     EXPECT_EQ(documentWindows().size(), 1u);
+}
+
+TEST_F(HostCommands, TheAppsVideoWindowCommandsAndKeys) {
+    installVideoWindowCommands();
+    DocWindow* w = openWindow("", true);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(hostCommand("videowindow.key:74:0"));  // none open: not its key
+    EXPECT_FALSE(hostCommand("videowindow.screen:9"));
+    EXPECT_EQ(takeAnswer("videowindow.state"), "");
+    ASSERT_TRUE(hostCommand("videowindow.window"));
+    EXPECT_EQ(takeAnswer("videowindow.state"), "window");
+    apptest::LogTap keys("keys");
+    EXPECT_TRUE(hostCommand("videowindow.key:74:0"));
+    ASSERT_EQ(keys.lines().size(), 1u);
+    EXPECT_NE(keys.lines()[0].find("(the Video Window)"), std::string::npos) << keys.lines()[0];
+    ASSERT_TRUE(hostCommand("videowindow.toggle"));
+    EXPECT_EQ(takeAnswer("videowindow.state"), "");
+    EXPECT_FALSE(videoWindowOpen(w));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "cq/app/video_window.h"
+#include "dravkit/log.h"
 #include "cq/gpu/gpu.h"
 #include "tests/cq/app/gtk_document_fixture.h"
 #include "tests/cq/app/screen_shot.h"
@@ -31,14 +33,19 @@ protected:
         GtkDocumentTest::TearDown();
     }
 
+    // A 16 x 16 green picture for the owners to hand over.
+    void makeGreenTexture() {
+        const std::uint8_t green[] = {0, 255, 0, 255};
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
+        texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    }
+
     std::int32_t texture = 0;
 };
 
 TEST_F(GtkToolWindows, PaletteDragsResizesFollowsAndCloses) {
-    const std::uint8_t green[] = {0, 255, 0, 255};
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), green, green + 4);
-    texture = cq::gpu::createTexture(16, 16, cq::gpu::RGBA8, pixels.data(), 0, false);
+    makeGreenTexture();
     ASSERT_GT(texture, 0);
 
     bool open = true;
@@ -120,6 +127,85 @@ TEST_F(GtkToolWindows, PaletteDragsResizesFollowsAndCloses) {
     EXPECT_EQ(heard, std::vector<std::string>{"p: its close box"});
     EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || !palette(); }));
 
+}
+
+// The first widget of `type` below `root`.
+GtkWidget* findWidget(GtkWidget* root, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+    if (!GTK_IS_CONTAINER(root)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = findWidget(GTK_WIDGET(c->data), type);
+    g_list_free(children);
+    return found;
+}
+
+GtkWidget* toplevelTitled(const std::string& title) {
+    GList* all = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* l = all; l && !found; l = l->next)
+        if (const char* t = gtk_window_get_title(GTK_WINDOW(l->data)); t && title == t) found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(GtkToolWindows, VideoWindowFullScreenAndBackAndTheLayerMenuBar) {
+    makeGreenTexture();
+    ASSERT_GT(texture, 0);
+    owners.videoWindow.picture = [&](quor::ToolPicture& p) {
+        p = {texture, 16, 16};
+        return true;
+    };
+    auto drawn = [&] {
+        doc->dirty = true;
+        return false;
+    };
+    ASSERT_TRUE(setVideoWindow(doc, "screen:1", "test"));
+    ToolWindow* video = findToolWindow(doc, ToolWindowKind::Viewer, "video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || video->bodyWidth == 1920; })) << video->bodyWidth;
+    pump(0.5);
+    // The whole display is the picture (16:9 on 16:9), the document under it.
+    EXPECT_EQ(screenPixel(960, 700).g, 255);
+    EXPECT_EQ(screenPixel(5, 1075).g, 255);
+
+    ASSERT_TRUE(setVideoWindow(doc, "window", "test"));
+    EXPECT_TRUE(pumpUntil(5, [&] { return drawn() || video->bodyWidth == 960; })) << video->bodyWidth;
+    pump(0.5);
+    EXPECT_EQ(video->bodyHeight, 540);
+    EXPECT_FALSE(video->fullScreen);
+
+    // A Motion Editor's Layer menu: opening takes the states, an item runs.
+    bool wanted = true;
+    owners.motionEditors.list = [&] {
+        std::vector<quor::MotionEditors::Listed> list;
+        if (wanted) list.push_back({"m", "Motion Editor \u2013 Title", ""});
+        return list;
+    };
+    owners.motionEditors.layerCommandEnabled = [](const std::string& c) { return c != "motion.layer.delete"; };
+    ASSERT_TRUE(pumpUntil(5, [&] { return drawn() || toplevelTitled("Motion Editor \u2013 Title"); }));
+    GtkWidget* bar = findWidget(toplevelTitled("Motion Editor \u2013 Title"), GTK_TYPE_MENU_BAR);
+    ASSERT_NE(bar, nullptr);
+    GList* tops = gtk_container_get_children(GTK_CONTAINER(bar));
+    ASSERT_EQ(g_list_length(tops), 1u);
+    GtkWidget* layer = GTK_WIDGET(tops->data);
+    g_list_free(tops);
+    const auto since = dravkit::logCount();
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(layer));
+    ASSERT_NE(menu, nullptr);
+    gtk_widget_show(menu);
+    std::vector<std::string> lines;
+    for (const auto& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - since)))
+        if (e.tag == "motion-editor") lines.push_back(e.text);
+    EXPECT_EQ(lines, std::vector<std::string>{"m: its Layer menu opened, 8 of 9 item(s) on (the editor the key "
+                                              "window); grey: motion.layer.delete"});
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    GtkWidget* first = GTK_WIDGET(items->data);
+    g_list_free(items);
+    gtk_widget_hide(menu);
+    gtk_menu_item_activate(GTK_MENU_ITEM(first));
+    EXPECT_EQ(log.events.back(), "command motion.layer.text");
+    wanted = false;
 }
 
 }  // namespace
