@@ -409,6 +409,14 @@ std::string Document::nestingRefusal(const std::string& what, const std::string&
 }
 
 void Document::editOpenTimeline(const Edit& edit) {
+    // Only other timelines play the open one: without them there is nothing
+    // to fit, and its length (a pass over every item) is not needed.
+    const bool players = std::any_of(timelines.begin(), timelines.end(),
+                                     [&](const TimelineEntry& e) { return e.id != openId; });
+    if (!players) {
+        applyEdit(live, edit);
+        return;
+    }
     double rate = fpsOf(live.rate);
     if (!(rate > 0)) {
         applyEdit(live, edit);
