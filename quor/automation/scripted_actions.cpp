@@ -133,7 +133,7 @@ void QuorApp::runActions() {
     if (r.heldAtEnd) holdDragAtEnd();
     if (r.done || list.empty() || !progress.stepsApplied || !docwin.ready) return;
     if (r.next >= list.size()) {
-        if (menus.inspectorShown && (inspector.revealPages || inspector.revealFrames > 0)) return;
+        if (layout.state.inspectorShown && (inspector.revealPages || inspector.revealFrames > 0)) return;
         endActions();
         return;
     }

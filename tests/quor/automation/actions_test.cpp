@@ -257,6 +257,7 @@ TEST(ScriptedDrop, HoversThreeFramesThenDrops) {
 TEST(ScriptedActions, ForwardedRefusedAndMissingActions) {
     ActionRun w({{K::OfxAllow, "com.example.blur"},
                  {K::Relink, "a.mov"},
+                 {K::VideoWindowKeys, "space,A"},
                  {K::MotionEditor, "open"},
                  {K::Keys, "home"}});
     int motionCalls = 0;
@@ -269,6 +270,8 @@ TEST(ScriptedActions, ForwardedRefusedAndMissingActions) {
     EXPECT_TRUE(tap.has("error: --ofx-allow com.example.blur: OFX plugins are not hosted on Linux yet (they come "
                         "after parity, in the site's copy)"));
     EXPECT_TRUE(tap.has("error: --relink a.mov: not in this build"));
+    EXPECT_TRUE(tap.has("error: --video-window-keys: space: no Video Window open (--video-window window)"));
+    EXPECT_TRUE(tap.has("error: --video-window-keys: A is not a key chord (space, l, shift+left)"));
     EXPECT_EQ(motionCalls, 3) << "offered again while it answers not yet";
     EXPECT_GE(lineIndex(tap.lines(), "keys: home: "), 0);
     EXPECT_EQ(w.app->progress.stepListState, 3);
@@ -277,7 +280,15 @@ TEST(ScriptedActions, ForwardedRefusedAndMissingActions) {
 
 TEST(ScriptedActions, TheLastActionEndsTheListAndOneThatNeverFinishesEndsTheRun) {
     ActionRun ok({{K::Keys, "home"}});
-    EXPECT_EQ(ok.untilDone(), 2);
+    ok.frame();
+    // A reveal in the shown inspector holds the end; a hidden one does not.
+    ok.app->inspector.revealFrames = 2;
+    ok.app->layout.state.inspectorShown = true;
+    ok.frames(2);
+    EXPECT_FALSE(ok.run().done);
+    ok.app->layout.state.inspectorShown = false;
+    ok.frame();
+    EXPECT_TRUE(ok.run().done);
     EXPECT_EQ(ok.app->progress.stepListState, 3);
     EXPECT_FALSE(ok.app->progress.errorFlag);
 
@@ -303,6 +314,35 @@ TEST(ScriptedActions, NothingHappensBeforeTheStepsOrWithAnEmptyList) {
     empty.frames(3);
     EXPECT_FALSE(empty.run().done);
     EXPECT_TRUE(empty.app->docwin.actionsDone);
+}
+
+TEST(ScriptedDragInTheWindow, MovesAnItemAsAUsersDragDoes) {
+    ActionRun w({{K::Drag, "T3@1s>T3@3s"}});
+    w.app->layout.state.inspectorShown = false;
+    w.app->progress.stepsApplied = false;
+    LineTap tap;
+    const auto drawn = [&] {
+        w.ui.beginPanel(nullptr, &w.input, w.clock.t);
+        w.app->drawWindow(1200, 700, 1, w.clock.t);
+        w.record.push_back(w.input);
+        w.ui.endPanel();
+        w.input.beginFrame();
+        w.clock.t += w.frameSeconds;
+    };
+    drawn();
+    w.app->progress.stepsApplied = true;
+    w.app->documentOpened = true;
+    w.app->docwin.ready = true;
+    for (int i = 0; i < 40 && !w.run().done; ++i) drawn();
+    ASSERT_TRUE(w.run().done);
+    EXPECT_TRUE(tap.holds("> T3@3s (464,475): the sequence changed: Move Clip; selection i1; playhead 00:00:00:00; "
+                          "tool Select"));
+    const dravkit::sequence::Item* moved = nullptr;
+    for (const auto& track : w.app->document.live.tracks)
+        for (const auto& item : track.items)
+            if (item.id == "i1") moved = &item;
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->start, 50);
 }
 
 }  // namespace
