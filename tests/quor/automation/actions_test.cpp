@@ -6,7 +6,11 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <map>
+#include <set>
+
 #include "actions_support.h"
+#include "quor/automation/inspector_points.h"
 
 namespace {
 
@@ -343,6 +347,89 @@ TEST(ScriptedDragInTheWindow, MovesAnItemAsAUsersDragDoes) {
             if (item.id == "i1") moved = &item;
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->start, 50);
+}
+
+TEST(ScriptedDrag, HoverQuickAndZoomHeldInTheMainWindow) {
+    ActionRun hover({{K::Drag, "100,200>300,200,hover"}});
+    EXPECT_EQ(hover.untilDone(), 15) << "fourteen frames, and done on the next";
+    for (const auto& frame : hover.record) EXPECT_FALSE(frame.leftDown || frame.leftPressed);
+    EXPECT_EQ(hover.record[6].pointerX, 200);
+    EXPECT_EQ(hover.record[12].pointerX, 300);
+
+    ActionRun quick({{K::Drag, "100,200>100,300,quick+z"}});
+    quick.frames(2);
+    EXPECT_EQ(quick.record[1].pressY, 200);
+    EXPECT_EQ(quick.record[1].pointerY, 210) << "ten points on toward the end";
+    EXPECT_TRUE(quick.app->controls.zHeld);
+    quick.untilDone();
+    EXPECT_FALSE(quick.app->controls.zHeld) << "cleared with the report";
+}
+
+// Palettes with controls drawn by name; "late" ones draw after a few asks.
+class TestPalettes : public quor::PalettePoints {
+public:
+    std::map<std::string, std::pair<std::string, quor::ActionPoint>> controls;  // name: key, point
+    std::set<std::string> late;
+    int asksBeforeDrawn = 0;
+    bool controlPoint(const std::string& name, float& x, float& y, std::string& key) const override {
+        const auto it = controls.find(name);
+        if (it == controls.end() || (late.count(name) && asks++ < asksBeforeDrawn)) return false;
+        key = it->second.first;
+        x = it->second.second.x;
+        y = it->second.second.y;
+        return true;
+    }
+    bool isOpen(const std::string&) const override { return true; }
+    std::string titleOf(const std::string& key) const override { return "Blur (" + key + ")"; }
+    std::string open(const std::string&, const std::string&) override { return {}; }
+    mutable int asks = 0;
+};
+
+TEST(ScriptedDrag, InAPaletteThroughItsOwnInputAndNeverAcrossWindows) {
+    struct Event {
+        std::string key;
+        int kind;
+        float x, y;
+        std::uint32_t modifiers;
+        int clicks;
+    };
+    const auto palettes = std::make_shared<TestPalettes>();
+    palettes->controls = {{"glow.radius", {"pal1", {500, 300}}},
+                          {"glow.size", {"pal1", {620, 300}}},
+                          {"fx.blur.amount", {"pal2", {10, 10}}}};
+    palettes->late = {"fx.blur.amount"};
+    palettes->asksBeforeDrawn = 3;
+    ActionRun w({{K::Drag, "palette:glow.radius>palette:glow.size,shift+double"},
+                 {K::Drag, "palette:glow.radius>100,200"},
+                 {K::Drag, "palette:fx.blur.amount>palette:glow.size"}});
+    w.app->palettePoints = palettes;
+    w.app->pluginRowPalettes = {{"fx.blur", "pal2"}};
+    std::vector<Event> events;
+    w.app->scriptedCallees.palettePointer = [&](const std::string& key, int kind, float x, float y,
+                                                std::uint32_t modifiers, int clicks) {
+        events.push_back({key, kind, x, y, modifiers, clicks});
+    };
+    LineTap tap;
+    w.frames(16);
+    ASSERT_EQ(events.size(), 15u);
+    EXPECT_EQ(events[1].kind, 1);
+    EXPECT_EQ(events[1].clicks, 2);
+    EXPECT_EQ(events[1].modifiers, 1u);
+    EXPECT_EQ(events[7].x, 560);
+    EXPECT_EQ(events[14].kind, 2);
+    EXPECT_EQ(events[14].x, 620);
+    for (const auto& frame : w.record) EXPECT_FALSE(frame.leftDown) << "the window's own record is untouched";
+    EXPECT_TRUE(tap.holds("> palette:glow.size (620,300) in the palette pal1: the sequence unchanged"));
+
+    w.frame();
+    EXPECT_TRUE(tap.has("error: --drag palette:glow.radius>100,200: its points are in different windows (pal1, the "
+                        "main window)"));
+    w.frames(5);
+    EXPECT_TRUE(tap.has("drag: palette:fx.blur.amount>palette:glow.size: fx.blur.amount: waiting for its palette's "
+                        "picture (Blur (pal2))"));
+    EXPECT_TRUE(tap.has("error: --drag palette:fx.blur.amount>palette:glow.size: its points are in different windows "
+                        "(pal2, pal1)"))
+        << "tried again once its palette drew";
 }
 
 }  // namespace
