@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <unistd.h>
 
 #include <map>
@@ -320,33 +321,43 @@ TEST(ScriptedActions, NothingHappensBeforeTheStepsOrWithAnEmptyList) {
     EXPECT_TRUE(empty.app->docwin.actionsDone);
 }
 
-TEST(ScriptedDragInTheWindow, MovesAnItemAsAUsersDragDoes) {
-    ActionRun w({{K::Drag, "T3@1s>T3@3s"}});
-    w.app->layout.state.inspectorShown = false;
-    w.app->progress.stepsApplied = false;
-    LineTap tap;
-    const auto drawn = [&] {
-        w.ui.beginPanel(nullptr, &w.input, w.clock.t);
-        w.app->drawWindow(1200, 700, 1, w.clock.t);
-        w.record.push_back(w.input);
-        w.ui.endPanel();
-        w.input.beginFrame();
-        w.clock.t += w.frameSeconds;
+// Drags and clicks in the drawn window reach the panels as a user's do.
+TEST(ScriptedDragInTheWindow, ReachesTheTimelineToolbarAndTopBar) {
+    const struct Case {
+        const char* value;
+        const char* report;
+        std::function<bool(quor::QuorApp&)> done;
+    } cases[] = {
+        {"T3@1s>T3@3s", "the sequence changed: Move Clip; selection i1; playhead 00:00:00:00; tool Select",
+         [](quor::QuorApp& app) { return app.document.live.tracks.front().items.front().start == 50; }},
+        {"toolbar:tool.trim>toolbar:tool.trim", "tool Trim", [](quor::QuorApp& app) { return app.controls.tool == 1; }},
+        {"topbar:library>topbar:library", "the sequence unchanged",
+         [](quor::QuorApp& app) { return !app.menus.libraryShown; }},
     };
-    drawn();
-    w.app->progress.stepsApplied = true;
-    w.app->documentOpened = true;
-    w.app->docwin.ready = true;
-    for (int i = 0; i < 40 && !w.run().done; ++i) drawn();
-    ASSERT_TRUE(w.run().done);
-    EXPECT_TRUE(tap.holds("> T3@3s (464,475): the sequence changed: Move Clip; selection i1; playhead 00:00:00:00; "
-                          "tool Select"));
-    const dravkit::sequence::Item* moved = nullptr;
-    for (const auto& track : w.app->document.live.tracks)
-        for (const auto& item : track.items)
-            if (item.id == "i1") moved = &item;
-    ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(moved->start, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ActionRun w({{K::Drag, c.value}});
+        w.app->layout.state.inspectorShown = false;
+        w.app->progress.stepsApplied = false;
+        LineTap tap;
+        const auto drawn = [&] {
+            w.ui.beginPanel(nullptr, &w.input, w.clock.t);
+            w.app->drawWindow(1200, 700, 1, w.clock.t);
+            w.ui.endPanel();
+            w.input.beginFrame();
+            w.clock.t += w.frameSeconds;
+        };
+        drawn();
+        w.app->progress.stepsApplied = true;
+        w.app->documentOpened = true;
+        w.app->docwin.ready = true;
+        for (int i = 0; i < 40 && !w.run().done; ++i) drawn();
+        drawn();
+        ASSERT_TRUE(w.run().done);
+        EXPECT_TRUE(tap.holds(c.report));
+        EXPECT_TRUE(c.done(*w.app));
+        EXPECT_FALSE(w.app->progress.errorFlag);
+    }
 }
 
 TEST(ScriptedDrag, HoverQuickAndZoomHeldInTheMainWindow) {
