@@ -176,7 +176,7 @@ bool QuorApp::runDrop(const std::string& value) {
     ActionPoint at;
     std::string reason;
     if (paths.empty()) return failStep("--drop " + value + ": no file before the @"), true;
-    if (!scriptedCallees.dragFilesOver || !scriptedCallees.dropFiles) return missingCallee("--drop", value), true;
+    if (!scriptedCallees.dragFilesOver || !scriptedCallees.runScriptedAction) return missingCallee("--drop", value), true;
     if (!resolveActionPoint(parts.point, at, reason)) return failStep("--drop " + value + ": " + reason), true;
     if (r.step < 0) {
         r.changeCountAtStart = document.changeCounter;
@@ -195,7 +195,7 @@ bool QuorApp::runDrop(const std::string& value) {
         ++r.step;
         return false;
     }
-    scriptedCallees.dropFiles(paths, at.x, at.y, flags, "--drop");
+    scriptedCallees.runScriptedAction(paths, at.x, at.y, flags, "--drop");
     finishPointerAction(dravkit::formatString("%s at %.0f,%.0f (%s)", joined(names, ", ").c_str(), at.x, at.y,
                                               parts.point.c_str()),
                         "drop");

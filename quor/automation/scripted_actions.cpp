@@ -51,7 +51,7 @@ const char* optionOf(K kind) {
         case K::Transcribe: return "--transcribe";
         case K::ExportSubtitles: return "--export-subtitles";
         case K::ImportSubtitles: return "--import-subtitles";
-        case K::AiKey: return "--ai-key";
+        case K::AiKey: return "--ai-key-set";
         case K::GenerateSet: return "--generate-set";
         case K::Generate: return "--generate";
         case K::GenerateAdopt: return "--generate-adopt";
@@ -70,6 +70,17 @@ const char* optionOf(K kind) {
 }
 
 bool yes(const std::function<bool()>& f) { return f && f(); }
+
+// The action as its command line gave it, for log lines: a key's text never.
+std::string actionText(const ScriptedAction& action) {
+    const std::string& v = action.text;
+    if (action.kind == K::AiKey) {
+        if (v.rfind("test=", 0) == 0) return "--ai-key-test " + v.substr(5);
+        return v == "remove" ? "--ai-key-remove" : "--ai-key-set";
+    }
+    if (action.kind == K::Interchange) return "--" + v.substr(0, v.find('=')) + " " + v.substr(v.find('=') + 1);
+    return std::string(optionOf(action.kind)) + " " + v;
+}
 
 }  // namespace
 
@@ -140,8 +151,8 @@ void QuorApp::runActions() {
     if (r.currentSince < 0) r.currentSince = now();
     if (!progress.errorFlag && now() - r.currentSince > kLongestActionSeconds) {
         const std::string waited = actionsWaitFor();
-        failStep(dravkit::formatString("%s %s: %.0f s waiting for %s: stopped", optionOf(list[r.next].kind),
-                                       list[r.next].text.c_str(), now() - r.currentSince,
+        failStep(dravkit::formatString("%s: %.0f s waiting for %s: stopped", actionText(list[r.next]).c_str(),
+                                       now() - r.currentSince,
                                        waited.empty() ? "its work to finish" : waited.c_str()));
         finishAction();
         return;
@@ -201,8 +212,8 @@ bool QuorApp::runAction(const ScriptedAction& action) {
             if (!applyBeatGridOption(v)) progress.errorFlag = true;
             return true;
         case K::Relink:
-            if (!c.relink) missingCallee("--relink", v);
-            else if (!c.relink(v)) progress.errorFlag = true;
+            if (!c.runRelink) missingCallee("--relink", v);
+            else if (!c.runRelink(v)) progress.errorFlag = true;
             return true;
         case K::OfxAllow:
             failStep("--ofx-allow " + v +
@@ -215,9 +226,9 @@ bool QuorApp::runAction(const ScriptedAction& action) {
             return answer != 2;
         }
         case K::Interchange: {
-            if (!c.interchange) return missingCallee("--interchange", v), true;
+            if (!c.runInterchange) return failStep(actionText(action) + ": " + kNotInThisBuild), true;
             bool failed = false;
-            const bool finished = c.interchange(v, failed);
+            const bool finished = c.runInterchange(v, failed);
             if (failed) progress.errorFlag = true;
             return finished;
         }

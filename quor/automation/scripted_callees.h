@@ -75,11 +75,11 @@ struct ScriptedCallees {
     // false to be offered again on the next frame. They fail the run themselves.
     std::function<bool(int kind, const std::string& value)> subtitlesAction, generatorAction;
     // False: refused, the callee logged why.
-    std::function<bool(const std::string& value)> relink;
+    std::function<bool(const std::string& value)> runRelink;
     // 0 failed, 1 done, 2 not yet.
     std::function<int(const std::string& value, const std::string& why)> motionEditorAction;
     // True when finished; `failed` fails the run.
-    std::function<bool(const std::string& value, bool& failed)> interchange;
+    std::function<bool(const std::string& value, bool& failed)> runInterchange;
     // The Video Window's picture into a file; true when finished.
     std::function<bool(const std::string& path, double startedAt)> videoWindowStill;
     // Checks an AI service key on a thread of its own and answers there.
@@ -90,7 +90,7 @@ struct ScriptedCallees {
     std::function<void(const std::vector<std::string>& paths, float x, float y, std::uint32_t modifiers)> dragFilesOver;
     std::function<void(const std::vector<std::string>& paths, float x, float y, std::uint32_t modifiers,
                        const std::string& why)>
-        dropFiles;
+        runScriptedAction;
     // One pointer event in an effect palette: 0 move, 1 press, 2 release.
     std::function<void(const std::string& palette, int event, float x, float y, std::uint32_t modifiers, int clicks)>
         palettePointer;

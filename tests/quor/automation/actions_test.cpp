@@ -234,7 +234,7 @@ TEST(ScriptedDrop, HoversThreeFramesThenDrops) {
                                                    std::uint32_t m) {
             calls.push_back({int(w.record.size()), false, p, x, y, m});
         };
-        w.app->scriptedCallees.dropFiles = [&](const std::vector<std::string>& p, float x, float y, std::uint32_t m,
+        w.app->scriptedCallees.runScriptedAction = [&](const std::vector<std::string>& p, float x, float y, std::uint32_t m,
                                                const std::string& why) {
             EXPECT_EQ(why, "--drop");
             calls.push_back({int(w.record.size()), true, p, x, y, m});
@@ -263,6 +263,7 @@ TEST(ScriptedActions, ForwardedRefusedAndMissingActions) {
     ActionRun w({{K::OfxAllow, "com.example.blur"},
                  {K::Relink, "a.mov"},
                  {K::VideoWindowKeys, "space,A"},
+                 {K::Interchange, "export-edl=cut.edl"},
                  {K::MotionEditor, "open"},
                  {K::Keys, "home"}});
     int motionCalls = 0;
@@ -277,6 +278,7 @@ TEST(ScriptedActions, ForwardedRefusedAndMissingActions) {
     EXPECT_TRUE(tap.has("error: --relink a.mov: not in this build"));
     EXPECT_TRUE(tap.has("error: --video-window-keys: space: no Video Window open (--video-window window)"));
     EXPECT_TRUE(tap.has("error: --video-window-keys: A is not a key chord (space, l, shift+left)"));
+    EXPECT_TRUE(tap.has("error: --export-edl cut.edl: not in this build"));
     EXPECT_EQ(motionCalls, 3) << "offered again while it answers not yet";
     EXPECT_GE(lineIndex(tap.lines(), "keys: home: "), 0);
     EXPECT_EQ(w.app->progress.stepListState, 3);
