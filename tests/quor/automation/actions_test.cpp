@@ -378,6 +378,16 @@ TEST(ScriptedDrag, HoverQuickAndZoomHeldInTheMainWindow) {
     EXPECT_FALSE(quick.app->controls.zHeld) << "cleared with the report";
 }
 
+TEST(ScriptedDrag, APressOnTheFeedbackBubbleOpensItsChatAtOnce) {
+    ActionRun w({{K::Drag, "feedback-bubble>feedback-bubble"}});
+    w.app->frame.feedbackBubble = {1000, 680, 20, 16};
+    std::vector<std::string> opened;
+    w.app->feedbackHandler = [&](const std::string& how) { opened.push_back(how); };
+    EXPECT_EQ(w.untilDone(), 2);
+    EXPECT_EQ(opened, std::vector<std::string>{"--drag"});
+    EXPECT_FALSE(w.record[0].leftDown) << "not a gesture of the window's";
+}
+
 // Palettes with controls drawn by name; "late" ones draw after a few asks.
 class TestPalettes : public quor::PalettePoints {
 public:
