@@ -315,6 +315,7 @@ TEST(ScriptedActions, NothingHappensBeforeTheStepsOrWithAnEmptyList) {
     early.app->progress.stepsApplied = false;
     early.frames(3);
     EXPECT_EQ(early.run().next, 0u);
+    EXPECT_TRUE(early.app->wantsFrames()) << "frames keep coming for the actions";
     EXPECT_EQ(early.app->actionsWaitFor(), "the document opened and its steps applied");
 
     ActionRun empty({});
