@@ -149,7 +149,9 @@ void QuorApp::runActions() {
         return;
     }
     if (r.currentSince < 0) r.currentSince = now();
-    if (!progress.errorFlag && now() - r.currentSince > kLongestActionSeconds) {
+    // A started wait ends at its own time, however long the run asked for.
+    const bool ownTime = list[r.next].kind == K::Wait && r.step >= 0;
+    if (!progress.errorFlag && !ownTime && now() - r.currentSince > kLongestActionSeconds) {
         const std::string waited = actionsWaitFor();
         failStep(dravkit::formatString("%s: %.0f s waiting for %s: stopped", actionText(list[r.next]).c_str(),
                                        now() - r.currentSince,

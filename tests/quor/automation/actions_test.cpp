@@ -308,6 +308,12 @@ TEST(ScriptedActions, TheLastActionEndsTheListAndOneThatNeverFinishesEndsTheRun)
     stuck.frames(3);
     EXPECT_TRUE(stuck.app->progress.errorFlag);
     EXPECT_GE(lineIndex(tap.lines(), "error: --motion-editor open: 630 s waiting for "), 0);
+
+    ActionRun longWait({{K::Wait, "700"}});
+    longWait.frameSeconds = 50;
+    longWait.untilDone();
+    EXPECT_TRUE(longWait.run().done);
+    EXPECT_FALSE(longWait.app->progress.errorFlag) << "a wait asked for ends at its own time";
 }
 
 TEST(ScriptedActions, NothingHappensBeforeTheStepsOrWithAnEmptyList) {
