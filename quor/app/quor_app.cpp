@@ -314,6 +314,8 @@ double drawFramesUntil = 0;
 bool QuorApp::wantsFrames() const {
     if (drawFramesUntil > now()) return true;
     if (options.scripted() && !progress.errorFlag && !scriptedRunFinished()) return true;
+    // Scripted actions run on frames, in any run.
+    if (!options.actions.empty() && !actionRun.done) return true;
     if (slotOn(services.audioPlaying) || play.pending || exporter || deferredPanel != 0) return true;
     if (slotOn(services.keepFramesComing) || mcpCallRunning || soundArrived || timeline.animatingBefore) return true;
     // An inspector reveal scrolls over the next frames.

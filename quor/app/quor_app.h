@@ -40,6 +40,7 @@
 #include "quor/toolbar/toolbar.h"
 #include "quor/app/window_controls.h"
 #include "quor/app/window_frame.h"
+#include "quor/automation/scripted_actions.h"
 #include "quor/automation/scripted_callees.h"
 #include "quor/anim/audio_fx_targets.h"
 #include "quor/timeline/retime.h"
@@ -47,6 +48,7 @@
 struct NVGcontext;
 
 namespace dravkit::ui {
+struct Input;
 struct KeyEvent;
 struct Menu;
 class Ui;
@@ -361,6 +363,16 @@ public:
     // in (an effect palette's key, empty for this window) and whether it
     // waits for a palette's picture.
     bool scriptedPoint(const std::string& name, float& x, float& y, std::string& reason);
+    // The scripted actions (quor/automation/scripted_actions.cpp,
+    // pointer_actions.cpp), run at the start of each frame before the
+    // toolkit reads its input record; what the next one waits for; a key
+    // offered to the Motion Editors and the palettes, then to keyDown; the
+    // report that ends a drag or a drop.
+    ScriptedActionRun actionRun;
+    void runActions();
+    std::string actionsWaitFor() const;
+    std::string pressScriptedKey(const dravkit::ui::KeyEvent& key);
+    std::string finishPointerAction(const std::string& description, const char* tag);
     bool palettePoint(const std::string& name, float& x, float& y, std::string& reason);
     // Below 0: the thumb's middle; false while the bar is not shown.
     bool inspectorScrollBarPoint(double fraction, float& x, float& y) const;
@@ -942,6 +954,22 @@ private:
     void prefixMenuStep(const std::string& value, const std::string& name);
     void menuBarPathStep(const std::string& value);
     void boundScriptedWaits();
+    bool cadrellBusy() const;
+    bool windowBusy() const;
+    void finishAction();
+    void endActions();
+    bool runAction(const ScriptedAction& action);
+    void runKeys(const std::string& value);
+    void runVideoWindowKeys(const std::string& value);
+    bool runTyping(const std::string& value);
+    bool runAiKey(const std::string& value);
+    bool runDrop(const std::string& value);
+    bool runDrag(const std::string& value);
+    bool startDrag(const std::string& value, bool& failed);
+    void halfwayThroughDrag();
+    void holdDragAtEnd();
+    dravkit::ui::Input* actionInput() const;
+    bool resolveActionPoint(const std::string& name, ActionPoint& point, std::string& reason);
     void refuseUnbuiltWork();
     void applyAutomation();
     void noteInspectorBlock(const std::string& line);

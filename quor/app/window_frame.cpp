@@ -29,6 +29,8 @@ std::string described(const std::function<std::string()>& slot, const char* miss
 
 void QuorApp::drawWindow(float width, float height, float scale, double time) {
     const double started = nowSeconds();
+    // The scripted actions write into the input record the panels read.
+    runActions();
     beginFrame(width, height, scale, time);
     timeline.thumbnailCache.beginFrame();
     if (!topBar.pendingTopBarCommand.empty()) {

@@ -3,11 +3,17 @@
 // subsystems that fill these slots when they are built. An empty slot makes
 // its step fail with "not in this build"; nothing pretends to have run.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dravkit/ui/key_event.h"
+
 namespace quor {
+
+struct GeminiKeyCheck;
 
 // The text a step logs when its callee is missing.
 inline constexpr const char* kNotInThisBuild = "not in this build";
@@ -56,6 +62,38 @@ struct ScriptedCallees {
     Opener headerMenu, itemMenu, laneMenu, libraryTileMenu, libraryGroupMenu, libraryTimelineMenu;
     std::function<std::string(bool downbeats, const std::string& why)> cutAtBeats;
     std::function<std::string(const std::string& locale, const std::string& why)> transcribe;
+
+    // Scripted actions. A key offered to the Motion Editor windows and the
+    // effect palettes first: an answer when one took it.
+    using KeyOffer = std::function<std::optional<std::string>(const dravkit::ui::KeyEvent& key)>;
+    KeyOffer motionEditorKey, paletteKey;
+    // Background work the actions wait for.
+    std::function<bool()> transcribing, lutsBusy;
+    // A subtitle's text or an AI prompt is being typed.
+    std::function<bool()> subtitleTyping, promptTyping;
+    // Actions handed on by kind (ScriptedActionKind); true when finished,
+    // false to be offered again on the next frame. They fail the run themselves.
+    std::function<bool(int kind, const std::string& value)> subtitlesAction, generatorAction;
+    // False: refused, the callee logged why.
+    std::function<bool(const std::string& value)> runRelink;
+    // 0 failed, 1 done, 2 not yet.
+    std::function<int(const std::string& value, const std::string& why)> motionEditorAction;
+    // True when finished; `failed` fails the run.
+    std::function<bool(const std::string& value, bool& failed)> runInterchange;
+    // The Video Window's picture into a file; true when finished.
+    std::function<bool(const std::string& path, double startedAt)> videoWindowStill;
+    // Checks an AI service key on a thread of its own and answers there.
+    std::function<void(const std::string& key, const std::string& model, bool freeOnly,
+                       std::function<void(const GeminiKeyCheck&)> answer)>
+        checkGeminiKey;
+    // Files dragged over the window at a point (its drop preview), and dropped.
+    std::function<void(const std::vector<std::string>& paths, float x, float y, std::uint32_t modifiers)> dragFilesOver;
+    std::function<void(const std::vector<std::string>& paths, float x, float y, std::uint32_t modifiers,
+                       const std::string& why)>
+        runScriptedAction;
+    // One pointer event in an effect palette: 0 move, 1 press, 2 release.
+    std::function<void(const std::string& palette, int event, float x, float y, std::uint32_t modifiers, int clicks)>
+        palettePointer;
 };
 
 }  // namespace quor

@@ -1,6 +1,8 @@
 // A scripted run's course in the window's per-frame update: the steps once
 // the document is open and drawn, the save once they ran, and a bound on
 // every wait so that an unattended run always ends.
+#include <algorithm>
+
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
 
@@ -20,8 +22,7 @@ void QuorApp::scriptedUpdate() {
         docwin.stepsAppliedAt = now();
         applyScriptedSteps();
         if (options.scripted()) refuseUnbuiltWork();
-        // The scripted actions come with their own runner; without any the
-        // list is done.
+        // Without scripted actions the list is done; else their runner ends it.
         if (options.actions.empty()) progress.stepListState = 3;
     }
     if (!options.scripted()) return;
@@ -43,7 +44,9 @@ void QuorApp::boundScriptedWaits() {
         addReason(waited, !scriptedCallees.cadrellSettled || scriptedCallees.cadrellSettled(),
                   "the Auto Cadrell items to settle", ", ");
     } else if (!docwin.settled) {
-        since = docwin.stepsAppliedAt;
+        // A long list of actions keeps the window busy: the bound counts
+        // from the last finished action (each action has its own bound).
+        since = std::max(docwin.stepsAppliedAt, docwin.lastActionAt);
         const auto yes = [](const std::function<bool()>& f) { return f && f(); };
         std::string what;
         addReason(what, !docServices.servicesReady || docServices.servicesReady(), "its services", ", ");
@@ -70,7 +73,6 @@ void QuorApp::refuseUnbuiltWork() {
     for (const auto& [option, value] : texts)
         if (!value->empty()) missingCallee(option, *value);
     if (o.interchange) missingCallee("the interchange options", "");
-    if (!o.actions.empty()) missingCallee("the scripted actions", "");
 }
 
 }  // namespace quor

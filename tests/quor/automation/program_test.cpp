@@ -65,4 +65,24 @@ TEST(ScriptedProgram, AFileThatDoesNotOpenEndsWithExitOne) {
     EXPECT_EQ(run.code, 1) << run.output;
 }
 
+TEST(ScriptedProgram, ActionsRunInOrderBeforeTheSaveAndARefusedOneEndsWithExitOne) {
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor", saved = dir / "out.cquor";
+    writeFixture(project);
+    const ProgramRun run = runProgram({project, "--keys", "home", "--drag", "T3@1s>T3@3s", "--wait", "0.2", "--save",
+                                       saved});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_LT(run.output.find("[keys] home: "), run.output.find("[drag] T3@1s")) << run.output;
+    quor::Document document;
+    std::string why;
+    ASSERT_TRUE(document.openFile(saved, why)) << why;
+    EXPECT_EQ(document.live.tracks.front().items.front().start, 50) << "the drag moved the clip before the save";
+
+    const ProgramRun refused = runProgram({project, "--ofx-allow", "com.example.blur", "--save", saved});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.output.find("--ofx-allow com.example.blur: OFX plugins are not hosted on Linux yet"),
+              std::string::npos)
+        << refused.output;
+}
+
 }  // namespace
