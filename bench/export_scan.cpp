@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ms = reporter.medians["BM_ExportScanHour/iterations:1/repeats:3"];
+    double ms = 0;
+    for (const auto& [name, median] : reporter.medians)
+        if (name.rfind("BM_ExportScanHour", 0) == 0) ms = median;
     if (ms > 0)
         std::printf("scan of one hour at 25 fps: %.0f ms, %.0f x real time (goal 500 x)\n", ms, 3600e3 / ms);
     benchmark::Shutdown();
