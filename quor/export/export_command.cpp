@@ -13,14 +13,17 @@
 #include "dravkit/ui/platform/file_services.h"
 #include "quor/app/quor_app.h"
 #include "quor/audio/app_playback.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/bus_look.h"
 #include "quor/compositor/compositor.h"
 #include "quor/document/groups.h"
+#include "quor/edit/common.h"
 #include "quor/document/timecode.h"
 #include "quor/export/export_scale.h"
 #include "quor/export/export_scan.h"
 #include "quor/library/media_cache.h"
 #include "quor/library/media_kind.h"
+#include "quor/timeline/timeline.h"
 
 namespace quor {
 
@@ -43,6 +46,29 @@ struct FrameRange {
     std::string description = "the whole sequence";
 };
 
+// The frames of sorted clip numbers of an Auto Cadrell item's cut plan;
+// clips that follow each other without a gap make one part.
+std::vector<ExportPart> cadrellClipParts(const ds::Item& item, const CadrellResult& result, double fps,
+                                         const std::vector<int>& clips) {
+    std::vector<ExportPart> parts;
+    const int count = int(result.clipSongStarts.size());
+    int taken = -2;
+    for (const int n : clips) {
+        if (n < 0 || n >= count) continue;
+        std::int64_t first = 0, end = 0;
+        cadrellClipSpan(item, result, fps, n, first, end);
+        first = std::clamp(first, item.start, item.start + item.duration);
+        end = std::clamp(end, item.start, item.start + item.duration);
+        if (end <= first) continue;
+        if (!parts.empty() && n == taken + 1 && parts.back().start + parts.back().length == first)
+            parts.back().length = end - parts.back().start;
+        else
+            parts.push_back({first, end - first});
+        taken = n;
+    }
+    return parts;
+}
+
 }  // namespace
 
 void QuorApp::rememberExportPlace(const std::string& path) {
@@ -57,9 +83,19 @@ void QuorApp::rememberExportPlace(const std::string& path) {
 std::vector<ExportPart> QuorApp::selectionParts(std::string& description) const {
     const ds::Sequence& s = document.live;
     // Clips chosen inside an Auto Cadrell item take the place of the
-    // timeline's selection; their frames come from the item's cut plan,
-    // which this window cannot lay out yet: nothing to export.
-    if (!timeline.cadrellClipItem.empty() && !timeline.cadrellClips.empty()) return {};
+    // timeline's selection, also when the item is not ready to give them.
+    if (!timeline.cadrellClipItem.empty() && !timeline.cadrellClips.empty()) {
+        const ds::Item* item = s.findItem(timeline.cadrellClipItem);
+        const CadrellResult* result =
+            item && item->kind == ds::ItemKind::cadrell ? cadrellItems.resultOf(item->id) : nullptr;
+        if (!result || result->state != CadrellResult::kReady || result->clipSongStarts.empty()) return {};
+        const std::vector<int> clips(timeline.cadrellClips.begin(), timeline.cadrellClips.end());
+        std::vector<ExportPart> parts = cadrellClipParts(*item, *result, edit::fpsOf(s), clips);
+        if (!parts.empty())
+            description = dravkit::formatString("clips %s of %s, %zu part(s)", clipRangesText(clips).c_str(),
+                                                item->id.c_str(), parts.size());
+        return parts;
+    }
     std::vector<ExportPart> ranges;
     std::string ids;
     for (const std::string& id : timeline.selection) {  // a std::set: ids in text order
@@ -114,7 +150,7 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
         return false;
     }
     const ds::Sequence& s = document.live;
-    const double fps = s.rate.den < 1 ? 25.0 : double(s.rate.num) / double(s.rate.den);
+    const double fps = edit::fpsOf(s);
     const std::int64_t duration = s.endFrame();
     FrameRange r;
     switch (request.range) {

@@ -90,6 +90,18 @@ ExportFileChoice chooseExportFile(const std::string& path, const ExportMovieRequ
     return c;
 }
 
+std::string clipRangesText(const std::vector<int>& clips) {
+    std::string text;
+    for (std::size_t i = 0; i < clips.size();) {
+        std::size_t j = i;
+        while (j + 1 < clips.size() && clips[j + 1] == clips[j] + 1) ++j;
+        text += (text.empty() ? "" : ", ") + std::to_string(clips[i] + 1);
+        if (j > i) text += "-" + std::to_string(clips[j] + 1);
+        i = j + 1;
+    }
+    return text;
+}
+
 std::string noMusicPath(const std::string& path) {
     const fs::path p(path);
     return (p.parent_path() / (p.stem().string() + " (no music)" + p.extension().string())).string();
@@ -201,7 +213,7 @@ std::string individualClipsExtension(const std::string& chosenPath) {
 }
 
 std::int64_t stillClipFrames(const ds::Rate& rate) {
-    const double fps = rate.den < 1 ? 25.0 : double(rate.num) / double(rate.den);
+    const double fps = rate.den < 1 ? 25.0 : double(rate.num) / double(rate.den);  // a rate alone, no sequence
     return std::max<std::int64_t>(1, std::llrint(5 * fps));
 }
 

@@ -55,6 +55,10 @@ struct ExportFileChoice {
 };
 ExportFileChoice chooseExportFile(const std::string& path, const ExportMovieRequest& request);
 
+// Clip numbers counted from 0 as the texts show them: "3-5, 8" for 2, 3, 4
+// and 7 (sorted, without repeats).
+std::string clipRangesText(const std::vector<int>& clips);
+
 // "Trip.mov" -> "Trip (no music).mov", in the same folder.
 std::string noMusicPath(const std::string& path);
 

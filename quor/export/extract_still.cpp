@@ -11,6 +11,7 @@
 #include "quor/compositor/compositor.h"
 #include "quor/document/groups.h"
 #include "quor/document/timecode.h"
+#include "quor/edit/common.h"
 #include "quor/edit/primitives.h"
 #include "quor/export/export_scan.h"
 #include "quor/viewer/track_placement.h"
@@ -154,7 +155,7 @@ void QuorApp::finishExtractStill(bool written, const std::string& text) {
         note.insert(note.size() - 1, "; " + s.trackLabel(*dest) + " has items there");
     timeline.setSelection({newId}, newId);
     timeline.revealFrame(start);
-    const double fps = s.rate.den < 1 ? 25.0 : double(s.rate.num) / double(s.rate.den);
+    const double fps = edit::fpsOf(s);
     cq::color::Space space = 0;
     cq::color::findSpace(s.outputSpace, space);
     dravkit::logMessage("edit",

@@ -12,6 +12,7 @@
 #include "quor/audio/audio_output.h"
 #include "quor/document/groups.h"
 #include "quor/document/timecode.h"
+#include "quor/edit/common.h"
 #include "quor/export/exporter.h"
 
 namespace quor {
@@ -117,7 +118,7 @@ bool QuorApp::startIndividualClip(const IndividualClip& clip) {
                         formatTimecode(s.startTimecode + clip.first, s.rate).c_str(),
                         formatTimecode(s.startTimecode + clip.end, s.rate).c_str(), ll(clip.end - clip.first),
                         clip.path.c_str());
-    const double rate = s.rate.den <= 0 ? 25.0 : double(s.rate.num) / double(s.rate.den);
+    const double rate = edit::fpsOf(s);
     const std::string source =
         dravkit::formatString("%s, Individual clips, clip %zu of %zu", run.sourceName.c_str(), number, run.total);
     // A copy: a refused start may reset the run that holds the request.

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "quor/audio/app_playback.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/library/media_cache.h"
 #include "tests/quor/export/export_window.h"
 
@@ -72,6 +73,31 @@ TEST(ExportMovieCommand, EachRangeGivesItsFrames) {
         EXPECT_EQ(s.spans.size(), c.spans);
         EXPECT_EQ(w.app->docwin.exportMovieName, "m.mov");  // the next panel offers it
     }
+}
+
+TEST(ExportMovieCommand, ClipsChosenInACadrellItemGiveTheirParts) {
+    ExportWindow w(threeClips());
+    ds::Item cadrell = clipItem("i9", 100, 125, "");
+    cadrell.kind = ds::ItemKind::cadrell;
+    w.app->document.live.tracks[1].items.push_back(cadrell);
+    auto result = std::make_shared<CadrellResult>();
+    result->songStart = 10;
+    result->clipSongStarts = {10, 11, 12, 13, 14};  // five one-second clips
+    w.app->cadrellItems.results["i9"] = result;
+    w.app->timeline.selection = {"c1"};  // not used while clips are chosen
+    w.app->timeline.cadrellClipItem = "i9";
+    w.app->timeline.cadrellClips = {1, 2, 4, 7};
+    std::string description;
+    EXPECT_TRUE(w.app->selectionParts(description).empty()) << "not ready";
+    result->state = CadrellResult::kReady;
+    const std::vector<ExportPart> parts = w.app->selectionParts(description);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].start, 125);
+    EXPECT_EQ(parts[0].length, 50);
+    EXPECT_EQ(parts[1].start, 200);
+    EXPECT_EQ(parts[1].length, 25);
+    EXPECT_EQ(description, "clips 2-3, 5, 8 of i9, 2 part(s)");
+    EXPECT_EQ(clipRangesText({0}), "1");
 }
 
 TEST(ExportMovieCommand, RefusalsSayWhy) {
