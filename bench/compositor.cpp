@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
-#include "cadrell/media_pool.h"
 #include "dravkit/sequence/records.h"
+#include "known_sources.h"
 #include "median_reporter.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/compositor.h"
@@ -20,25 +19,12 @@ namespace ds = dravkit::sequence;
 constexpr int kTracks = 20, kItems = 10000, kSources = 97;
 constexpr std::int64_t kItemFrames = 50, kFrame = 12000, kWindow = 75;  // 3 s at 25 fps
 
-struct Fixture {
-    cadrell::MediaPool pool{cadrell::MediaPool::Services{}, cadrell::MediaPool::Config{1600, 128, 4, 1 << 20, 16, 1 << 20, 1}, {}};
-    std::map<std::string, std::int32_t> known;
+struct Fixture : KnownSources {
     ds::Sequence timeline;
     ds::Sequence nested;
     quor::CadrellItems items;
-    quor::Compositor compositor;
 
-    Fixture() {
-        for (int i = 0; i < kSources; ++i) {
-            quor::sound::MediaInfo info;
-            info.width = 3840;
-            info.height = 2160;
-            info.frameDuration = 1;
-            info.frameScale = 25;
-            info.durationSeconds = 60;
-            const std::string path = "/media/shot_" + std::to_string(i) + ".mov";
-            known[path] = pool.addRemoved(path, true, info, {});
-        }
+    Fixture() : KnownSources(kSources) {
         // The nested timeline: three tracks of clips.
         for (int t = 0; t < 3; ++t) {
             ds::Track track;
@@ -70,11 +56,6 @@ struct Fixture {
             if (t % 6 == 1) track.opacity = 0.8;
             timeline.tracks.push_back(std::move(track));
         }
-        compositor.services.pool = &pool;
-        compositor.services.probe = compositor.services.indexOf = [this](const std::string& path) {
-            auto it = known.find(path);
-            return it == known.end() ? -1 : it->second;
-        };
         compositor.timelineById = [this](const std::string& id) { return id == "nest" ? &nested : nullptr; };
     }
 
@@ -83,7 +64,7 @@ struct Fixture {
         item.id = id;
         item.start = start;
         item.duration = duration;
-        item.clip.source.path = "/media/shot_" + std::to_string(source % kSources) + ".mov";
+        item.clip.source.path = path(source % kSources);
         return item;
     }
 };

@@ -183,7 +183,7 @@ std::optional<std::string> markTagCommand(QuorApp& app, const CommandCall& call)
 
 std::optional<std::string> clipAddCommand(QuorApp& app, const CommandCall& call) {
     if (call.name == "fx.region") return notInWindow("the effects framework");
-    if (call.name == "clip.extractStill") return notInWindow("still export");
+    if (call.name == "clip.extractStill") return app.extractStill(call.via);
     if (call.name == "clip.saveTemplate") {
         for (const std::string& id : app.timeline.selection)
             if (const auto* item = app.document.live.findItem(id);

@@ -37,6 +37,11 @@ std::optional<bool> clipSettingsEnabled(const QuorApp& app, const std::string& n
 }
 
 // Add a family's rules here, with their bodies in the family's own file.
+std::optional<bool> extractStillEnabled(const QuorApp& app, const std::string& name) {
+    if (name != "clip.extractStill") return std::nullopt;
+    return app.canExtractStill();
+}
+
 std::vector<MenuStateRule> listedRules() {
     return {
         {"panels and tag colour", nullptr, &panelsChecked},
@@ -45,6 +50,7 @@ std::vector<MenuStateRule> listedRules() {
         {"beat analysis", &beatAnalysisEnabled, nullptr},
         {"beat grid division", &beatDivisionEnabled, &beatDivisionChecked},
         {"retime", &retimeEnabled, nullptr},
+        {"extract still", &extractStillEnabled, nullptr},
     };
 }
 

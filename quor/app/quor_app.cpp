@@ -274,6 +274,7 @@ void QuorApp::update() {
     updatePlayback();
     followLiveTrim();
     scriptedUpdate();
+    updateExport();
 }
 
 void QuorApp::connectCompositor() {

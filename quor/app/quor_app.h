@@ -43,6 +43,7 @@
 #include "quor/automation/scripted_actions.h"
 #include "quor/automation/scripted_callees.h"
 #include "quor/anim/audio_fx_targets.h"
+#include "quor/export/export_movie.h"
 #include "quor/timeline/retime.h"
 
 struct NVGcontext;
@@ -334,6 +335,28 @@ public:
     // null when none; exportRunning is true while a movie or sound file runs.
     std::unique_ptr<Exporter> exporter;
     bool exportRunning() const;
+    // Export Movie, Individual clips and Extract Still (quor/export/): every
+    // road to a movie ends in exportMovie; the update takes an ended export
+    // down and starts what follows it.
+    ExportCommandState exportCommands;
+    bool exportMovie(const std::string& path, const ExportMovieRequest& request, double fromSeconds,
+                     double toSeconds, const std::string& sourceName, ExportMode mode);
+    std::string contentIdWarning();
+    // The selection's frames for the range "selection"; `description` is
+    // written only when some remain.
+    std::vector<ExportPart> selectionParts(std::string& description) const;
+    void rememberExportPlace(const std::string& path);
+    void updateExport();
+    std::vector<IndividualClip> individualClips(std::string& description) const;
+    bool exportIndividualClips(const std::string& path, const ExportMovieRequest& request,
+                               const std::string& sourceName);
+    bool startIndividualClip(const IndividualClip& clip);
+    void individualClipsStep(int endState, const std::string& writtenPath, bool reveal);
+    // A still of a timeline frame (-1: the playhead) through an export job.
+    bool exportStillFrame(const std::string& path, int stillFormat, const std::string& label, std::int64_t frame);
+    std::string extractStill(const std::string& origin);
+    bool canExtractStill() const;
+    void finishExtractStill(bool written, const std::string& text);
     bool commandEnabled(const std::string& name) const;
     bool commandChecked(const std::string& name) const;
     bool openMenuBarMenu(const std::string& name, float x, float y);

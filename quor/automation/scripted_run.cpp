@@ -66,7 +66,7 @@ void QuorApp::refuseUnbuiltWork() {
     // Work this build cannot do fails the run at once rather than keep it
     // waiting for ever.
     const std::pair<const char*, const std::string*> texts[] = {
-        {"--export-movie", &o.exportMovie},         {"--export-still", &o.exportStill},
+        {"--export-still", &o.exportStill},
         {"--export-selected", &o.exportSelected},   {"--export-panel-screenshot", &o.exportPanelScreenshot},
         {"--save-template", &o.saveTemplate},       {"--snapshot", &o.snapshot.dir},
     };

@@ -123,11 +123,11 @@ TEST(ScriptedSteps, ADocumentThatDoesNotOpenFailsTheRunAndNoStepRuns) {
 
 TEST(ScriptedSteps, WorkThisBuildCannotDoFailsTheRunAtOnce) {
     quor::QuorOptions o;
-    o.exportMovie = "out.mov";
+    o.exportSelected = "out.mov";
     Window run(o);
     LineTap tap;
     run.frame();
-    EXPECT_TRUE(tap.has("error: --export-movie out.mov: not in this build"));
+    EXPECT_TRUE(tap.has("error: --export-selected out.mov: not in this build"));
     EXPECT_TRUE(run.app->scriptedRunFinished());
 }
 
