@@ -149,11 +149,19 @@ void RenderMap::rebuild(const TimelineFrame& frame, const ds::Sequence& sequence
     keepTexts(sequence);
 }
 
+// The clip's media path made absolute against the folder when it names a
+// video, else empty; each stored path is looked at once until the next edit.
 const std::string& RenderMap::resolvedPath(const ds::Item& clip) {
     const std::string& stored = clip.clip.source.path;
     auto found = resolvedPaths_.find(stored);
-    if (found == resolvedPaths_.end())
-        found = resolvedPaths_.emplace(stored, ds::resolveMediaRef(clip.clip.source, resolvedFolder_)).first;
+    if (found == resolvedPaths_.end()) {
+        std::string path;
+        if (mediaKind(stored) == kVideoMedia) {
+            path = ds::resolveMediaRef(clip.clip.source, resolvedFolder_);
+            if (mediaKind(path) != kVideoMedia) path.clear();
+        }
+        found = resolvedPaths_.emplace(stored, std::move(path)).first;
+    }
     return found->second;
 }
 
@@ -162,12 +170,11 @@ bool RenderMap::jobOf(int jobId, RenderJobCopy& out) const {
 }
 
 void RenderMap::addClip(const ds::Item& clip, double fps, const std::vector<const ds::Item*>& regions) {
-    if (!clip.clip.picture || mediaKind(clip.clip.source.path) != kVideoMedia) return;
+    if (!clip.clip.picture || (!sources.effectsRenderOf && !sources.stabilizedInputOf)) return;
+    const std::string& path = resolvedPath(clip);
+    if (path.empty()) return;
     ClipRender er;
     const bool hasRender = sources.effectsRenderOf && sources.effectsRenderOf(clip.id, er);
-    if (!hasRender && !sources.stabilizedInputOf) return;
-    const std::string& path = resolvedPath(clip);
-    if (mediaKind(path) != kVideoMedia) return;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     std::int64_t first = 0, last = 0;
     clip.sourceSpan(first, last);
@@ -260,21 +267,29 @@ void RenderMap::addCadrellItem(const TimelineFrame& frame, const ds::Item& item,
 }
 
 void RenderMap::addTimelineRenders(const TimelineFrame& frame, const ds::Sequence& sequence) {
-    // Owners by id, looked up once each rather than a walk of every track per render.
-    std::unordered_map<std::string_view, std::pair<std::int32_t, std::int32_t>> places;
+    // The owners the renders name, found in one walk over the items (a
+    // render's owner may lie on any track, on or off).
+    struct Place {
+        std::int32_t track = -1, index = -1;
+    };
+    std::unordered_map<std::string_view, Place> owners;
+    for (const RenderSpan& span : frame.renderSpans)
+        if (!span.itemId.empty()) owners.emplace(span.itemId, Place{});
+    if (!owners.empty()) {
+        for (std::size_t t = 0; t < sequence.tracks.size(); ++t)
+            for (std::size_t i = 0; i < sequence.tracks[t].items.size(); ++i)
+                if (const auto found = owners.find(sequence.tracks[t].items[i].id);
+                    found != owners.end() && found->second.track < 0)
+                    found->second = {std::int32_t(t), std::int32_t(i)};
+    }
     for (const RenderSpan& span : frame.renderSpans) {
         const ds::Item* owner = nullptr;
         if (!span.itemId.empty()) {
-            if (places.empty()) {
-                for (std::size_t t = 0; t < sequence.tracks.size(); ++t)
-                    for (std::size_t i = 0; i < sequence.tracks[t].items.size(); ++i)
-                        places.emplace(sequence.tracks[t].items[i].id, std::make_pair(std::int32_t(t), std::int32_t(i)));
-            }
-            const auto found = places.find(span.itemId);
-            if (found == places.end()) continue;  // its owner was deleted
-            placingTrack_ = found->second.first;
-            placingIndex_ = found->second.second;
-            owner = placing_ = &sequence.tracks[std::size_t(placingTrack_)].items[std::size_t(placingIndex_)];
+            const Place place = owners[span.itemId];
+            if (place.track < 0) continue;  // its owner was deleted
+            placingTrack_ = place.track;
+            placingIndex_ = place.index;
+            owner = placing_ = &sequence.tracks[std::size_t(place.track)].items[std::size_t(place.index)];
         }
         const int state = span.state <= RenderSpan::kDone ? int(span.state) : int(Entry::kPending);
         Entry* entry = addEntry(span.start, span.end, state, span.progress, span.label, span.error, owner, false);
