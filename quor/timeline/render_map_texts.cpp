@@ -79,12 +79,39 @@ void RenderMap::keepTexts(const ds::Sequence& sequence) {
     if (runs > kListedRuns) strip += dravkit::formatString("; and %zu more", runs - kListedRuns);
     keepLogged(stripText, runs == 0 ? std::string("nothing to render") : strip, "strip: %s");
 
+    // Most items wait for nothing: only those owning an entry (where the
+    // rebuild found them) or under a span of their track or the master are
+    // asked their waiting frames.
+    std::vector<std::vector<bool>> owning(sequence.tracks.size());
+    for (const Entry& e : entries)
+        if (e.ownerTrack >= 0 && std::size_t(e.ownerTrack) < owning.size()) {
+            std::vector<bool>& flags = owning[std::size_t(e.ownerTrack)];
+            if (flags.size() <= std::size_t(e.ownerIndex)) flags.resize(std::size_t(e.ownerIndex) + 1);
+            flags[std::size_t(e.ownerIndex)] = true;
+        }
+    const auto spansOf = [this](const std::string& track) {
+        const auto found = byTrack_.find(track);
+        return found == byTrack_.end() ? nullptr : &found->second;
+    };
+    const TrackSpans* master = spansOf("master");
+    const auto underSpan = [this](const TrackSpans* spans, const ds::Item& item) {
+        if (!spans) return false;
+        const auto first = std::partition_point(spans->maxEnd.begin(), spans->maxEnd.end(),
+                                                [&](std::int64_t end) { return end <= item.start; });
+        return first != spans->maxEnd.end() &&
+               entries[spans->entries[std::size_t(first - spans->maxEnd.begin())]].start < item.start + item.duration;
+    };
     std::string clips;
     std::size_t counted = 0;
-    for (const ds::Track& track : sequence.tracks) {
+    for (std::size_t t = 0; t < sequence.tracks.size(); ++t) {
+        const ds::Track& track = sequence.tracks[t];
         if (!track.enabled) continue;
-        for (const ds::Item& item : track.items) {
+        const TrackSpans* own = spansOf(track.id);
+        for (std::size_t i = 0; i < track.items.size(); ++i) {
+            const ds::Item& item = track.items[i];
             if (!item.enabled || item.duration < 1) continue;
+            const bool owns = i < owning[t].size() && owning[t][i];
+            if (!owns && !underSpan(own, item) && !underSpan(master, item)) continue;
             waitingFramesOf(item, track, waitingScratch);
             if (waitingScratch.empty()) continue;
             if (counted++ < kListedRuns)

@@ -120,6 +120,7 @@ TEST_F(RenderMapTest, PlanClipsOfAReadyCutFollowTheirItem) {
               "c clip 2 effects r 150-200 'its effects on s.jpg'");
     EXPECT_EQ(map.entries[2].path, "/cache/fx5.mov");
     EXPECT_EQ(map.entries[2].clipNumber, 2);
+    EXPECT_EQ(map.clipsText, "2 clip(s) to render: c (stabilization of v.mov, its effects on s.jpg), d (proxy of w.mov)");
 
     // Made: 115 of clip 1 (0.3 of 50 frames), 175 of clip 2.
     Ranges waiting;
