@@ -23,7 +23,7 @@ struct WorkRow {
     std::string kind;
     double progress = -1.0;  // -1: none to show
     bool running = false;
-    bool span = true;  // false for a composite of a single frame
+    bool span = true;  // false for a composite of a single frame, which never counts as waiting
 
     bool operator==(const WorkRow&) const = default;
 };

@@ -437,6 +437,7 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
                              {mx - 4, raw.y + 9}},
                         blue);
         }
+        drawWaitingBars(frame, item, track, raw);
         if (clipped) nvgRestore(vg);
 
         corners.push_back({in, b.radius});

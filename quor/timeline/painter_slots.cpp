@@ -1,6 +1,6 @@
 // The steps of the panel's frame that other parts of the timeline bring:
-// peak meters, automation lanes, track headers, the render strip and the
-// central pointer handler. The frame calls each in its order; each stays empty until its code arrives,
+// peak meters, automation lanes, track headers and the central pointer
+// handler. The frame calls each in its order; each stays empty until its code arrives,
 // and then its body here gives way to the real one.
 
 #include "quor/timeline/timeline.h"
@@ -27,9 +27,6 @@ void Timeline::drawLanesAndBorders(TimelineFrame&, const Rect&) {
         laneBorders.push_back(std::move(border));
     }
 }
-void Timeline::refreshRenderStatus(TimelineFrame&) {}
-void Timeline::drawRenderStrip(TimelineFrame&, const Rect&, bool) {}
 void Timeline::handlePointer(TimelineFrame& frame, const Rect& tracksTime) { handleTracksPointer(frame, tracksTime, rows); }
-void Timeline::renderStatusHint(TimelineFrame&, const Rect&) {}
 
 }  // namespace quor

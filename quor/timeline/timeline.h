@@ -22,6 +22,7 @@
 #include "quor/anim/channels.h"
 #include "quor/timeline/drag_state.h"
 #include "quor/timeline/peak_meters.h"
+#include "quor/timeline/render_map.h"
 #include "quor/timeline/snap/snapper.h"
 #include "quor/timeline/thumbnail_cache.h"
 #include "dravkit/ui/waveform.h"
@@ -473,6 +474,8 @@ public:
     bool animating = false, animatingBefore = false;
     // Clip pictures of this window and each sound clip's waveform columns by item id.
     ThumbnailCache thumbnailCache;
+    // Every render the open timeline needs, behind the strip and the red bars.
+    RenderMap renderMap;
     std::map<std::string, dravkit::ui::WaveColumns> waveforms;
     std::string hint;  // shown by the window
 
@@ -732,6 +735,8 @@ private:
     void drawLanesAndBorders(TimelineFrame& frame, const Rect& band);
     void refreshRenderStatus(TimelineFrame& frame);
     void drawRenderStrip(TimelineFrame& frame, const Rect& strip, bool log);
+    // Red bars along the top of the item's box over its frames still waiting for a render.
+    void drawWaitingBars(TimelineFrame& frame, const Item& item, const Track& track, const Rect& box);
     void handleBadgeClicks(TimelineFrame& frame);
     void handlePointer(TimelineFrame& frame, const Rect& tracksTime);
     void renderStatusHint(TimelineFrame& frame, const Rect& panel);

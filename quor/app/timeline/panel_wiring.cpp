@@ -1,8 +1,10 @@
 // The window's timeline panel: drawn in the timeline's region each frame,
 // and answering the window's view commands, keys and layout lines.
 
+#include "cadrell/render_queue.h"
 #include "quor/app/quor_app.h"
 #include "quor/library/media_cache.h"
+#include "quor/timeline/render_map_status.h"
 
 namespace quor {
 
@@ -60,6 +62,16 @@ void QuorApp::connectTimeline() {
     services.timelinePictureStatus = [&t] { return t.thumbnailCache.describe(); };
     services.timelineLayoutDescription = [&t, live] { return t.describeLayout(live()); };
     services.trackMetersSummary = [&t, live] { return t.meters.loudestSummary(live()); };
+    services.workTexts = workTextsOf;
+    t.renderMap.sources.jobStatus = [](int jobId, RenderJobCopy& out) {
+        cadrell::JobInfo job;
+        if (!cadrell::processRenderQueue().statusOf(jobId, job)) return false;
+        out.state = job.state;
+        out.progress = job.progress;
+        out.outputPath = job.output;
+        out.error = job.error;
+        return true;
+    };
 
     docServices.applySavedZoom = [this, &t, live](double level) { t.setZoomLevel(live(), level, double(playhead)); };
     docServices.describeView = views.describeView;

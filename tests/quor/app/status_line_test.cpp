@@ -127,6 +127,24 @@ TEST(StatusLine, LogsWhenWorkStartsAndIdleOnceWhenItEnds) {
     EXPECT_EQ(tap.lines(), (std::vector<std::string>{"render: Rendering a.mov", "render: idle"}));
 }
 
+TEST(StatusLine, ARunningRendersProgressAloneLogsNothing) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    ASSERT_TRUE(app->services.workTexts);  // the window's own texts
+    double progress = 0.1;
+    app->services.hasCadrellItems = [] { return true; };
+    app->services.renderQueueCounts = [](int& q, int& r) { q = 0, r = 1; };
+    app->services.renderJobs = [] { return std::vector<RenderJobRow>{job(1, 0, true, 0.1, "a.mov")}; };
+    app->services.renderJobState = [&](int, bool& r, double& p) { return r = true, p = progress, true; };
+    apptest::LogTap tap("status");
+    app->updateStatus();
+    progress = 0.6;
+    clock.t += 0.3;
+    app->updateStatus();
+    EXPECT_EQ(app->statusLine.renderText, "Rendering a.mov \xC2\xB7 Effects 60%");
+    EXPECT_EQ(tap.lines(), (std::vector<std::string>{"render: Rendering a.mov \xC2\xB7 Effects 10%"}));
+}
+
 TEST(StatusLine, PlacementAndHint) {
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
