@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dravkit/beats/beat_records.h"
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/layer.h"
 
 namespace quor {
@@ -31,6 +33,25 @@ Rect fitInCell(double x, double y, double w, double h, double aspect) {
     }
     return {float(std::round(x + w / 2 - pw / 2)), float(std::round(y + (h - ph) / 2)), float(std::round(pw)),
             float(std::round(ph))};
+}
+
+double fpsOf(const ds::Rate& rate) { return rate.den > 0 ? double(rate.num) / double(rate.den) : 25.0; }
+
+bool under(const ds::Item& item, std::int64_t playhead) {
+    return item.enabled && playhead >= item.start && playhead < item.start + item.duration;
+}
+
+// The result of a Cadrell item whose cut is made.
+const CadrellResult* readyResult(const ds::Item& item, const CadrellItems& items) {
+    if (item.kind != ds::ItemKind::cadrell) return nullptr;
+    const CadrellResult* r = items.resultOf(item.id);
+    return r && r->state == CadrellResult::kReady ? r : nullptr;
+}
+
+// The plan clip at a song time: the last that begins at or before it.
+std::int64_t clipAt(const std::vector<double>& starts, double t) {
+    const auto it = std::upper_bound(starts.begin(), starts.end(), t);
+    return std::max<std::int64_t>(std::int64_t(it - starts.begin()) - 1, 0);
 }
 
 bool rendering(const Layer& l) { return l.renderState == 1 || l.renderState == 3; }
@@ -112,19 +133,52 @@ std::string joinStageTag(const std::vector<std::string>& parts) {
     return out;
 }
 
-std::string captionAt(const ds::Sequence& sequence, std::int64_t playhead) {
+std::string captionAt(const ds::Sequence& sequence, std::int64_t playhead, const CadrellItems& items) {
+    const double fps = fpsOf(sequence.rate);
     for (const ds::Track& track : sequence.tracks) {
         if (!track.enabled) continue;
         for (const ds::Item& item : track.items) {
-            if (!item.enabled || playhead < item.start || playhead >= item.start + item.duration || !item.pictureKind())
-                continue;
+            if (!under(item, playhead) || !item.pictureKind()) continue;
             std::string name = item.name;
             if (item.kind == ds::ItemKind::cadrell && name.rfind("Auto Cadrell", 0) != 0)
                 name = "Auto Cadrell · " + name;
-            return sequence.trackTitle(track) + "  " + name;
+            std::string caption = sequence.trackTitle(track) + "  " + name;
+            const CadrellResult* r = readyResult(item, items);
+            if (r && !r->clipSongStarts.empty()) {
+                const std::vector<double>& starts = r->clipSongStarts;
+                const std::int64_t index = clipAt(starts, double(playhead - item.start) / fps + r->songStart);
+                // The plan clips the item's span covers.
+                const std::int64_t first = clipAt(starts, r->songStart);
+                const std::int64_t last =
+                    std::max(clipAt(starts, r->songStart + double(item.duration) / fps - 1e-9), first);
+                caption += dravkit::formatString("  —  clip %lld (%lld of %lld)", static_cast<long long>(index + 1),
+                                                 static_cast<long long>(std::clamp(index, first, last) - first + 1),
+                                                 static_cast<long long>(last - first + 1));
+            }
+            return caption;
         }
     }
     return "no video at the playhead";
+}
+
+bool downbeatLit(const std::vector<double>& downbeats, double t) {
+    const auto it = std::upper_bound(downbeats.begin(), downbeats.end(), t);
+    return it != downbeats.begin() && t - *std::prev(it) < 0.08;
+}
+
+int downbeatLight(const ds::Sequence& sequence, std::int64_t playhead, const CadrellItems& items) {
+    const double fps = fpsOf(sequence.rate);
+    int light = 0;
+    for (const ds::Track& track : sequence.tracks) {
+        if (!track.enabled) continue;
+        for (const ds::Item& item : track.items) {
+            const CadrellResult* r = under(item, playhead) ? readyResult(item, items) : nullptr;
+            if (!r || !r->beatTrack) continue;
+            const double t = double(playhead - item.start) / fps + r->songStart;
+            light = std::max(light, downbeatLit(r->beatTrack->downbeats, t) ? 2 : 1);
+        }
+    }
+    return light;
 }
 
 CaptionRow captionRowLayout(const CaptionRowInput& in) {

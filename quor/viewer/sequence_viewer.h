@@ -21,6 +21,7 @@ struct Sequence;
 namespace quor {
 
 struct Layer;
+class CadrellItems;
 
 // One picture of the trim preview: a sequence frame, the whole frame or an
 // item's layers alone (item id empty: the whole frame).
@@ -55,8 +56,9 @@ struct SequenceViewer {
     std::string description, stageTag;
     // The last texts logged, so that each line is written when it changes.
     std::string tagKey, lastHdr, lastZoomText, lastPlaceholder, lastAutomation, captionKey;
-    bool trimPreview = true;
     PlayStats stats;
+    // The caption row as last drawn: from its Play/Pause button to its right end.
+    dravkit::ui::Rect captionRow;
     // The edit's tiles while one shows a trim preview; none until the timeline gives them.
     std::function<TrimPreview()> trimTiles;
 };
@@ -90,8 +92,15 @@ std::string joinStageTag(const std::vector<std::string>& parts);
 const Layer* topOpaqueLayer(const std::vector<Layer>& layers);
 
 // What the caption row names: the first enabled item under the playhead
-// that shows a picture, with its track's title.
-std::string captionAt(const dravkit::sequence::Sequence& sequence, std::int64_t playhead);
+// that shows a picture, with its track's title; an Auto Cadrell item with
+// its cut made names the plan's clip at the playhead too.
+std::string captionAt(const dravkit::sequence::Sequence& sequence, std::int64_t playhead, const CadrellItems& items);
+
+// A downbeat lies less than 0.08 s before song time t.
+bool downbeatLit(const std::vector<double>& downbeats, double t);
+// The downbeat light over the picture: 0 no Auto Cadrell item with tracked
+// beats under the playhead, 1 unlit, 2 lit.
+int downbeatLight(const dravkit::sequence::Sequence& sequence, std::int64_t playhead, const CadrellItems& items);
 
 // The caption row's layout from the widths of its texts.
 struct CaptionRowInput {

@@ -69,6 +69,49 @@ NVGcolor mixed(NVGcolor a, NVGcolor b, float t) {
     return nvgRGBAf(a.r * (1 - t) + b.r * t, a.g * (1 - t) + b.g * t, a.b * (1 - t) + b.b * t, a.a * (1 - t) + b.a * t);
 }
 
+// Up to four frames around an edit, each composited alone, in place of the picture.
+void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimPreview& preview) {
+    const Sequence& seq = app.timeline.draft ? *app.timeline.draft : app.document.live;
+    const std::vector<Rect> tiles = trimTileRects(r, preview.tiles.size(), seq.width, seq.height);
+    const std::string folder = mediaFolderOf(app.document);
+    Compositor& c = *app.compositor;
+    bool all = true;
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        const TrimTile& tile = preview.tiles[k];
+        const bool hi = tile.highlighted;
+        if (app.vg) fillRect(app.vg, tiles[k], nvgRGB(0, 0, 0));
+        std::vector<Layer> layers = c.compositeForRender(seq, folder, app.cadrellItems, tile.frame);
+        if (!tile.itemId.empty())
+            std::erase_if(layers, [&](const Layer& l) {
+                return l.key != tile.itemId && l.key.rfind(tile.itemId + "#", 0) != 0;
+            });
+        bool made = false;
+        if (app.vg) {
+            if (!c.gpu()) c.useGpu(app.vg);
+            made = c.producePicture(layers, {tiles[k].x, tiles[k].y, tiles[k].w, tiles[k].h}, seq.width,
+                                    app.frame.uiScale > 0 ? app.frame.uiScale : 1, false);
+            frameLine(app.vg, tiles[k], hi ? kAccent : kFrameLine, hi ? 2.0f : 1.0f);
+        }
+        all = all && made;
+        if (!app.ui) continue;
+        // A clip's tile reads its media timecode; others the sequence's.
+        std::int64_t code = seq.startTimecode + tile.frame;
+        if (const auto* item = tile.itemId.empty() ? nullptr : seq.findItem(tile.itemId);
+            item && item->kind == dravkit::sequence::ItemKind::clip)
+            code = item->clip.in + (tile.frame - item->start);
+        std::string label = tile.label + "  " + formatTimecode(code, seq.rate);
+        if (hi) label += dravkit::formatString("  %+lld", static_cast<long long>(preview.offset));
+        app.ui->setFont(app.hasMono ? "mono" : "sans");
+        app.ui->text(tiles[k].x + tiles[k].w / 2, tiles[k].bottom() + 9 + 2, label, hi ? kAccent : kSecondary, 11,
+                     NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+        app.ui->setFont("sans");
+    }
+    v.newPicture = all;
+    v.stageTag.clear();
+    v.description = dravkit::formatString("trim preview (%s, %d-up, %+lld)", preview.editName.c_str(),
+                                          int(preview.tiles.size()), static_cast<long long>(preview.offset));
+}
+
 }  // namespace
 
 void QuorApp::connectSequenceViewer() {
@@ -100,8 +143,11 @@ void QuorApp::connectSequenceViewer() {
                               v.geometry[which].area);
     };
     services.viewerStatus = [&v] {
-        return dravkit::formatString("%lld frames drawn, %lld pictures made; %s", static_cast<long long>(v.framesDrawn),
-                                     static_cast<long long>(v.picturesMade), v.description.c_str());
+        std::string text = dravkit::formatString("%lld frames drawn, %lld pictures made",
+                                                 static_cast<long long>(v.framesDrawn),
+                                                 static_cast<long long>(v.picturesMade));
+        if (!v.description.empty()) text += "; " + v.description;
+        return text;
     };
 }
 
@@ -129,27 +175,10 @@ void QuorApp::drawViewer(const Rect& r) {
     if (!(r.w > 0) || !(r.h > 0)) return;
     // The clip view and the trim display draw here once they are built.
     if (controls.clipView.shown && !controls.clipView.source.empty()) return;
-    if (v.trimPreview && !(controls.modifiers & dravkit::ui::kModShift) && v.trimTiles) {
+    if (controls.trimPreview && !(controls.modifiers & dravkit::ui::kModShift) && v.trimTiles) {
         const TrimPreview preview = v.trimTiles();
         if (!preview.tiles.empty()) {
-            const std::vector<Rect> tiles = trimTileRects(r, preview.tiles.size(), seq.width, seq.height);
-            for (std::size_t k = 0; vg && k < tiles.size(); ++k) {
-                fillRect(vg, tiles[k], nvgRGB(0, 0, 0));
-                const bool hi = preview.tiles[k].highlighted;
-                frameLine(vg, tiles[k], hi ? kAccent : kFrameLine, hi ? 2.0f : 1.0f);
-                if (ui) {
-                    std::string label = preview.tiles[k].label + "  " +
-                                        formatTimecode(seq.startTimecode + preview.tiles[k].frame, seq.rate);
-                    if (hi) label += dravkit::formatString("  %+lld", static_cast<long long>(preview.offset));
-                    ui->setFont(hasMono ? "mono" : "sans");
-                    ui->text(tiles[k].x + tiles[k].w / 2, tiles[k].bottom() + 9 + 2, label, hi ? kAccent : kSecondary,
-                             11, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
-                    ui->setFont("sans");
-                }
-            }
-            v.stageTag.clear();
-            v.description = dravkit::formatString("trim preview (%s, %d-up, %+lld)", preview.editName.c_str(),
-                                                  int(preview.tiles.size()), static_cast<long long>(preview.offset));
+            drawTrimPreview(*this, v, r, preview);
             return;
         }
     }
@@ -240,6 +269,19 @@ void QuorApp::drawViewer(const Rect& r) {
     if (vg && ui && !v.stageTag.empty()) {
         const bool alarm = (effects.status && !effects.onThisFrame) || topTag.rfind("NOT ", 0) == 0;
         badge(*ui, vg, v.visible.x + 8, v.visible.y + 8, v.stageTag, alarm ? kAlarm : mixed(kSecondary, kAccent, 0.55f));
+    }
+
+    if (const int light = downbeatLight(seq, shownFrame, cadrellItems); light > 0 && vg) {
+        const Rect box{v.visible.right() - 14 - 40, v.visible.y + 14, 40, 40};
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, box.x, box.y, box.w, box.h, 6);
+        if (light == 2) {
+            nvgFillColor(vg, nvgRGBAf(1, 1, 1, 0.25f));
+            nvgFill(vg);
+        }
+        nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 40));
+        nvgStrokeWidth(vg, 1);
+        nvgStroke(vg);
     }
 
     if (v.newPicture) ++v.picturesMade;

@@ -217,7 +217,7 @@ void drawCaptionRow(QuorApp& app, SequenceViewer& v, bool playing, bool untouche
     in.visible = v.visible;
     in.fitted = v.fitted;
     in.room = v.room;
-    in.caption = captionAt(seq, app.playhead);
+    in.caption = captionAt(seq, app.playhead, app.cadrellItems);
     const std::string timecode = formatTimecode(seq.startTimecode + app.playhead, seq.rate);
     ui.setFont(mono ? "mono" : "sans");
     in.timecodeWidth = ui.textWidth(timecode, 13);
@@ -228,6 +228,7 @@ void drawCaptionRow(QuorApp& app, SequenceViewer& v, bool playing, bool untouche
     in.elide = [&ui](const std::string& text, float width) { return ui.elide(text, width, 11); };
     in.width = [&ui](const std::string& text) { return ui.textWidth(text, 11); };
     const CaptionRow row = captionRowLayout(in);
+    v.captionRow = {row.x, row.y - 12, row.w, 24};
     playPauseButton(app, row.x, row.y, untouched);
     ui.setFont(mono ? "mono" : "sans");
     ui.text(row.timecodeX, row.y, timecode, kText, 13, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);

@@ -117,5 +117,31 @@ TEST(SequenceViewerApp, AnOfflineClipsPlaceholderIsLoggedOnceAndTheHdrLineOnce) 
     EXPECT_EQ(w.viewer().framesDrawn, 3);
 }
 
+TEST(SequenceViewerApp, TrimPreviewTakesThePicturesPlaceUnlessShiftIsHeldOrItIsOff) {
+    Window w;
+    w.touch();
+    w.viewer().trimTiles = [] {
+        TrimPreview p;
+        p.editName = "Ripple";
+        p.offset = 4;
+        p.tiles = {{"", 10, "OUT", false}, {"", 11, "IN", true}, {"", 12, "IN", false}};
+        return p;
+    };
+    struct Case {
+        bool shift, on;
+        const char* description;
+    } cases[] = {
+        {false, true, "trim preview (Ripple, 3-up, +4)"},
+        {true, true, "black (no picture at the playhead)"},
+        {false, false, "black (no picture at the playhead)"},
+    };
+    for (const Case& c : cases) {
+        w.app->controls.modifiers = c.shift ? dravkit::ui::kModShift : 0;
+        w.app->controls.trimPreview = c.on;
+        w.draw();
+        EXPECT_EQ(w.viewer().description, c.description);
+    }
+}
+
 }  // namespace
 }  // namespace quor

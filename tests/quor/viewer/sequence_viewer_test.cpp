@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "cadrell/render_spec.h"
+#include "dravkit/beats/beat_records.h"
 #include "dravkit/sequence/records.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/layer.h"
 #include "quor/viewer/sequence_viewer.h"
 
@@ -129,10 +131,51 @@ TEST(SequenceViewer, CaptionNamesTheFirstPictureUnderThePlayhead) {
     video.items = {off, cad};
     s.tracks = {video};
     const std::string title = s.trackTitle(s.tracks[0]);
-    EXPECT_EQ(captionAt(s, 10), title + "  Auto Cadrell · Beach");
+    CadrellItems items;
+    EXPECT_EQ(captionAt(s, 10, items), title + "  Auto Cadrell · Beach");
+    EXPECT_EQ(captionAt(s, 100, items), "no video at the playhead");
     s.tracks[0].items[1].name = "Auto Cadrell 2";
-    EXPECT_EQ(captionAt(s, 10), title + "  Auto Cadrell 2");
-    EXPECT_EQ(captionAt(s, 100), "no video at the playhead");
+    s.tracks[0].items[1].id = "cad";
+    // With its cut made: the plan's clips begin at these song times; the item
+    // (4 s at 25 fps from song time 3) covers clips 2 to 4.
+    auto result = std::make_shared<CadrellResult>();
+    result->state = CadrellResult::kReady;
+    result->songStart = 3;
+    result->clipSongStarts = {0, 2, 4, 6, 8};
+    items.results["cad"] = result;
+    EXPECT_EQ(captionAt(s, 60, items), title + "  Auto Cadrell 2  —  clip 3 (2 of 3)");  // song time 5.4
+    EXPECT_EQ(captionAt(s, 0, items), title + "  Auto Cadrell 2  —  clip 2 (1 of 3)");
+}
+
+TEST(SequenceViewer, DownbeatLightsForLessThan80MsAfterADownbeat) {
+    const std::vector<double> downbeats{1.0, 3.0};
+    struct Case {
+        double t;
+        bool lit;
+    } cases[] = {{0.99, false}, {1.0, true}, {1.079, true}, {1.08, false}, {2.5, false}, {3.05, true}};
+    for (const Case& c : cases) EXPECT_EQ(downbeatLit(downbeats, c.t), c.lit) << c.t;
+
+    ds::Sequence s;
+    ds::Track t;
+    ds::Item item;
+    item.id = "cad";
+    item.kind = ds::ItemKind::cadrell;
+    item.start = 100;
+    item.duration = 100;
+    t.items = {item};
+    s.tracks = {t};
+    CadrellItems items;
+    EXPECT_EQ(downbeatLight(s, 150, items), 0);  // no result: no light
+    auto result = std::make_shared<CadrellResult>();
+    result->state = CadrellResult::kReady;
+    result->songStart = 2;
+    auto beats = std::make_shared<dravkit::TrackBeatResult>();
+    beats->downbeats = {4.0};
+    result->beatTrack = beats;
+    items.results["cad"] = result;
+    EXPECT_EQ(downbeatLight(s, 150, items), 2);  // song time 4.0
+    EXPECT_EQ(downbeatLight(s, 153, items), 1);  // 4.12
+    EXPECT_EQ(downbeatLight(s, 99, items), 0);   // before the item
 }
 
 // The caption row with a 7-pt-a-letter caption.
