@@ -27,7 +27,6 @@ using dravkit::ui::Rect;
 const NVGcolor kSecondary = nvgRGB(146, 151, 160), kDim = nvgRGB(92, 97, 106),
                kAccent = nvgRGB(240, 162, 52), kFrameLine = nvgRGB(44, 48, 55), kAlarm = nvgRGB(255, 96, 96);
 
-bool untouched(const Document& d) { return d.filePath.empty() && d.sourcePath.empty() && d.generation == 0; }
 
 double fpsOf(const dravkit::sequence::Rate& rate) { return rate.den > 0 ? double(rate.num) / double(rate.den) : 25.0; }
 
@@ -114,6 +113,8 @@ void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimP
 
 }  // namespace
 
+bool documentUntouched(const Document& d) { return d.filePath.empty() && d.sourcePath.empty() && d.generation == 0; }
+
 void QuorApp::connectSequenceViewer() {
     sequenceViewer = std::make_shared<SequenceViewer>();
     SequenceViewer& v = *sequenceViewer;
@@ -190,7 +191,7 @@ void QuorApp::drawViewer(const Rect& r) {
     v.menuButton = bar.menuButton;
     v.room = {bar.rest.x, bar.rest.y, bar.rest.w, std::max(bar.rest.h - 22, 0.0f)};
     v.fitted = fitPicture(v.room, seq.width, seq.height);
-    const bool fresh = untouched(document);
+    const bool fresh = documentUntouched(document);
     ViewerGeometry& g = v.geometry[kSequenceViewer];
     g = {v.room, v.fitted, fresh ? 0 : seq.width};
     Rect view;

@@ -42,8 +42,12 @@ bool bandButton(dravkit::ui::Ui& ui, NVGcontext* vg, const char* name, const Rec
     return act.clicked;
 }
 
-void showMenu(QuorApp& app, const dravkit::ui::Menu& menu, float x, float y) {
-    if (!dravkit::showContextMenu(menu, x, y) && app.openPopupMenu) app.openPopupMenu(menu, x, y);
+// The shell's native popup when it takes the menu (never in scripted steps),
+// else the window's own, its right edge at `rightX` when it does not fit (below 0: none).
+void showMenu(QuorApp& app, const dravkit::ui::Menu& menu, float x, float y, float rightX, bool native) {
+    if (native && dravkit::showContextMenu(menu, x, y)) return;
+    if (app.openPopupMenu) app.openPopupMenu(menu, x, y);
+    else app.popupMenu().open(menu, x, y, Rect{0, 0, app.frame.windowWidth, app.frame.windowHeight}, rightX);
 }
 
 int frontViewer(const QuorApp& app) {
@@ -117,14 +121,14 @@ float playPauseButton(QuorApp& app, float x, float y, bool untouched) {
 
 }  // namespace
 
-void openViewerZoomMenu(QuorApp& app, SequenceViewer& v, float x, float y) {
+void openViewerZoomMenu(QuorApp& app, SequenceViewer& v, float x, float y, bool native) {
     const int front = frontViewer(app);
     const dravkit::ui::Menu menu = viewerZoomMenu(v.zoom[front].zoom);
     dravkit::logMessage("viewer", "%s's zoom menu: %s", viewerName(front), dravkit::ui::describeMenu(menu).c_str());
-    showMenu(app, menu, x, y);
+    showMenu(app, menu, x, y, -1, native);
 }
 
-void openViewerScopesMenu(QuorApp& app, SequenceViewer&, float x, float y, bool untouched) {
+void openViewerScopesMenu(QuorApp& app, SequenceViewer& v, float x, float y, bool untouched, bool native) {
     ScopeChecks scopes;
     scopes.waveform = app.commandChecked("view.scope");
     scopes.parade = app.commandChecked("view.scope.parade");
@@ -132,9 +136,9 @@ void openViewerScopesMenu(QuorApp& app, SequenceViewer&, float x, float y, bool 
     scopes.vectorscope = app.commandChecked("view.scope.vectorscope");
     const bool still = !untouched && app.document.live.endFrame() >= 1 && !app.exporter;
     const int front = frontViewer(app);
-    const dravkit::ui::Menu menu = viewerScopesMenu(scopes, app.sequenceViewer ? app.sequenceViewer->quality : 0, still);
+    const dravkit::ui::Menu menu = viewerScopesMenu(scopes, v.quality, still);
     dravkit::logMessage("viewer", "%s's menu: %s", viewerName(front), dravkit::ui::describeMenu(menu).c_str());
-    showMenu(app, menu, x, y);
+    showMenu(app, menu, x, y, v.menuButton.right(), native);
 }
 
 void drawViewerChrome(QuorApp& app, SequenceViewer& v, const ViewerTopBar& bar, bool untouched) {
@@ -147,7 +151,7 @@ void drawViewerChrome(QuorApp& app, SequenceViewer& v, const ViewerTopBar& bar, 
         ui.text(z.x + 8, z.y + z.h / 2 + 0.5f, zoomShownText(v.zoom[kSequenceViewer].zoom), kText, 11,
                 NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
         ui.text(z.right() - 6, z.y + z.h / 2 + 0.5f, "▾", kSecondary, 11, NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE);
-        if (clicked) openViewerZoomMenu(app, v, z.x, z.bottom() + 2);
+        if (clicked) openViewerZoomMenu(app, v, z.x, z.bottom() + 2, true);
     }
     const Rect& m = bar.menuButton;
     if (m.w > 0 && m.h > 0) {
@@ -157,7 +161,7 @@ void drawViewerChrome(QuorApp& app, SequenceViewer& v, const ViewerTopBar& bar, 
         for (float dx : {-5.0f, 0.0f, 5.0f}) nvgCircle(app.vg, cx + dx, cy, 1.6f);
         nvgFillColor(app.vg, kText);
         nvgFill(app.vg);
-        if (clicked) openViewerScopesMenu(app, v, m.x, m.bottom() + 2, untouched);
+        if (clicked) openViewerScopesMenu(app, v, m.x, m.bottom() + 2, untouched, true);
     }
 }
 
@@ -204,6 +208,16 @@ void viewerHand(QuorApp& app, SequenceViewer& v, int viewer) {
                             view.x - placed.x, view.y - placed.y);
         v.dragged = -1;
     }
+}
+
+bool openViewerMenuAtItsButton(QuorApp& app, bool zoomMenu) {
+    if (!app.sequenceViewer) return false;
+    SequenceViewer& v = *app.sequenceViewer;
+    const Rect& button = zoomMenu ? v.zoomButton : v.menuButton;
+    if (!(button.w > 0)) return false;
+    if (zoomMenu) openViewerZoomMenu(app, v, button.x, button.bottom() + 2, false);
+    else openViewerScopesMenu(app, v, button.x, button.bottom() + 2, documentUntouched(app.document), false);
+    return app.popupMenu().isOpen;
 }
 
 void drawCaptionRow(QuorApp& app, SequenceViewer& v, bool playing, bool untouched) {

@@ -117,6 +117,34 @@ TEST(SequenceViewerApp, AnOfflineClipsPlaceholderIsLoggedOnceAndTheHdrLineOnce) 
     EXPECT_EQ(w.viewer().framesDrawn, 3);
 }
 
+TEST(SequenceViewerApp, ScriptedMenuStepsChooseInTheViewersMenus) {
+    struct Case {
+        const char* menu;
+        const char* choice;
+        double zoom;
+        int quality;
+    } cases[] = {{"viewer-zoom", "50 %", 0.5, kQualityFull}, {"viewer-menu", "Preview Quality>Quarter", 0, kQualityQuarter}};
+    for (const Case& c : cases) {
+        apptest::FakeClock clock;
+        QuorOptions options;
+        options.menu = c.menu;
+        options.menuChoose = {c.choice};
+        auto app = apptest::makeApp(clock, options);
+        app->frame.windowWidth = 1000;
+        app->frame.windowHeight = 600;
+        app->scriptedMenuStep();  // not drawn yet: refused
+        EXPECT_TRUE(app->progress.errorFlag) << c.menu;
+        app->progress.errorFlag = false;
+        app->document.filePath = "/tmp/viewer-test/a.cquor";
+        app->frame.uiScale = 1;
+        app->drawViewer({0, 0, 1000, 600});
+        app->scriptedMenuStep();
+        EXPECT_FALSE(app->progress.errorFlag) << c.menu;
+        EXPECT_DOUBLE_EQ(app->sequenceViewer->zoom[kSequenceViewer].zoom, c.zoom) << c.menu;
+        EXPECT_EQ(app->sequenceViewer->quality, c.quality) << c.menu;
+    }
+}
+
 TEST(SequenceViewerApp, TrimPreviewTakesThePicturesPlaceUnlessShiftIsHeldOrItIsOff) {
     Window w;
     w.touch();
