@@ -2,9 +2,11 @@
 // quality through the commands, the description and the lines it logs once.
 #include <gtest/gtest.h>
 
+#include "dravkit/ui/ui.h"
+#include "quor/app/cursor_kind.h"
 #include "quor/app/quor_app.h"
 #include "quor/compositor/compositor.h"
-#include "quor/viewer/sequence_viewer.h"
+#include "quor/viewer/sequence_viewer_app.h"
 #include "tests/quor/app/app_test_support.h"
 
 namespace quor {
@@ -83,6 +85,48 @@ TEST(SequenceViewerApp, ZoomAndQualityCommands) {
     w.draw();
     EXPECT_FLOAT_EQ(w.app->compositor->previewQuality, 0.25f);
     EXPECT_FLOAT_EQ(previewScale(w.viewer().quality, false), 1);
+}
+
+TEST(SequenceViewerApp, CtrlWheelZoomsByATenthAndTheHandDragsTheZoomedPicture) {
+    Window w;
+    w.touch();
+    w.draw();
+    dravkit::ui::Ui ui;
+    dravkit::ui::Input input;
+    ui.input = &input;
+    w.app->ui = &ui;
+    SequenceViewer& v = w.viewer();
+    const ViewerGeometry& g = v.geometry[kSequenceViewer];
+    const double fitted = effectiveZoom(v.zoom[kSequenceViewer], g, 1);
+    input.pointerX = g.area.x + 100;
+    input.pointerY = g.area.y + 100;
+    input.wheelY = 1;
+    input.modifiers = dravkit::ui::kCtrl;
+    viewerHand(*w.app, v, kSequenceViewer);
+    EXPECT_NEAR(v.zoom[kSequenceViewer].zoom, fitted * 1.1, 1e-9);
+    EXPECT_EQ(input.wheelY, 0);  // taken
+
+    w.app->command("viewer.zoom=300", "test");
+    input.modifiers = 0;
+    const float panX = v.zoom[kSequenceViewer].panX;
+    input.leftPressed = input.leftDown = true;
+    input.pressX = input.pointerX;
+    input.pressY = input.pointerY;
+    viewerHand(*w.app, v, kSequenceViewer);
+    EXPECT_EQ(w.app->frame.cursorKind, kCursorClosedHand);
+    input.leftPressed = false;
+    input.pointerX += 30;
+    viewerHand(*w.app, v, kSequenceViewer);
+    EXPECT_FLOAT_EQ(v.zoom[kSequenceViewer].panX, panX + 30);
+    apptest::LogTap tap("viewer");
+    input.leftDown = false;
+    input.leftReleased = true;
+    viewerHand(*w.app, v, kSequenceViewer);
+    EXPECT_EQ(v.dragged, -1);
+    ASSERT_EQ(tap.lines().size(), 1u);
+    EXPECT_EQ(tap.lines()[0].rfind("the sequence's viewer: the picture dragged by +30, +0 pt: its view ", 0), 0u)
+        << tap.lines()[0];
+    w.app->ui = nullptr;
 }
 
 TEST(SequenceViewerApp, MenuIdsOfTheBlockAreTaken) {
