@@ -17,6 +17,7 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/args.h"
 #include "cq/platform/alert.h"
+#include "cq/app/viewer_worker.h"
 #include "quor/app/quor_app.h"
 #include "quor/app/tool_window_owners.h"
 #include "quor/library/media_cache.h"
@@ -35,6 +36,7 @@ public:
         : vg_(vg), fonts_(fonts), app_(std::make_unique<quor::QuorApp>(vg, options, fonts.monoFont != nullptr)) {
         app_->palette = framePalette();
         app_->mediaCache = std::make_shared<quor::MediaCache>(mediaCacheServices(vg), [] { dravkit::wakeHost(); });
+        viewerWorker_ = attachViewerWorker(*app_->compositor, vg, [] { dravkit::wakeHost(); });
         app_->pageServices.fontFamilies = [] { return cq::text::fontFamilies(); };
         app_->pageServices.displayName = [](const std::string& path) {
             gchar* shown = g_filename_display_basename(path.c_str());
@@ -67,6 +69,7 @@ public:
         };
     }
     ~QuorHost() override {
+        viewerWorker_.reset();
         app_.reset();  // the app draws into the context until it goes
         cq::gpu::deleteVgContext(vg_);
     }
@@ -177,6 +180,7 @@ private:
     dravkit::ui::InterfaceFonts fonts_;  // the paths the context's text and mono faces came from
     quor::ToolWindowOwners toolOwners_;  // filled by the app's subsystems
     std::unique_ptr<quor::QuorApp> app_;
+    std::shared_ptr<void> viewerWorker_;
     dravkit::ui::Input input_;
     dravkit::ui::Ui ui_;
     unsigned modifiers_ = 0;

@@ -4,6 +4,8 @@
 #include "cq/gpu/vg_context.h"
 #include "cq/image/still_reader.h"
 #include "cq/media/movie_still.h"
+#include "cq/app/viewer_worker.h"
+#include "quor/compositor/compositor.h"
 
 namespace cq::app {
 
@@ -27,6 +29,13 @@ quor::VideoWindowWorker::Services viewerDecodeServices(NVGcontext* vg) {
         if (vg) nvgDeleteImage(vg, image);
     };
     return s;
+}
+
+std::shared_ptr<void> attachViewerWorker(quor::Compositor& compositor, NVGcontext* vg, std::function<void()> wake) {
+    auto worker = std::make_shared<quor::VideoWindowWorker>(viewerDecodeServices(vg), std::move(wake));
+    quor::useViewerWorker(compositor.pictures, worker.get());
+    quor::Compositor* owner = &compositor;
+    return std::shared_ptr<void>(worker.get(), [worker, owner](void*) { quor::useViewerWorker(owner->pictures, nullptr); });
 }
 
 }  // namespace cq::app

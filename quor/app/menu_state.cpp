@@ -95,6 +95,7 @@ bool QuorApp::openMenuBarMenu(const std::string& name, float x, float y) {
 }
 
 void QuorApp::menuItemChosen(int id) {
+    if (viewerMenuChosen(id)) return;
     if (audioFxMenuChosen(id)) return;
     if (blendMenuChosen(id)) return;
     if (textMenuChosen(id)) return;

@@ -149,6 +149,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     openAudioOutput();
     setUpPlayback();
     connectClipView();
+    connectSequenceViewer();
     beatAnalysis = std::make_unique<BeatAnalysis>(audioCache.get(), [] { dravkit::wakeHost(); }, [this] { return now(); });
     // A scripted run waits for the analyses it asked for.
     docServices.servicesReady = [this] { return beatAnalysis->idle(); };

@@ -66,6 +66,7 @@ struct AppPlayback;
 class MediaCache;
 class Compositor;
 class ClipView;
+class SequenceViewer;
 class BeatAnalysis;
 class MemoryWatchdog;
 struct BeatRequest;
@@ -447,6 +448,13 @@ public:
     std::shared_ptr<ClipView> clipViewer;
     void connectClipView();
     void stepClipView();
+    // The sequence's viewer (quor/viewer/sequence_viewer_app.cpp): drawn in
+    // the viewer's region each frame; its zoom, menus and preview quality
+    // answer the window's slots, its menu ids the block 3100-3199.
+    std::shared_ptr<SequenceViewer> sequenceViewer;
+    void connectSequenceViewer();
+    void drawViewer(const Rect& r);
+    bool viewerMenuChosen(int id);
     static EditTarget targetTrackOf(const dravkit::sequence::Sequence& sequence, const std::string& destination);
     static EditTarget soundTargetTrackOf(const dravkit::sequence::Sequence& sequence,
                                          const std::string& destination);

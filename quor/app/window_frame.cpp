@@ -49,6 +49,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     }
     followPlayback();
     drawTopBar(regions.topBar);
+    drawViewer(regions.viewer);
     frame.hoverHint.clear();
     const ToolbarFrame bar = toolbarFrame();
     drawToolbar(bar);

@@ -5,6 +5,7 @@
 #include "dravkit/log.h"
 #include "dravkit/ui/menu.h"
 #include "quor/app/quor_app.h"
+#include "quor/viewer/sequence_viewer_app.h"
 
 namespace quor {
 
@@ -152,6 +153,15 @@ void QuorApp::scriptedMenuStep() {
                                          first.empty() ? "" : (", " + first).c_str(), text.c_str()),
                    true);
         }
+    } else if (name == "viewer-zoom" || name == "viewer-menu") {
+        const bool zoomMenu = name == "viewer-zoom";
+        const std::function<bool()> opener = [this, zoomMenu] { return openViewerMenuAtItsButton(*this, zoomMenu); };
+        if (!opener()) {
+            failStep("--menu " + value + ": no viewer drawn");
+            return;
+        }
+        chooseInMenu(opener, choices);
+        showScriptedSubmenu(value, opener);
     } else if (startsWith(name, "bar:") || startsWith(name, "library:") || startsWith(name, "library-group:") ||
                startsWith(name, "library-timeline:") || startsWith(name, "lane:") || startsWith(name, "item:") ||
                startsWith(name, "header:")) {

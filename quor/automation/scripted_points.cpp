@@ -1,6 +1,7 @@
 // The window's scripted points: the resolver over the geometry this
 // window's panels recorded in their last frame.
 #include "quor/app/quor_app.h"
+#include "quor/viewer/sequence_viewer.h"
 #include "quor/automation/inspector_points.h"
 #include "quor/automation/named_points.h"
 
@@ -61,6 +62,11 @@ bool QuorApp::scriptedPoint(const std::string& name, float& x, float& y, std::st
     sources.cadrell = &cadrellItems;
     sources.windowWidth = frame.windowWidth;
     sources.feedbackBubble = frame.feedbackBubble;
+    if (sequenceViewer) {
+        sources.viewerPicture = sequenceViewer->visible;
+        sources.viewerZoom = sequenceViewer->zoomButton;
+        sources.viewerMenu = sequenceViewer->menuButton;
+    }
     sources.palette = [this](const std::string& n, float& px, float& py, std::string& why) {
         return palettePoint(n, px, py, why);
     };

@@ -11,6 +11,7 @@
 #include "cq/app/quor_host.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
+#include "quor/viewer/sequence_viewer.h"
 #include "tests/cq/app/screen_shot.h"
 
 using namespace cq::app;
@@ -22,6 +23,9 @@ struct Watch {
     bool shot = false;
     std::size_t statusColours = 0;
     std::size_t middleColours = 0;
+    // The viewer's zoom button, its picture and its caption row.
+    cq::app::testing::Pixel zoomButton, picture;
+    std::size_t captionColours = 0;
 };
 
 // The distinct colours of a band of rows of the window's panel.
@@ -49,6 +53,14 @@ gboolean watch(gpointer data) {
     // The status bar is the bottom strip of the panel.
     d.statusColours = coloursIn(pb, x, y + w->pixelHeight - 20, w->pixelWidth, 16);
     d.middleColours = coloursIn(pb, x, y + w->pixelHeight / 2, w->pixelWidth, 1);
+    if (const quor::SequenceViewer* v = app->sequenceViewer.get()) {
+        // Points are pixels on this display.
+        const auto& z = v->zoomButton;
+        d.zoomButton = cq::app::testing::pixelAt(pb, x + int(z.right()) - 20, y + int(z.y + z.h / 2));
+        d.picture = cq::app::testing::pixelAt(pb, x + int(v->visible.x) + 4, y + int(v->visible.y) + 4);
+        const auto& row = v->captionRow;
+        d.captionColours = coloursIn(pb, x + int(row.x), y + int(row.y), int(row.w), int(row.h));
+    }
     if (pb) g_object_unref(pb);
     d.shot = pb != nullptr;
     gtk_window_close(GTK_WINDOW(top));  // nothing unsaved: it closes without asking
@@ -71,6 +83,13 @@ TEST(QuorWindow, TheAppsFrameIsOnTheScreen) {
     // its top line and its text.
     EXPECT_GT(d.statusColours, 2u);
     EXPECT_GT(d.middleColours, 1u);  // the dividers cross the middle row
+    // The viewer: its top band's zoom button, the black picture, the caption
+    // row's button and timecode over its ground.
+    EXPECT_EQ(d.zoomButton.r, 42);
+    EXPECT_EQ(d.zoomButton.g, 46);
+    EXPECT_EQ(d.zoomButton.b, 53);
+    EXPECT_EQ(d.picture.r + d.picture.g + d.picture.b, 0);
+    EXPECT_GT(d.captionColours, 2u);
     EXPECT_TRUE(documentWindows().empty());
     setAppFactory(nullptr);
 }

@@ -236,7 +236,7 @@ TEST(ScriptedRun, EndOfRunLines) {
                              "4.00 ms); resident ",
                              0),
               0u);
-    EXPECT_NE(lines[0].find("; Untitled; viewer: ; timeline: 0 graded thumbnails kept (0.0 MB of 24), 0 made (0.00 ms "
+    EXPECT_NE(lines[0].find("; Untitled; viewer: 0 frames drawn, 0 pictures made; timeline: 0 graded thumbnails kept (0.0 MB of 24), 0 made (0.00 ms "
                             "each, the UI thread's), 0 let go; text, Motion Graphics and AI Prompt clips' pictures "
                             "among them: 0 kept, 0 drawn (0.00 ms each); stabilization: ; scope: parade"),
               std::string::npos);

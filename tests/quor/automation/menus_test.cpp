@@ -136,7 +136,7 @@ TEST_F(Menus, NamedMenusFailOnTheirCommandsRefusals) {
         {"File>Nothing", {}, "error: --menu File>Nothing: no such item of the menu bar (the native app's)"},
         {"cut-at-beats", {}, "error: --menu cut-at-beats: --menu-choose Downbeats or Beats"},
         {"cut-at-beats", {"Beats"}, "menu: Clip > Cut at Beats > Beats (--menu-choose): no video clip selected"},
-        {"viewer-zoom", {}, "error: --menu viewer-zoom: not in this build"},
+        {"viewer-zoom", {}, "error: --menu viewer-zoom: no viewer drawn"},
         {"header:T1", {}, "error: --menu header:T1: not in this build"},
     };
     for (const Case& c : cases) {

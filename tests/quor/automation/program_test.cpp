@@ -2,6 +2,8 @@
 // values saved and the screenshot written, exit 1 after a refusal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "program_run.h"
 
 namespace {
@@ -49,14 +51,14 @@ TEST(ScriptedProgram, ARefusedStepEndsWithExitOneAndItsLineTheLaterStepsApplied)
     EXPECT_EQ(document.live.master.opacity, 0.5);
 }
 
-TEST(ScriptedProgram, AFrameDumpWithoutTheViewersPictureEndsWithExitOne) {
+TEST(ScriptedProgram, AFrameDumpWritesTheViewersPicture) {
     docwin::TempFolder dir;
     const std::string project = dir / "fixture.cquor";
     writeFixture(project);
-    const ProgramRun run = runProgram({project, "--dump-frame", "F.png"});
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.output.find("--dump-frame F.png: the viewer's picture cannot be read"), std::string::npos)
-        << run.output;
+    const ProgramRun run = runProgram({project, "--dump-frame", dir / "F.png"});
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("[dump] the viewer at 00:00:00:00"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "F.png"));
 }
 
 TEST(ScriptedProgram, AFileThatDoesNotOpenEndsWithExitOne) {
