@@ -335,9 +335,15 @@ TEST_F(CompositePlanner, GoneSpanStopsItsCompositeAndIsDropped) {
     timeline.tracks = {trackOf("t1", {itemAt("a", 0, 100), itemAt("b", 200, 100)}, true)};
     setTimeline(timeline);
     app->renderingCompositeKey = "t1#200";
+    // A viewer's frame made from a span whose plug-ins do not run goes too.
+    QuorApp::CompositeJob& viewer = app->compositeJobs["t1@10"];
+    viewer.owner = "t1";
+    viewer.frame = 10;
+    viewer.inputsKey = keyHash(app->compositeJobs.at("t1#0").inputsKey, "10");
     timeline.tracks[0].items.pop_back();
     setTimeline(timeline);
     EXPECT_EQ(spansOf("t1"), "0-100");
+    EXPECT_EQ(app->compositeJobs.count("t1@10"), 0u);
     EXPECT_EQ(app->renderingCompositeKey, "");
     bool stopped = false;
     for (const std::string& line : render.lines()) stopped = stopped || line == "composite T1 t1#200 stopped: its span is gone";
