@@ -20,6 +20,16 @@ constexpr std::uint64_t kKeyPrime = 0x100000001B3ULL;
 
 std::uint64_t mixJson(std::uint64_t h, const ds::Json& value) { return keyHash(h, value.pretty(0)); }
 
+// Items share a few media files: their relative paths are worked out once.
+const std::string& relativeTo(const std::string& path, const std::string& folder) {
+    static std::map<std::pair<std::string, std::string>, std::string> known;
+    if (known.size() > 4096) known.clear();
+    auto key = std::make_pair(path, folder);
+    auto it = known.find(key);
+    if (it == known.end()) it = known.emplace(std::move(key), ds::relativePathTo(path, folder)).first;
+    return it->second;
+}
+
 }  // namespace
 
 std::uint64_t keyHash(std::uint64_t key, std::string_view text) {
@@ -61,7 +71,9 @@ std::string compositeProjectPath(const std::string& filePath) {
 }
 
 std::uint64_t compositeItemKey(const ds::Item& item, const std::string& projectPath, Document& document) {
-    ds::Item copy = item;
+    // One scratch copy, assigned over, keeps the buffers of the last item.
+    static ds::Item copy;
+    copy = item;
     copy.name.clear();
     copy.link.clear();
     copy.color.clear();
@@ -74,7 +86,14 @@ std::uint64_t compositeItemKey(const ds::Item& item, const std::string& projectP
     copy.clip.audioEffects = ds::Json();
     copy.clip.keyframes[std::size_t(ds::AnimParam::gainDb)].clear();
     copy.lottie.animation.reset();
-    std::uint64_t h = mixJson(kCompositeKeySeed, ds::writeItem(copy, ds::folderOf(projectPath)));
+    // The item's text as the project file holds it, its relative paths made
+    // from the project's folder as the writer makes them.
+    static std::string lastProject, folder;
+    if (projectPath != lastProject) folder = ds::folderOf(lastProject = projectPath);
+    if (!folder.empty())
+        for (ds::MediaRef* ref : {&copy.clip.source, &copy.lottie.file, &copy.generate.from, &copy.generate.result})
+            ref->relative = relativeTo(ref->path, folder);
+    std::uint64_t h = keyHash(kCompositeKeySeed, ds::itemText(copy));
     if (item.lottie.animation) h = mixKey(h, sharedTextKey(item.lottie.animation));
     if (item.kind == ds::ItemKind::clip && !item.clip.timeline.empty())
         h = mixKey(h, document.contentKey(item.clip.timeline));
