@@ -169,6 +169,14 @@ TEST_F(CompositePlanner, NestedTimelinePlannedOnceWhereItShows) {
     EXPECT_EQ(QuorApp::compositeJobLabel(later), "Intro");
     EXPECT_EQ(QuorApp::compositeJobLabel(app->compositeJobs.at("tl2/t1#0")), "track Intro T1");
 
+    EXPECT_EQ(app->nestedViewerFrames(120), (std::vector<std::pair<std::string, std::int64_t>>{{"tl2", 320}}));
+
+    // A frame is tested at every nested frame it shows.
+    app->compositeJobs.at("tl2/master#250").state = 2;
+    app->rebuildCompositeSpans();
+    EXPECT_TRUE(app->frameWithoutPlugins(120, false, false));
+    EXPECT_FALSE(app->frameWithoutPlugins(50, false, false));
+
     app->document.live.tracks[0].items.pop_back();
     ++app->document.revision;
     app->planComposites();
