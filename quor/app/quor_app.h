@@ -693,6 +693,9 @@ public:
                           std::int64_t start, std::int64_t end, std::uint64_t inputsKey,
                           const cadrell::EffectStack& plugins, const std::string& reason, bool alpha,
                           std::int64_t openStart, std::int64_t openEnd, const CompositePlanContext& plan);
+    // Why an owner's active plug-ins cannot run here, empty when they can;
+    // the plug-in host's answer when not set.
+    std::function<std::string(const cadrell::EffectStack&)> compositePluginText;
     // Stops the composite being written; its job goes back to be rendered.
     void stopComposite(const std::string& reason);
     // The render queue's cache folder and "effects".

@@ -118,6 +118,9 @@ void QuorApp::planTimelineComposites(const ds::Sequence& timeline, const std::st
     auto warnOnce = [this](const std::string& owner, const std::string& text) {
         return !text.empty() && loggedPluginWarnings.insert(owner + " " + text).second;
     };
+    auto pluginText = [this](const cadrell::EffectStack& plugins) {
+        return compositePluginText ? compositePluginText(plugins) : unrunnablePluginText(plugins);
+    };
     auto reasonOf = [](const std::string& text) { return text.empty() ? text : "a plugin cannot run: " + text; };
 
     const std::int64_t length = timeline.endFrame();
@@ -137,7 +140,7 @@ void QuorApp::planTimelineComposites(const ds::Sequence& timeline, const std::st
         const std::uint64_t lookKey = masterLookKey(timeline);
         const std::string owner = scope + "master";
         const std::string name = nested ? nestName : "the timeline";
-        const std::string text = unrunnablePluginText(masterPlugins);
+        const std::string text = pluginText(masterPlugins);
         if (warnOnce(owner, text))
             dravkit::logError("fx: %s's plugins: %s: %s plays without them", name.c_str(), text.c_str(),
                               name.c_str());
@@ -180,7 +183,7 @@ void QuorApp::planTimelineComposites(const ds::Sequence& timeline, const std::st
         const std::string label = timeline.trackLabel(track);
         const std::string owner = scope + track.id;
         const std::string name = nested ? nestName + " " + label : label;
-        const std::string text = unrunnablePluginText(trackPlugins[t]);
+        const std::string text = pluginText(trackPlugins[t]);
         if (warnOnce(owner, text))
             dravkit::logError("fx: %s's plugins: %s: the track plays without them", name.c_str(), text.c_str());
         for (const auto& [s, e] : spans) {

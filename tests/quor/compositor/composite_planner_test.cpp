@@ -134,6 +134,45 @@ TEST_F(CompositePlanner, TrackSpansJoinOnlyAcrossPictureTransitions) {
     }
 }
 
+TEST_F(CompositePlanner, SpanKeysFollowWhatTheirPicturesShow) {
+    app->compositePluginText = [](const cadrell::EffectStack&) { return std::string(); };
+    ds::Sequence base;
+    base.master.effects = pluginsJson("com.example.glow");
+    base.tracks = {trackOf("t2", {itemAt("a", 0, 100), itemAt("b", 100, 100)}, true),
+                   trackOf("t1", {itemAt("c", 0, 250)})};
+    struct Case {
+        const char* edit;
+        std::function<void(ds::Sequence&)> change;
+        const char* changedKeys;
+    };
+    const Case cases[] = {
+        {"rename a clip", [](ds::Sequence& s) { s.tracks[0].items[0].name = "Intro"; }, ""},
+        {"mute and lock a track", [](ds::Sequence& s) { s.tracks[1].mute = s.tracks[1].locked = true; }, ""},
+        {"b's in-point", [](ds::Sequence& s) { s.tracks[0].items[1].clip.in = 5; },
+         "master#0 master#100 master#200 t2#100"},  // the master's touch within a frame, a track's overlap
+        {"t2's plug-in value", [](ds::Sequence& s) { s.tracks[0].effects = pluginsJson("com.example.glow", 0.7); },
+         "master#0 master#100 master#200"},
+        {"t1 off", [](ds::Sequence& s) { s.tracks[1].enabled = false; },
+         "master#0 master#100 master#200 t2#0 t2#100"},  // and t2 loses its alpha
+    };
+    setTimeline(base);
+    std::map<std::string, std::uint64_t> before;
+    for (const auto& [key, job] : app->compositeJobs) {
+        EXPECT_EQ(job.state, 2) << key;
+        before[key] = job.inputsKey;
+    }
+    ASSERT_EQ(before.size(), 5u);
+    for (const Case& c : cases) {
+        ds::Sequence timeline = base;
+        c.change(timeline);
+        setTimeline(timeline);
+        std::string changed;
+        for (const auto& [key, job] : app->compositeJobs)
+            if (before.count(key) && job.inputsKey != before.at(key)) changed += (changed.empty() ? "" : " ") + key;
+        EXPECT_EQ(changed, c.changedKeys) << c.edit;
+    }
+}
+
 TEST_F(CompositePlanner, TrackKeepsAlphaOnlyOverAPictureBelow) {
     ds::Sequence timeline;
     timeline.tracks = {trackOf("t2", {itemAt("a", 0, 100), itemAt("b", 200, 100)}, true),
