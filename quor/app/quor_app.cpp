@@ -187,6 +187,11 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
     connectRenderQueue(services);
+    docwin.renderWaitMissing = [this] {
+        std::vector<std::string> missing;
+        if (!compositesSettled()) missing.push_back("the composites");
+        return missing;
+    };
 
     if (processServices().setMxfRewrapFolder)
         processServices().setMxfRewrapFolder(
@@ -271,6 +276,7 @@ void QuorApp::update() {
     compositor->beginFrame();
     ++frameCounter;
     holdRenders();
+    updateComposites();
     updateStatus();
     updatePlayback();
     followLiveTrim();
@@ -285,6 +291,7 @@ void QuorApp::connectCompositor() {
     usePools(c.pictures);
     c.services.probing = [this] { return mediaCache && mediaCache->busy(); };
     services.clearCompositorCaches = [&c] { c.clearCaches(); };
+    c.compositeStatus = &compositeSpans;
     // Frame dumps read the viewer's own target back.
     docServices.viewerPicture = [&c](ViewerPicture& out) {
         if (!c.gpu() || c.mainTarget < 0) return false;

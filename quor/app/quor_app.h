@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cadrell/effect_stack.h"
 #include "dravkit/ui/key_event.h"
 #include "quor/app/app_services.h"
 #include "quor/app/args.h"
@@ -27,6 +28,7 @@
 #include "quor/app/level_meter.h"
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/compositor/composite_span.h"
 #include "quor/inspector/clip_page.h"
 #include "quor/inspector/inspector_state.h"
 #include "quor/inspector/page_services.h"
@@ -65,6 +67,7 @@ class AudioOutput;
 struct AppPlayback;
 class MediaCache;
 class Compositor;
+struct Layer;
 class ClipView;
 class SequenceViewer;
 class BeatAnalysis;
@@ -681,27 +684,88 @@ public:
     std::int64_t markIn = -1;
     std::int64_t markOut = -1;
     std::set<std::string> offlineFiles;
-    // A composite render of a track or of the timeline, as the render bar reads it.
+    // A composite render of a track's or the master's span, or of one
+    // viewer's frame of it (quor/compositor/composite_*.cpp).
     struct CompositeJob {
         std::string key;
-        std::string owner;  // "master" or a track's id
-        std::string trackLabel;
+        std::string owner;  // "master" or a track's id; "<timeline id>/" before it in a nest
+        std::string name;   // as log lines name it
+        std::string trackLabel;  // empty for the master
         std::int64_t start = 0, end = 0;
-        // A timeline played inside the open one: its id and its span there
-        // (start below 0 while unset).
+        // A timeline played inside the open one: its id and the span's
+        // frames in the open timeline (below 0 while unset).
         std::string nestedTimeline;
         std::int64_t nestedStart = -1, nestedEnd = -1;
-        std::int64_t frame = -1;  // a single frame's job; negative for a span
-        int state = 0;            // 0 none, 1 waiting, 3 running, 4 done, 5 failed, else pending
+        std::uint64_t inputsKey = 0;
+        std::int64_t frame = -1;  // a viewer's frame job; negative for a span
+        bool alpha = false;
+        // 0 its plug-ins cannot run here, 1 waiting, 2 to render, 3 composite
+        // written, 4 made, 5 failed.
+        int state = 0;
         std::string reason;
+        std::string compositeFile;  // without its plug-ins
         std::string partialFile;
+        cadrell::EffectStack plugins;
+        std::string effectsKeyText;
         std::string effectNames;  // its plug-in effects, ", " between
-        std::int32_t jobId = -1;
-        std::string finishedFile;
-        double progress = 0;
+        std::int32_t jobId = -1;  // its effects render; -1 none
+        std::string finishedFile;  // with its plug-ins, once made
+        double progress = -1;
+        double changedAt = 0;
+        double startedAt = 0;
+        bool renderLogged = false;
+
+        bool isMaster() const;
     };
     std::map<std::string, CompositeJob> compositeJobs;
     std::string renderingCompositeKey;  // the composite rendered now; empty none
+    // What one timeline's plan shares with each of its spans' job updates.
+    struct CompositePlanContext {
+        std::set<std::string>* planned = nullptr;
+        std::string timeline;
+        std::string folder;
+        double time = 0;
+    };
+    // The composite planner (quor/compositor/composite_planner.cpp): plans
+    // again after a change of the document and rebuilds the span map.
+    void updateComposites();
+    void planComposites();
+    void planTimelineComposites(const dravkit::sequence::Sequence& timeline, const std::string& timelineId,
+                                std::set<std::string>& planned);
+    void planCompositeJob(const std::string& owner, const std::string& name, const std::string& trackLabel,
+                          std::int64_t start, std::int64_t end, std::uint64_t inputsKey,
+                          const cadrell::EffectStack& plugins, const std::string& reason, bool alpha,
+                          std::int64_t openStart, std::int64_t openEnd, const CompositePlanContext& plan);
+    // Why an owner's active plug-ins cannot run here, empty when they can;
+    // the plug-in host's answer when not set.
+    std::function<std::string(const cadrell::EffectStack&)> compositePluginText;
+    // Stops the composite being written; its job goes back to be rendered.
+    void stopComposite(const std::string& reason);
+    // The render queue's cache folder and "effects".
+    std::string compositeFolder() const;
+    bool anyCompositeWaiting() const;
+    static std::string compositeJobKey(const CompositeJob& job);
+    static std::string compositeJobLabel(const CompositeJob& job);
+    static std::string compositeJobSpanText(const CompositeJob& job);
+    static void noteCompositeWait(std::string& wait, const Layer& layer);
+    std::set<std::string> loggedPluginWarnings;
+    std::uint64_t plannedChangeCount = 0;
+    double plannedAt = 0;
+    std::string lastPlannedText;
+    // The span map the compositor reads, and where nested timelines show
+    // (quor/compositor/composite_span_map.cpp).
+    CompositeSpanMap compositeSpans;
+    std::vector<NestInstance> compositeNests;
+    void rebuildCompositeSpans();
+    std::vector<NestInstance> nestInstances();
+    std::vector<std::pair<std::string, std::int64_t>> nestedViewerFrames(std::int64_t frame);
+    bool frameWithoutPlugins(std::int64_t frame, bool viewerFramesCount, bool failedCount,
+                             std::set<std::string>* names = nullptr, std::set<std::string>* pluginTexts = nullptr,
+                             const std::map<std::string, std::string>* displayNames = nullptr);
+    std::string compositeRenderStatus(std::int64_t from, std::int64_t to, bool perTrack, bool viewerFramesCount);
+    std::string compositeSpansText(const std::string& timelineId) const;
+    static std::string compositeFramesText(const std::vector<std::vector<Layer>>& frames);
+    bool compositesSettled() const;
     struct TransitionRender {
         std::string itemId;
         std::int64_t start = 0, end = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quor/compositor/bus_look.h"
+#include "quor/compositor/composite_span.h"
 #include "quor/compositor/layer.h"
 #include "quor/compositor/played_frames.h"
 #include "quor/compositor/viewer_picture.h"
@@ -35,25 +36,6 @@ namespace quor {
 struct CutTransition;
 class MediaCache;
 class CompositorOutputs;
-
-// A track's or the master's composite over [start, end), rendered in the
-// background.
-struct CompositeSpan {
-    std::int64_t start = 0;
-    std::int64_t end = 0;         // exclusive
-    std::int32_t state = 0;       // 0 pending, 1 made, 2 failed
-    std::string madeFile;
-    double progress = -1;
-    std::string viewerFile;       // the viewer's frame, made first
-    std::int64_t viewerFrame = -1;
-    double changedAt = 0;
-    std::string pluginNames;
-    std::int32_t alpha = 0;
-};
-
-// Owner key ("master", a track id, prefixed by a scope and "/") to its spans,
-// sorted by start and not overlapping.
-using CompositeSpanMap = std::map<std::string, std::vector<CompositeSpan>>;
 
 struct TransitionRender {
     std::string path;
