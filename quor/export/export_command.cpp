@@ -40,7 +40,7 @@ std::string timecodeOf(const ds::Sequence& s, std::int64_t frame) {
     return formatTimecode(frame + s.startTimecode, s.rate);
 }
 
-struct FrameRange {
+struct MovieRange {
     std::int64_t start = 0, end = 0;
     std::vector<ExportPart> spans;
     std::string description = "the whole sequence";
@@ -152,7 +152,7 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
     const ds::Sequence& s = document.live;
     const double fps = edit::fpsOf(s);
     const std::int64_t duration = s.endFrame();
-    FrameRange r;
+    MovieRange r;
     switch (request.range) {
     case ExportRange::selection: {
         std::string name;
