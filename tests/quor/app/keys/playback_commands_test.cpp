@@ -65,7 +65,7 @@ TEST_F(PlaybackCommands, ClipViewViewerAndRefusals) {
         {"viewer.quality=Half", "viewer.quality expects full, half or quarter"},
         {"viewer.zoom=big", "viewer.zoom expects fit or a percentage"},
         {"viewer.zoom=0", "viewer.zoom expects fit or a percentage"},
-        {"viewer.zoom=50", "the viewer is not in this window"},
+        {"viewer.zoom=50", "no picture to zoom"},
         {"viewer.still", "Export Still Frame..."},
         {"edit.fit", "no clip in the clip view"},
     };
