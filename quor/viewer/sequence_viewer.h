@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace quor {
 
 struct Layer;
 class CadrellItems;
+struct ClipViewDrawing;
 
 // One picture of the trim preview: a sequence frame, the whole frame or an
 // item's layers alone (item id empty: the whole frame).
@@ -61,6 +63,8 @@ struct SequenceViewer {
     dravkit::ui::Rect captionRow;
     // The edit's tiles while one shows a trim preview; none until the timeline gives them.
     std::function<TrimPreview()> trimTiles;
+    // The clip view's drawing while the viewer shows it.
+    std::shared_ptr<ClipViewDrawing> clipDrawing;
 };
 
 // The sequence frame fitted in the room (16:9 when the height is below 1),

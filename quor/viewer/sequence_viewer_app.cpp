@@ -16,6 +16,7 @@
 #include "quor/audio/audio_output.h"
 #include "quor/compositor/compositor.h"
 #include "quor/document/timecode.h"
+#include "quor/viewer/clip_view_draw.h"
 #include "quor/viewer/sequence_viewer_app.h"
 
 namespace quor {
@@ -45,8 +46,10 @@ void frameLine(NVGcontext* vg, const Rect& r, NVGcolor colour, float width) {
     nvgStroke(vg);
 }
 
+}  // namespace
+
 // A text badge at (x, y): black box outlined in the colour, the text centred.
-void badge(dravkit::ui::Ui& ui, NVGcontext* vg, float x, float y, const std::string& text, NVGcolor colour) {
+void viewerBadge(dravkit::ui::Ui& ui, NVGcontext* vg, float x, float y, const std::string& text, NVGcolor colour) {
     ui.setFont("sans");
     const float w = ui.textWidth(text, 11) + 12;
     nvgBeginPath(vg);
@@ -59,10 +62,12 @@ void badge(dravkit::ui::Ui& ui, NVGcontext* vg, float x, float y, const std::str
     ui.text(x + w / 2, y + 8.5f, text, colour, 11, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
 }
 
-float badgeWidth(dravkit::ui::Ui& ui, const std::string& text) {
+float viewerBadgeWidth(dravkit::ui::Ui& ui, const std::string& text) {
     ui.setFont("sans");
     return ui.textWidth(text, 11) + 12;
 }
+
+namespace {
 
 NVGcolor mixed(NVGcolor a, NVGcolor b, float t) {
     return nvgRGBAf(a.r * (1 - t) + b.r * t, a.g * (1 - t) + b.g * t, a.b * (1 - t) + b.b * t, a.a * (1 - t) + b.a * t);
@@ -174,8 +179,10 @@ void QuorApp::drawViewer(const Rect& r) {
     const Sequence& seq = document.live;
     ++v.framesDrawn;
     if (!(r.w > 0) || !(r.h > 0)) return;
-    // The clip view and the trim display draw here once they are built.
-    if (controls.clipView.shown && !controls.clipView.source.empty()) return;
+    if (controls.clipView.shown && !controls.clipView.source.empty()) {
+        drawClipView(*this, v, r);
+        return;
+    }
     if (controls.trimPreview && !(controls.modifiers & dravkit::ui::kModShift) && v.trimTiles) {
         const TrimPreview preview = v.trimTiles();
         if (!preview.tiles.empty()) {
@@ -249,7 +256,7 @@ void QuorApp::drawViewer(const Rect& r) {
     // Badges over the picture: preview quality, then the effects and stage tag.
     const std::string quality = qualityBadgeText(v.quality, playing, v.visible.w);
     if (vg && ui && !quality.empty())
-        badge(*ui, vg, v.visible.right() - 8 - badgeWidth(*ui, quality), v.visible.y + 8, quality, kAccent);
+        viewerBadge(*ui, vg, v.visible.right() - 8 - viewerBadgeWidth(*ui, quality), v.visible.y + 8, quality, kAccent);
     const SpanRender span{c.spanPending, c.spanFailed, c.viewerFrameUsed, c.spanProgress};
     const EffectsBadge effects = effectsBadge(layers, span, playing);
     const Layer* top = topOpaqueLayer(layers);
@@ -269,7 +276,7 @@ void QuorApp::drawViewer(const Rect& r) {
     }
     if (vg && ui && !v.stageTag.empty()) {
         const bool alarm = (effects.status && !effects.onThisFrame) || topTag.rfind("NOT ", 0) == 0;
-        badge(*ui, vg, v.visible.x + 8, v.visible.y + 8, v.stageTag, alarm ? kAlarm : mixed(kSecondary, kAccent, 0.55f));
+        viewerBadge(*ui, vg, v.visible.x + 8, v.visible.y + 8, v.stageTag, alarm ? kAlarm : mixed(kSecondary, kAccent, 0.55f));
     }
 
     if (const int light = downbeatLight(seq, shownFrame, cadrellItems); light > 0 && vg) {

@@ -3,12 +3,18 @@
 // the top band with its two menus, the hand and Ctrl-scroll, and the
 // caption row with the Play/Pause button.
 
+#include "compat/nanovg/nanovg.h"
 #include "quor/viewer/sequence_viewer.h"
 
 namespace quor {
 
 class QuorApp;
 class Document;
+}  // namespace quor
+namespace dravkit::ui {
+class Ui;
+}
+namespace quor {
 
 // A new document that has no path, no source path and no change yet.
 bool documentUntouched(const Document& document);
@@ -21,6 +27,9 @@ void openViewerScopesMenu(QuorApp& app, SequenceViewer& v, float x, float y, boo
 // button as the window's own popup; false while the viewer is not drawn.
 bool openViewerMenuAtItsButton(QuorApp& app, bool zoomMenu);
 void viewerHand(QuorApp& app, SequenceViewer& v, int viewer);
+// A text badge at (x, y) over a viewer's picture, and its width.
+void viewerBadge(dravkit::ui::Ui& ui, NVGcontext* vg, float x, float y, const std::string& text, NVGcolor colour);
+float viewerBadgeWidth(dravkit::ui::Ui& ui, const std::string& text);
 void drawCaptionRow(QuorApp& app, SequenceViewer& v, bool playing, bool untouched);
 
 }  // namespace quor

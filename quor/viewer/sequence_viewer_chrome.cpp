@@ -148,7 +148,7 @@ void drawViewerChrome(QuorApp& app, SequenceViewer& v, const ViewerTopBar& bar, 
     const Rect& z = bar.zoomButton;
     if (z.w > 0 && z.h > 0) {
         const bool clicked = bandButton(ui, app.vg, "viewer.zoom", z);
-        ui.text(z.x + 8, z.y + z.h / 2 + 0.5f, zoomShownText(v.zoom[kSequenceViewer].zoom), kText, 11,
+        ui.text(z.x + 8, z.y + z.h / 2 + 0.5f, zoomShownText(v.zoom[frontViewer(app)].zoom), kText, 11,
                 NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
         ui.text(z.right() - 6, z.y + z.h / 2 + 0.5f, "▾", kSecondary, 11, NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE);
         if (clicked) openViewerZoomMenu(app, v, z.x, z.bottom() + 2, true);

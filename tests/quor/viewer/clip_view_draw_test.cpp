@@ -1,0 +1,244 @@
+// The clip view's drawing: the caption of the marks and the layout it
+// takes, the scrub bar's levels, range and drag, and on llvmpipe a sound
+// source drawn and read back from the window.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "compat/nanovg/nanovg.h"
+#include "cq/gpu/gpu.h"
+#include "cq/media/movie_sound.h"
+#include "cq/gpu/vg_context.h"
+#include "cq/text/interface_fonts.h"
+#include "dravkit/log.h"
+#include "dravkit/ui/interface_fonts.h"
+#include "dravkit/ui/ui.h"
+#include "quor/app/quor_app.h"
+#include "quor/audio/audio_cache.h"
+#include "quor/library/media_kind.h"
+#include "quor/viewer/clip_view_draw.h"
+#include "quor/viewer/sequence_viewer.h"
+#include "tests/cq/media/movie_files.h"
+
+namespace quor {
+namespace {
+
+namespace ds = dravkit::sequence;
+using dravkit::ui::Rect;
+
+const ds::Rate kRate{25, 1};
+// One point per byte: the candidates' lengths decide what fits.
+float bytes(const std::string& text) { return float(text.size()); }
+
+ClipViewState marked(std::int64_t in, std::int64_t out, std::int64_t length = 250) {
+    ClipViewState c;
+    c.source = "/m/movie.mov";
+    c.length = length;
+    c.markIn = in;
+    c.markOut = out;
+    return c;
+}
+
+TEST(ClipViewCaption, DropsQThenTheFrameCountThenEverythingAsTheWidthShrinks) {
+    const ClipViewState c = marked(25, 100);
+    const std::string marks = "In 00:00:01:00  ·  Out 00:00:03:24";  // Out names the last frame inside
+    const std::string frames = marks + "  ·  75 frames";
+    const std::string all = frames + "  ·  Q: the sequence";
+    struct Case {
+        float width;
+        bool secondRow;
+        bool twoRows;
+        std::string text, description;
+    };
+    const float t = 100;  // the timecode's width
+    const Case cases[] = {
+        {bytes(all) + t + 16, false, false, all, "one row"},
+        {bytes(all) + t + 15, false, true, "", ""},
+        {bytes(all), true, false, all, "the marks on a row of their own"},
+        {bytes(all) - 1, true, false, frames, "the marks on a row of their own, without Q's"},
+        {bytes(frames) - 1, true, false, marks, "In and Out alone on a row of their own"},
+        {bytes(marks) - 1, true, false, "", "the marks left out (the picture too narrow)"},
+    };
+    for (const Case& k : cases) {
+        const ClipViewCaption got = clipViewCaption(c, kRate, k.width, k.secondRow, t, bytes);
+        EXPECT_EQ(got.twoRows, k.twoRows) << k.width;
+        EXPECT_EQ(got.text, k.text) << k.width;
+        EXPECT_EQ(got.description, k.description) << k.width;
+    }
+    // Without marks: the whole source.
+    EXPECT_EQ(clipViewCaption(marked(-1, -1), kRate, 1000, true, t, bytes).text,
+              "no In  ·  no Out  ·  250 frames  ·  Q: the sequence");
+}
+
+TEST(ClipViewLayout, TakesASecondRowOnlyWhenItKeepsACaption) {
+    const Rect content{0, 0, 400, 300};
+    const auto caption = [](bool oneRowFits, bool secondFits) {
+        return [=](float, bool second) {
+            if (!second) return oneRowFits ? ClipViewCaption{false, "x", "one row"} : ClipViewCaption{true, {}, {}};
+            return secondFits ? ClipViewCaption{false, "y", "second"} : ClipViewCaption{false, {}, "left out"};
+        };
+    };
+    struct Case {
+        bool oneRowFits, secondFits;
+        float areaHeight;
+        bool twoRows;
+        std::string text;
+    };
+    for (const Case& k : {Case{true, true, 256, false, "x"}, Case{false, true, 241, true, "y"},
+                          Case{false, false, 256, false, ""}}) {
+        const ClipViewLayout l = clipViewLayout(content, 1600, 900, caption(k.oneRowFits, k.secondFits));
+        EXPECT_FLOAT_EQ(l.area.h, k.areaHeight);
+        EXPECT_EQ(l.twoRows, k.twoRows);
+        EXPECT_EQ(l.caption.text, k.text);
+    }
+    // No known shape and a timeline of height 0: 16:9, centred on whole points.
+    const ClipViewLayout l = clipViewLayout(content, 1920, 0, caption(true, true));
+    EXPECT_FLOAT_EQ(l.picture.w, 400);
+    EXPECT_FLOAT_EQ(l.picture.h, std::round(400 / 1.7777778f));
+    EXPECT_FLOAT_EQ(l.picture.y, std::round((256 - l.picture.h) / 2));
+    // A room too low for the bar and the rows has no height, not a negative one.
+    EXPECT_FLOAT_EQ(clipViewLayout({0, 0, 400, 30}, 16, 9, caption(true, true)).area.h, 0);
+}
+
+TEST(ClipViewScrubBar, LevelsAreFlatAtMinus48DecibelsAndFullAtFullScale) {
+    const struct {
+        float peak, level;
+    } cases[] = {{1, 1}, {std::pow(10.f, -24 / 20.f), 0.5f}, {std::pow(10.f, -48 / 20.f), 0}, {0.001f, 0}, {0, 0}, {2, 1}};
+    for (const auto& k : cases) EXPECT_NEAR(soundLevel(k.peak), k.level, 1e-5) << k.peak;
+
+    // The louder of two lanes and of a column's two extremes; a sound without channels is flat.
+    dravkit::ui::WaveColumns columns;
+    columns.first = 0;
+    columns.end = 2;
+    columns.lanes = 2;
+    columns.minima = {-1, 0, 0, -0.25f};
+    columns.maxima = {0, 0.001f, 0.0625f, 0};
+    EXPECT_EQ(columnLevels(columns, 5), (std::vector<float>{1, soundLevel(0.25f)}));
+    EXPECT_EQ(columnLevels(columns, 1).size(), 1u);
+    columns.lanes = 0;
+    EXPECT_EQ(columnLevels(columns, 2), (std::vector<float>{0, 0}));
+}
+
+TEST(ClipViewScrubBar, RangeColumnsAndDragStayInsideTheSource) {
+    const Rect bar{10, 0, 100, 16};
+    struct Case {
+        ClipViewState clip;
+        float x0, x1;
+        std::int64_t c0, c1;  // at 2 pixels a point, the first 20 columns not ready
+    };
+    for (const Case& k : {Case{marked(-1, -1), 10, 110, 20, 200}, Case{marked(25, -1), 20, 110, 20, 200},
+                          Case{marked(-1, 50), 10, 30, 20, 40}, Case{marked(100, 200), 50, 90, 80, 160},
+                          Case{marked(0, 1, 1), 10, 110, 20, 200}}) {
+        const ScrubRange r = scrubRange(bar, k.clip);
+        EXPECT_FLOAT_EQ(r.x0, k.x0);
+        EXPECT_FLOAT_EQ(r.x1, k.x1);
+        const BrightColumns c = brightColumns(bar, r, 2, 20, 200);
+        EXPECT_EQ(c.c0, k.c0) << k.x0;
+        EXPECT_EQ(c.c1, k.c1) << k.x1;
+    }
+    const struct {
+        float x;
+        std::int64_t length, frame;
+    } drags[] = {{-50, 250, 0}, {10, 250, 0}, {60, 250, 125}, {109.9f, 250, 249}, {500, 250, 249}, {80, 1, 0},
+                 {80, 0, 0}};
+    for (const auto& k : drags) EXPECT_EQ(scrubFrame(bar, k.x, k.length), k.frame) << k.x << " of " << k.length;
+}
+
+// A sound file in the clip view: its bar flat where the sound is below
+// -48 dB, dim outside the marks and bright inside, and the caption's steps
+// logged as the window narrows.
+TEST(ClipViewDrawingGpu, ScrubBarShowsTheSoundDimOutsideTheMarksAndTheCaptionNarrows) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    NVGcontext* vg = cq::gpu::createVgContext();
+    ASSERT_NE(vg, nullptr);
+    cq::text::installInterfaceFontFiles();
+    dravkit::ui::InterfaceFonts fonts;
+    ASSERT_TRUE(dravkit::ui::loadInterfaceFonts(vg, fonts));
+    movie_test::ScratchFolder folder("clipdraw");
+    const std::string wav = folder.path("tone.wav");
+    // 4 s: two quiet seconds at -60 dB, then two loud ones.
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                           "\"aevalsrc=if(lt(t\\,2)\\,0.001\\,0.9)*sin(2*PI*440*t):s=48000:d=4\" '" +
+                           wav + "'")
+                              .c_str()),
+              0);
+    const SoundDecoders savedDecoders = soundDecoders();
+    const OpenServices savedOpen = openServices();
+    cq::media::installSoundServices();
+    {
+        auto app = std::make_unique<QuorApp>(vg, QuorOptions{}, false);
+        dravkit::ui::Ui ui;
+        dravkit::ui::Input input;
+        app->ui = &ui;
+        app->frame.uiScale = 1;
+        ClipViewState& cv = app->controls.clipView;
+        cv = marked(75, 100, 100);  // the last second marked
+        cv.source = wav;
+        cv.name = "tone.wav";
+        cv.kind = kAudioMedia;
+        cv.hasSound = true;
+        cv.shown = true;
+        cv.playhead = 0;
+
+        int width = 640;
+        constexpr int kHeight = 480;
+        cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(640, kHeight);
+        const auto draw = [&] {
+            app->update();
+            ASSERT_TRUE(cq::gpu::useTarget(window));
+            cq::gpu::beginFrame(640, kHeight, 0.2f, 0.2f, 0.2f);
+            nvgBeginFrame(vg, 640, kHeight, 1);
+            ui.beginPanel(vg, &input, 0);
+            app->drawViewer({0, 0, float(width), float(kHeight)});
+            ui.endPanel();
+            nvgEndFrame(vg);
+            cq::gpu::endFrame();
+            cq::gpu::present();
+        };
+        const std::uint64_t logged = dravkit::logCount();
+        ClipViewDrawing* d = nullptr;
+        for (int i = 0; i < 1000; ++i) {
+            draw();
+            d = app->sequenceViewer->clipDrawing.get();
+            if (d && d->pictureReady && !d->levels.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(d && d->pictureReady && !d->levels.empty());
+        std::vector<std::uint8_t> px(std::size_t(640) * kHeight * 4);
+        ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window), 0, 0, 640, kHeight,
+                                               cq::gpu::ReadRGBA8, px.data(), 640 * 4));
+        const Rect bar = d->scrubBar;
+        // Green, four points above the bar's middle line, at a fraction of the bar.
+        const auto green = [&](float fraction) {
+            const std::size_t x = std::size_t(bar.x + bar.w * fraction), y = std::size_t(bar.y + bar.h / 2 - 4);
+            return int(px[(y * 640 + x) * 4 + 1]);
+        };
+        EXPECT_LT(green(0.25f), 20);  // below -48 dB: flat, the bar's own colour
+        EXPECT_GT(green(0.6f), 60);   // loud, outside the marks: dim
+        EXPECT_LT(green(0.6f), 120);
+        EXPECT_GT(green(0.9f), 200);  // loud, inside: bright
+
+        // Narrower and narrower: each of the caption's steps logged once, in order.
+        for (width = 640; width >= 60; width -= 10) draw();
+        std::vector<std::string> steps;
+        for (const auto& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - logged)))
+            if (e.tag == "clipview" && e.text.rfind("the caption: ", 0) == 0)
+                steps.push_back(e.text.substr(13, e.text.find(" (the timecode") - 13));
+        EXPECT_EQ(steps, (std::vector<std::string>{
+                             "one row", "the marks on a row of their own",
+                             "the marks on a row of their own, without Q's", "In and Out alone on a row of their own",
+                             "the marks left out (the picture too narrow)"}));
+        app->ui = nullptr;
+        cq::gpu::releaseTarget(window);
+    }
+    soundDecoders() = savedDecoders;
+    openServices() = savedOpen;
+    cq::gpu::deleteVgContext(vg);
+}
+
+}  // namespace
+}  // namespace quor
