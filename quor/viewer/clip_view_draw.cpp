@@ -330,6 +330,8 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
                 ui->text(layout.picture.right(), y, layout.caption.text, kSecondary, 11,
                          NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE);
         }
+    }
+    if (vg) {
         nvgBeginPath(vg);
         nvgRect(vg, frame.x - 0.5f, frame.y - 0.5f, frame.w + 1, frame.h + 1);
         nvgStrokeColor(vg, kAccent);

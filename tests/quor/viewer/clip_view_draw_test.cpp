@@ -22,7 +22,12 @@
 #include "quor/library/media_kind.h"
 #include "quor/viewer/clip_view_draw.h"
 #include "quor/viewer/sequence_viewer.h"
+#include "cq/app/media_cache_services.h"
+#include "cq/app/viewer_worker.h"
+#include "quor/compositor/compositor.h"
+#include "quor/library/media_cache.h"
 #include "tests/cq/media/movie_files.h"
+#include "tests/quor/app/app_test_support.h"
 
 namespace quor {
 namespace {
@@ -146,6 +151,112 @@ TEST(ClipViewScrubBar, RangeColumnsAndDragStayInsideTheSource) {
     } drags[] = {{-50, 250, 0}, {10, 250, 0}, {60, 250, 125}, {109.9f, 250, 249}, {500, 250, 249}, {80, 1, 0},
                  {80, 0, 0}};
     for (const auto& k : drags) EXPECT_EQ(scrubFrame(bar, k.x, k.length), k.frame) << k.x << " of " << k.length;
+}
+
+// Dragging the bar headless: the playhead follows the pointer within the
+// source and the frame is flagged for the scrub sound.
+TEST(ClipViewScrubBar, DraggingMovesThePlayheadAndFlagsTheFrame) {
+    apptest::FakeClock clock;
+    auto app = apptest::makeApp(clock);
+    dravkit::ui::Ui ui;
+    dravkit::ui::Input input;
+    ui.input = &input;
+    app->ui = &ui;
+    app->frame.uiScale = 1;
+    ClipViewState& cv = app->controls.clipView;
+    cv = marked(-1, -1, 100);
+    cv.shown = true;
+    const auto draw = [&] { app->drawViewer({0, 0, 800, 500}); };
+    draw();
+    const ClipViewDrawing& d = *app->sequenceViewer->clipDrawing;
+    EXPECT_FALSE(d.scrubbed);
+    const Rect bar = d.scrubBar;
+    ASSERT_GT(bar.w, 0);
+    input.pointerX = input.pressX = bar.x + bar.w / 4;
+    input.pointerY = input.pressY = bar.y + bar.h / 2;
+    input.leftPressed = input.leftDown = true;
+    draw();
+    EXPECT_TRUE(d.scrubbed);
+    EXPECT_EQ(cv.playhead, 25);
+    input.leftPressed = false;
+    input.pointerX = bar.right() + 200;  // past the end: the last frame
+    draw();
+    EXPECT_EQ(cv.playhead, 99);
+    input.leftDown = false;
+    input.leftReleased = true;
+    draw();
+    input.leftReleased = false;
+    input.pointerX = bar.x;
+    draw();
+    EXPECT_FALSE(d.scrubbed);
+    EXPECT_EQ(cv.playhead, 99);  // released: the pointer moves nothing
+    app->ui = nullptr;
+}
+
+// A still in the clip view: drawn into its fitted picture, outlined in the
+// accent colour, the scrub bar under it.
+TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    NVGcontext* vg = cq::gpu::createVgContext();
+    ASSERT_NE(vg, nullptr);
+    movie_test::ScratchFolder folder("clipdrawstill");
+    const std::string still = folder.path("red.png");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=200x200 -frames:v 1 '" + still +
+                           "'")
+                              .c_str()),
+              0);
+    constexpr int kWidth = 400, kHeight = 300;
+    {
+        auto app = std::make_unique<QuorApp>(vg, QuorOptions{}, false);
+        app->mediaCache = std::make_shared<MediaCache>(cq::app::mediaCacheServices(vg), [] {});
+        app->compositor->useMediaCache(app->mediaCache.get());
+        std::shared_ptr<void> worker = cq::app::attachViewerWorker(*app->compositor, vg, {});
+        app->frame.uiScale = 1;
+        ClipViewState& cv = app->controls.clipView;
+        cv = marked(-1, -1, 125);
+        cv.source = still;
+        cv.name = "red.png";
+        cv.kind = kStillMedia;
+        cv.still = cv.hasPicture = cv.shown = true;
+        app->mediaCache->probe(still);
+
+        cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
+        ClipViewDrawing* d = nullptr;
+        for (int i = 0; i < 1000 && !(d && d->pictureReady); ++i) {
+            app->update();
+            ASSERT_TRUE(cq::gpu::useTarget(window));
+            cq::gpu::beginFrame(kWidth, kHeight, 0.2f, 0.2f, 0.2f);
+            nvgBeginFrame(vg, kWidth, kHeight, 1);
+            app->drawViewer({0, 0, float(kWidth), float(kHeight)});
+            nvgEndFrame(vg);
+            cq::gpu::endFrame();
+            cq::gpu::present();
+            d = app->sequenceViewer->clipDrawing.get();
+            if (!(d && d->pictureReady)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(d && d->pictureReady);
+        // The source's own square shape, not the timeline's.
+        EXPECT_FLOAT_EQ(d->picture.w, d->picture.h);
+        EXPECT_EQ(d->pictureWidth, 200);
+        EXPECT_FLOAT_EQ(d->scrubBar.y, d->picture.bottom() + 6);
+        std::vector<std::uint8_t> px(std::size_t(kWidth) * kHeight * 4);
+        ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window), 0, 0, kWidth, kHeight,
+                                               cq::gpu::ReadRGBA8, px.data(), kWidth * 4));
+        const auto at = [&](float x, float y) {
+            const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 4;
+            return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
+        };
+        const Rect p = d->picture;
+        const auto middle = at(p.x + p.w / 2, p.y + p.h * 0.75f);
+        EXPECT_GT(middle[0], 200);
+        EXPECT_LT(middle[1], 40);
+        const auto outline = at(p.x - 1, p.y + p.h / 2);
+        const int accent[3] = {240, 162, 52};
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(outline[std::size_t(c)], accent[c], 40) << "channel " << c;
+        cq::gpu::releaseTarget(window);
+        worker.reset();
+    }
+    cq::gpu::deleteVgContext(vg);
 }
 
 // A sound file in the clip view: its bar flat where the sound is below
