@@ -28,6 +28,7 @@
 #include "quor/library/media_cache.h"
 #include "tests/cq/media/movie_files.h"
 #include "tests/quor/app/app_test_support.h"
+#include "tests/quor/viewer/viewer_window.h"
 
 namespace quor {
 namespace {
@@ -222,30 +223,17 @@ TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
 
         cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
         ClipViewDrawing* d = nullptr;
-        for (int i = 0; i < 1000 && !(d && d->pictureReady); ++i) {
-            app->update();
-            ASSERT_TRUE(cq::gpu::useTarget(window));
-            cq::gpu::beginFrame(kWidth, kHeight, 0.2f, 0.2f, 0.2f);
-            nvgBeginFrame(vg, kWidth, kHeight, 1);
-            app->drawViewer({0, 0, float(kWidth), float(kHeight)});
-            nvgEndFrame(vg);
-            cq::gpu::endFrame();
-            cq::gpu::present();
+        ASSERT_TRUE(viewertest::drawUntil(*app, vg, window, kWidth, kHeight, [&] {
             d = app->sequenceViewer->clipDrawing.get();
-            if (!(d && d->pictureReady)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(d && d->pictureReady);
+            return d && d->pictureReady;
+        }));
         // The source's own square shape, not the timeline's.
         EXPECT_FLOAT_EQ(d->picture.w, d->picture.h);
         EXPECT_EQ(d->pictureWidth, 200);
         EXPECT_FLOAT_EQ(d->scrubBar.y, d->picture.bottom() + 6);
-        std::vector<std::uint8_t> px(std::size_t(kWidth) * kHeight * 4);
-        ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window), 0, 0, kWidth, kHeight,
-                                               cq::gpu::ReadRGBA8, px.data(), kWidth * 4));
-        const auto at = [&](float x, float y) {
-            const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 4;
-            return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
-        };
+        viewertest::Pixels px;
+        ASSERT_TRUE(viewertest::readWindow(window, kWidth, kHeight, px));
+        const auto at = [&](float x, float y) { return px.at(x, y); };
         const Rect p = d->picture;
         const auto middle = at(p.x + p.w / 2, p.y + p.h * 0.75f);
         EXPECT_GT(middle[0], 200);
@@ -295,38 +283,24 @@ TEST(ClipViewDrawingGpu, ScrubBarShowsTheSoundDimOutsideTheMarksAndTheCaptionNar
         cv.shown = true;
         cv.playhead = 0;
 
-        int width = 640;
         constexpr int kHeight = 480;
         cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(640, kHeight);
-        const auto draw = [&] {
-            app->update();
-            ASSERT_TRUE(cq::gpu::useTarget(window));
-            cq::gpu::beginFrame(640, kHeight, 0.2f, 0.2f, 0.2f);
-            nvgBeginFrame(vg, 640, kHeight, 1);
-            ui.beginPanel(vg, &input, 0);
-            app->drawViewer({0, 0, float(width), float(kHeight)});
-            ui.endPanel();
-            nvgEndFrame(vg);
-            cq::gpu::endFrame();
-            cq::gpu::present();
-        };
         const std::uint64_t logged = dravkit::logCount();
         ClipViewDrawing* d = nullptr;
-        for (int i = 0; i < 1000; ++i) {
-            draw();
-            d = app->sequenceViewer->clipDrawing.get();
-            if (d && d->pictureReady && !d->levels.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(d && d->pictureReady && !d->levels.empty());
-        std::vector<std::uint8_t> px(std::size_t(640) * kHeight * 4);
-        ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window), 0, 0, 640, kHeight,
-                                               cq::gpu::ReadRGBA8, px.data(), 640 * 4));
+        ASSERT_TRUE(viewertest::drawUntil(
+            *app, vg, window, 640, kHeight,
+            [&] {
+                d = app->sequenceViewer->clipDrawing.get();
+                return d && d->pictureReady && !d->levels.empty();
+            },
+            &ui, &input));
+        viewertest::Pixels px;
+        ASSERT_TRUE(viewertest::readWindow(window, 640, kHeight, px));
         const Rect bar = d->scrubBar;
         // Green, four points above the bar's middle line, at a fraction of the bar.
         const auto green = [&](float fraction) {
-            const std::size_t x = std::size_t(bar.x + bar.w * fraction), y = std::size_t(bar.y + bar.h / 2 - 4);
-            return int(px[(y * 640 + x) * 4 + 1]);
+            const float x = bar.x + bar.w * fraction, y = bar.y + bar.h / 2 - 4;
+            return px.at(x, y)[1];
         };
         EXPECT_LT(green(0.25f), 20);  // below -48 dB: flat, the bar's own colour
         EXPECT_GT(green(0.6f), 60);   // loud, outside the marks: dim
@@ -334,7 +308,8 @@ TEST(ClipViewDrawingGpu, ScrubBarShowsTheSoundDimOutsideTheMarksAndTheCaptionNar
         EXPECT_GT(green(0.9f), 200);  // loud, inside: bright
 
         // Narrower and narrower: each of the caption's steps logged once, in order.
-        for (width = 640; width >= 60; width -= 10) draw();
+        for (float width = 640; width >= 60; width -= 10)
+            ASSERT_TRUE(viewertest::drawViewerFrame(*app, vg, window, 640, kHeight, width, &ui, &input));
         std::vector<std::string> steps;
         for (const auto& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - logged)))
             if (e.tag == "clipview" && e.text.rfind("the caption: ", 0) == 0)

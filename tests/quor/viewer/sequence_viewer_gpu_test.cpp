@@ -18,6 +18,7 @@
 #include "quor/library/media_cache.h"
 #include "quor/viewer/sequence_viewer.h"
 #include "tests/cq/media/movie_files.h"
+#include "tests/quor/viewer/viewer_window.h"
 
 namespace quor {
 namespace {
@@ -63,28 +64,12 @@ TEST(SequenceViewerGpu, TwoLayersBlendAtHalfOpacityInsideTheFrameLine) {
         app->frame.uiScale = 1;
 
         cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
-        ASSERT_TRUE(cq::gpu::useTarget(window));
-        bool shown = false;
-        for (int i = 0; i < 1000 && !shown; ++i) {
-            app->update();
-            ASSERT_TRUE(cq::gpu::useTarget(window));
-            cq::gpu::beginFrame(kWidth, kHeight, 0.2f, 0.2f, 0.2f);
-            nvgBeginFrame(vg, kWidth, kHeight, 1);
-            app->drawViewer({0, 0, float(kWidth), float(kHeight)});
-            nvgEndFrame(vg);
-            cq::gpu::endFrame();
-            cq::gpu::present();
-            shown = app->sequenceViewer->newPicture;
-            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(shown) << app->sequenceViewer->description;
-        std::vector<std::uint8_t> px(std::size_t(kWidth) * kHeight * 4);
-        ASSERT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window), 0, 0, kWidth, kHeight,
-                                               cq::gpu::ReadRGBA8, px.data(), kWidth * 4));
-        const auto at = [&](float x, float y) {
-            const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 4;
-            return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
-        };
+        ASSERT_TRUE(viewertest::drawUntil(*app, vg, window, kWidth, kHeight,
+                                          [&] { return app->sequenceViewer->newPicture; }))
+            << app->sequenceViewer->description;
+        viewertest::Pixels px;
+        ASSERT_TRUE(viewertest::readWindow(window, kWidth, kHeight, px));
+        const auto at = [&](float x, float y) { return px.at(x, y); };
         const dravkit::ui::Rect v = app->sequenceViewer->visible;
         // Inside: half blue over red, however the blend's space rounds.
         const auto middle = at(v.x + v.w / 2, v.y + v.h / 2);
