@@ -340,6 +340,7 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
     }
     drawViewerChrome(app, v, bar, false);
     viewerHand(app, v, kClipViewer);
+    logViewerFrameMade(app, v, kClipViewer);
 }
 
 }  // namespace quor

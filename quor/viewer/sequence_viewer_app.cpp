@@ -118,6 +118,14 @@ void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimP
 
 }  // namespace
 
+void logViewerFrameMade(QuorApp& app, SequenceViewer& v, int viewer) {
+    if (v.deferredLogAt < 0 || v.framesDrawn < v.deferredLogAt) return;
+    v.deferredLogAt = -1;
+    const std::string& made = app.compositor->viewText;
+    dravkit::logMessage("viewer", "%s at %s: %s; %s", viewerName(viewer), zoomShownText(v.zoom[viewer].zoom).c_str(),
+                        made.empty() ? "the whole frame made" : made.c_str(), app.memoryReport().c_str());
+}
+
 bool documentUntouched(const Document& d) { return d.filePath.empty() && d.sourcePath.empty() && d.generation == 0; }
 
 void QuorApp::connectSequenceViewer() {
@@ -301,12 +309,7 @@ void QuorApp::drawViewer(const Rect& r) {
 
     drawViewerChrome(*this, v, bar, fresh);
     viewerHand(*this, v, kSequenceViewer);
-    if (v.deferredLogAt >= 0 && v.framesDrawn >= v.deferredLogAt) {
-        v.deferredLogAt = -1;
-        dravkit::logMessage("viewer", "%s at %s: %s; %s", viewerName(kSequenceViewer),
-                            zoomShownText(v.zoom[kSequenceViewer].zoom).c_str(),
-                            c.viewText.empty() ? "the whole frame made" : c.viewText.c_str(), memoryReport().c_str());
-    }
+    logViewerFrameMade(*this, v, kSequenceViewer);
     drawCaptionRow(*this, v, playing, fresh);
 }
 

@@ -27,6 +27,8 @@ void openViewerScopesMenu(QuorApp& app, SequenceViewer& v, float x, float y, boo
 // button as the window's own popup; false while the viewer is not drawn.
 bool openViewerMenuAtItsButton(QuorApp& app, bool zoomMenu);
 void viewerHand(QuorApp& app, SequenceViewer& v, int viewer);
+// The viewer's line some frames after a zoom: what it shows and what it holds.
+void logViewerFrameMade(QuorApp& app, SequenceViewer& v, int viewer);
 // A text badge at (x, y) over a viewer's picture, and its width.
 void viewerBadge(dravkit::ui::Ui& ui, NVGcontext* vg, float x, float y, const std::string& text, NVGcolor colour);
 float viewerBadgeWidth(dravkit::ui::Ui& ui, const std::string& text);

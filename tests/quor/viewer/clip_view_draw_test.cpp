@@ -191,6 +191,16 @@ TEST(ClipViewScrubBar, DraggingMovesThePlayheadAndFlagsTheFrame) {
     draw();
     EXPECT_FALSE(d.scrubbed);
     EXPECT_EQ(cv.playhead, 99);  // released: the pointer moves nothing
+
+    // The line some frames after a zoom names the clip view while it is shown.
+    SequenceViewer& v = *app->sequenceViewer;
+    v.deferredLogAt = v.framesDrawn + 2;
+    apptest::LogTap tap("viewer");
+    draw();
+    EXPECT_TRUE(tap.lines().empty());
+    draw();
+    ASSERT_EQ(tap.lines().size(), 1u);
+    EXPECT_EQ(tap.lines()[0].rfind("the clip view at Fit: the whole frame made; ", 0), 0u) << tap.lines()[0];
     app->ui = nullptr;
 }
 
