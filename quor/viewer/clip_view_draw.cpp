@@ -246,6 +246,10 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
         }
     }
 
+    // The window settles on the viewer's picture, whichever view it shows.
+    v.newPicture = d.pictureReady;
+    if (d.pictureReady) ++v.picturesMade;
+
     if (vg && ui) {
         ui->setFont("sans");
         const std::string label = "CLIP · " + cv.name;

@@ -170,6 +170,8 @@ TEST(ClipViewScrubBar, DraggingMovesThePlayheadAndFlagsTheFrame) {
     const auto draw = [&] { app->drawViewer({0, 0, 800, 500}); };
     draw();
     const ClipViewDrawing& d = *app->sequenceViewer->clipDrawing;
+    EXPECT_FALSE(d.pictureReady);  // no sound decoded: nothing to settle on yet
+    EXPECT_FALSE(app->sequenceViewer->newPicture);
     EXPECT_FALSE(d.scrubbed);
     const Rect bar = d.scrubBar;
     ASSERT_GT(bar.w, 0);
@@ -237,6 +239,7 @@ TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
             d = app->sequenceViewer->clipDrawing.get();
             return d && d->pictureReady;
         }));
+        EXPECT_TRUE(app->sequenceViewer->newPicture);  // the window may settle on it
         // The source's own square shape, not the timeline's.
         EXPECT_FLOAT_EQ(d->picture.w, d->picture.h);
         EXPECT_EQ(d->pictureWidth, 200);
