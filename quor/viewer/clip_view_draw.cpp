@@ -312,7 +312,8 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
     d.scrubbed = false;
     if (ui && ui->input) {
         const dravkit::ui::Ui::Interaction it = ui->interact(dravkit::ui::widgetId("source.scrub"), scrub, true);
-        if (it.pressed && playing) app.clipViewer->stopClipView("the scrub bar");
+        // A pending play is stopped too, so that it cannot start from the old position.
+        if (it.pressed && app.clipViewer && app.clipViewer->busy()) app.clipViewer->stopClipView("the scrub bar");
         if (it.active) {
             d.scrubbed = true;
             cv.playhead = scrubFrame(scrub, ui->input->pointerX, length);

@@ -20,6 +20,7 @@
 #include "quor/app/quor_app.h"
 #include "quor/audio/audio_cache.h"
 #include "quor/library/media_kind.h"
+#include "quor/viewer/clip_view.h"
 #include "quor/viewer/clip_view_draw.h"
 #include "quor/viewer/sequence_viewer.h"
 #include "cq/app/media_cache_services.h"
@@ -154,9 +155,10 @@ TEST(ClipViewScrubBar, RangeColumnsAndDragStayInsideTheSource) {
     for (const auto& k : drags) EXPECT_EQ(scrubFrame(bar, k.x, k.length), k.frame) << k.x << " of " << k.length;
 }
 
-// Dragging the bar headless: the playhead follows the pointer within the
-// source and the frame is flagged for the scrub sound.
-TEST(ClipViewScrubBar, DraggingMovesThePlayheadAndFlagsTheFrame) {
+// Dragging the bar headless: a press stops the clip view's play, the
+// playhead follows the pointer within the source and the frame is flagged
+// for the scrub sound.
+TEST(ClipViewScrubBar, APressStopsThePlayAndDraggingMovesThePlayhead) {
     apptest::FakeClock clock;
     auto app = apptest::makeApp(clock);
     dravkit::ui::Ui ui;
@@ -178,7 +180,10 @@ TEST(ClipViewScrubBar, DraggingMovesThePlayheadAndFlagsTheFrame) {
     input.pointerX = input.pressX = bar.x + bar.w / 4;
     input.pointerY = input.pressY = bar.y + bar.h / 2;
     input.leftPressed = input.leftDown = true;
+    app->views.play(1, "space");
+    ASSERT_TRUE(app->clipViewer->busy());
     draw();
+    EXPECT_FALSE(app->clipViewer->busy());  // the press stops the play first
     EXPECT_TRUE(d.scrubbed);
     EXPECT_EQ(cv.playhead, 25);
     input.leftPressed = false;
