@@ -136,6 +136,13 @@ void ClipView::rebuildClipSequence(const ClipViewProbe& probe) {
     clipSequence_ = std::move(s);
 }
 
+const ds::Sequence& ClipView::clipSequenceInTimelineColour() {
+    clipSequence_.workingSpace = sequence_.workingSpace;
+    clipSequence_.outputSpace = sequence_.outputSpace;
+    clipSequence_.toneMap = sequence_.toneMap;
+    return clipSequence_;
+}
+
 void ClipView::backToSequence(const std::string& how) {
     if (!cv_.shown) return;
     stopClipView("the sequence view");

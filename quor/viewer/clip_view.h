@@ -103,6 +103,8 @@ public:
 
     ClipViewState& state() { return cv_; }
     const dravkit::sequence::Sequence& clipSequence() const { return clipSequence_; }
+    // The one-clip sequence in the open timeline's colour settings, as it plays.
+    const dravkit::sequence::Sequence& clipSequenceInTimelineColour();
     double fps() const;
 
     // Opening (clip_view.cpp).

@@ -202,7 +202,7 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
         if (vg && !c.gpu()) c.useGpu(vg);
         if (part) c.viewRect = {view.x, view.y, view.w, view.h};
         if (playing) {
-            const dravkit::sequence::Sequence& one = app.clipViewer->clipSequence();
+            const dravkit::sequence::Sequence& one = app.clipViewer->clipSequenceInTimelineColour();
             const std::string folder = mediaFolderOf(app.document);
             c.previewQuality = previewScale(v.quality, true);
             c.syncEngine(one, folder, app.cadrellItems, double(cv.playhead) / fps, true,

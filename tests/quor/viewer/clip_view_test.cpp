@@ -180,6 +180,15 @@ TEST(ClipViewOpen, TheClipSequenceHoldsThePictureOnly) {
     EXPECT_EQ(s.tracks[0].items[0].duration, 100);
     EXPECT_EQ(s.width, 1280);
     EXPECT_TRUE(f.messages.empty());  // quiet opens show nothing
+
+    // It plays in the timeline's colour settings as they are now, not as they were at the open.
+    f.sequence.workingSpace = "linear";
+    f.sequence.outputSpace = "hdr";
+    f.sequence.toneMap = "sdr";
+    const ds::Sequence& played = f.view->clipSequenceInTimelineColour();
+    EXPECT_EQ(played.workingSpace, "linear");
+    EXPECT_EQ(played.outputSpace, "hdr");
+    EXPECT_EQ(played.toneMap, "sdr");
 }
 
 TEST(ClipViewOpen, AFailedOpenChangesNothing) {
