@@ -159,6 +159,9 @@ public:
     // The long side a layer's picture is decoded at when shown in a
     // boxWidth x boxHeight box.
     static int decodeLongSide(const Layer& layer, int boxWidth, int boxHeight);
+    // The box a layer's picture is shown in: the written frame, or its
+    // nest's rectangle on it.
+    static void decodeBox(const Layer& layer, const Settings& settings, int& boxWidth, int& boxHeight);
     // The preview's size for a width x height movie in a maxWidth x maxHeight box.
     static void previewSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
     // The hash of a frame's rows: the first rowBytes / 8 little-endian words of each.

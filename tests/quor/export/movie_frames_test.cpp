@@ -57,6 +57,18 @@ protected:
         return l;
     }
 
+    // An opaque colour layer filling the frame.
+    static Layer colourLayer(float r, float g, float b) {
+        Layer l;
+        l.label = "colour";
+        l.solid = true;
+        l.solidColour[0] = r;
+        l.solidColour[1] = g;
+        l.solidColour[2] = b;
+        l.solidColour[3] = 1.0f;
+        return l;
+    }
+
     static Exporter::Settings movie(const std::string& path, std::int64_t frames, int codec = 4) {
         Exporter::Settings s;
         s.path = path;
@@ -240,6 +252,36 @@ TEST_F(ExportFrames, BadInputFailsWithItsReasonAndLeavesNoFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"broken.mp4", "source.mp4"}));
 }
 
+TEST_F(ExportFrames, TheMemoryLineBreaksTheGpusShareDownByTarget) {
+    const Layer colour = colourLayer(0, 0, 0);
+    Exporter::Settings s = movie(dir_ / "large.mp4", 2);
+    s.width = 1920;
+    s.height = 1080;
+    // A linear composite: a working target and the frame's conversion out of it.
+    s.convert = true;
+    LogLines log;
+    Exporter job(vg_, s, std::vector<std::vector<Layer>>(2, {colour}), nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    std::string line;
+    {
+        std::lock_guard<std::mutex> hold(log.mutex);
+        for (const auto& l : log.lines)
+            if (l.rfind("movie: memory: frame 2 composited: ", 0) == 0) line = l;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m,
+                                  std::regex("its composites ([0-9]+) MB \\(working ([0-9]+), a track's ([0-9]+), "
+                                             "the master's ([0-9]+), nests' ([0-9]+)\\), the conversions ([0-9]+) "
+                                             "MB \\(the frame's ([0-9]+), a track's grade ([0-9]+), the pictures' "
+                                             "([0-9]+)\\)")))
+        << line;
+    const auto mb = [&](int k) { return std::stoi(m[k]); };
+    // The 1080p working composite, the rest unused by a single colour layer.
+    EXPECT_GE(mb(2), 7);
+    EXPECT_NEAR(mb(1), mb(2) + mb(3) + mb(4) + mb(5), 2);
+    EXPECT_NEAR(mb(6), mb(7) + mb(8) + mb(9), 2);
+}
+
 TEST_F(ExportFrames, AReverseClipReopensItsReaderForEachEarlierFrame) {
     const std::string source = clip("source.mp4", 0.4);
     std::vector<std::vector<Layer>> frames;
@@ -269,6 +311,10 @@ TEST_F(ExportFrames, ARetimedClipLogsItsFirst96Frames) {
     ASSERT_EQ(run(job), 1) << job.message();
     EXPECT_EQ(log.count("): V1 clip (clip), 50%, media "), 96);
     EXPECT_EQ(log.count("movie: frame 95 (sequence frame 95): V1 clip (clip), 50%, media 1.900 s"), 1);
+    // Each file frame shown twice, none skipped or shown backwards.
+    EXPECT_EQ(log.count("movie: retimed clips' frames: " + source + "#0 (clip): 97 frames, 49 of the file's (0-48), "
+                        "the longest run of one 2, 0 back, steps 0 x48, 1 x48: "),
+              1);
 }
 
 TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
@@ -285,9 +331,7 @@ TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
 }
 
 TEST_F(ExportFrames, TransparentProResKeepsAlphaZeroWhereNothingCovers) {
-    Layer colour;
-    colour.label = "colour";
-    colour.solid = true;
+    const Layer colour = colourLayer(0, 0, 0);
     Exporter::Settings s = movie(dir_ / "alpha.mov", 2, 5);
     s.transparent = true;
     // The first frame holds nothing, the second an opaque colour layer.
@@ -329,13 +373,7 @@ TEST_F(ExportFrames, SubtitlesAreBurntInAlsoThroughTheColourPassForPq) {
 }
 
 TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
-    Layer colour;
-    colour.label = "colour";
-    colour.solid = true;
-    colour.solidColour[0] = 1.0f;
-    colour.solidColour[1] = 0.5f;
-    colour.solidColour[2] = 0.0f;
-    colour.solidColour[3] = 1.0f;
+    const Layer colour = colourLayer(1.0f, 0.5f, 0.0f);
     const struct {
         int format;
         const char* name;
@@ -375,6 +413,41 @@ TEST(ExportSizes, DecodeLongSideFollowsTheShownSize) {
         l.scale = c.scale;
         l.cover = false;
         EXPECT_EQ(Exporter::decodeLongSide(l, c.boxWidth, c.boxHeight), c.longSide);
+    }
+}
+
+TEST(ExportSizes, ANestedPictureIsDecodedForItsNestsBox) {
+    const struct {
+        int nestWidth, nestHeight, fitMode, canvasWidth;
+        double nestScale;
+        int boxWidth, boxHeight, longSide;
+    } cases[] = {
+        {0, 0, -1, 0, 1, 1920, 1080, 1920},       // no nest: the frame
+        {480, 270, 0, 0, 1, 480, 270, 480},       // fitted up to the frame, yet no larger than itself
+        {1920, 1080, 0, 0, 0.1, 192, 108, 256},   // shown small
+        {960, 540, 3, 3840, 1, 480, 270, 480},    // its native size on a canvas twice the frame
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nestWidth) + "x" + std::to_string(c.nestHeight));
+        Layer l;
+        l.width = 1920;
+        l.height = 1080;
+        l.cover = false;
+        if (c.fitMode >= 0) {
+            auto nest = std::make_shared<NestLook>();
+            nest->width = c.nestWidth;
+            nest->height = c.nestHeight;
+            nest->fitMode = c.fitMode;
+            nest->scale = c.nestScale;
+            l.nest = nest;
+        }
+        Exporter::Settings s;
+        s.canvasWidth = c.canvasWidth;
+        int w = 0, h = 0;
+        Exporter::decodeBox(l, s, w, h);
+        EXPECT_EQ(w, c.boxWidth);
+        EXPECT_EQ(h, c.boxHeight);
+        EXPECT_EQ(Exporter::decodeLongSide(l, w, h), c.longSide);
     }
 }
 
