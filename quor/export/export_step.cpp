@@ -56,16 +56,29 @@ void Exporter::step(double budgetMs) {
 
 void Exporter::stepMovie(double budgetMs) {
     const double entry = nowMs();
-    cq::media::MovieWriter* w = writer_;
-    while (w && nowMs() - entry < budgetMs && !cancelled_) {
+    while (nowMs() - entry < budgetMs && !cancelled_) {
+        cq::media::MovieWriter* w = nullptr;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (decodedFrames_.empty()) return;
+            w = writer_;
+            if (!w || decodedFrames_.empty()) return;
+            drawingLent_ = true;
         }
+        // Whatever way this pass ends, the writer thread may finish the writer after it.
+        const auto doneWithLent = [this] {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                drawingLent_ = false;
+            }
+            wake_.notify_all();
+        };
         void* pixels = nullptr;
         std::int64_t rowBytes = 0;
         const std::uint32_t token = cq::media::lendFrame(w, &pixels, &rowBytes);
-        if (token == 0) return;  // the writer has not yet taken the earlier frames
+        if (token == 0) {  // the writer has not yet taken the earlier frames
+            doneWithLent();
+            return;
+        }
         Input input;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -88,6 +101,7 @@ void Exporter::stepMovie(double budgetMs) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             compositedFrames_.push_back(Composited{input.frame, token});
+            drawingLent_ = false;
         }
         wake_.notify_all();
     }

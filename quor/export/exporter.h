@@ -223,6 +223,9 @@ private:
     int state_ = 0;
     std::string message_;
     bool decodeDone_ = false;
+    // The UI thread is drawing into a frame the writer lent: the writer
+    // thread finishes the writer (and frees its frames) only once it is back.
+    bool drawingLent_ = false;
 
     std::atomic<bool> cancelled_{false};
     double compositeMs_ = 0, readBackMs_ = 0, motionRenderMs_ = 0, motionDrawMs_ = 0;

@@ -3,12 +3,15 @@
 // buffers and checked through ffprobe and ffmpeg.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 
 #include "cq/gpu/gpu.h"
+#include "cq/image/still_reader.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/vg_context.h"
 #include "quor/app/clock.h"
@@ -252,6 +255,78 @@ TEST_F(ExportFrames, BadInputFailsWithItsReasonAndLeavesNoFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"broken.mp4", "source.mp4"}));
 }
 
+TEST_F(ExportFrames, AnOfflineClipExportsAsItsPlaceholder) {
+    // The compositor's placeholder for missing media: a dark red colour layer naming the file.
+    Layer offline = clipLayer(dir_ / "gone.mp4", 0, 0.4);
+    offline.solid = offline.placeholder = true;
+    offline.solidColour[0] = 92.0f / 255;
+    offline.solidColour[1] = 22.0f / 255;
+    offline.solidColour[2] = 27.0f / 255;
+    const std::string out = dir_ / "offline.mp4";
+    Exporter job(vg_, movie(out, 3), std::vector<std::vector<Layer>>(3, {offline}), nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    const std::string rgb = commandOutput("ffmpeg -v error -i '" + out +
+                                          "' -frames:v 1 -vf format=rgb24,crop=1:1:80:45 -f rawvideo -");
+    ASSERT_EQ(rgb.size(), 3u);
+    EXPECT_NEAR(std::uint8_t(rgb[0]), 92, 8);
+    EXPECT_NEAR(std::uint8_t(rgb[1]), 22, 8);
+    EXPECT_NEAR(std::uint8_t(rgb[2]), 27, 8);
+}
+
+TEST_F(ExportFrames, AFullDiskFailsWithTheWritersReasonAndLeavesNoFile) {
+    // A file size limit stands in for a full disk; it binds the whole process,
+    // so each export runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int codec;
+        const char* name;
+        const char* reason;
+    } cases[] = {{0, "full.mov", "full\\.mov \\(disco pieno\\?\\)"}, {4, "full.mp4", "\\(File too large "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exportUnderLimit = [&] {
+            const std::string source = clip("source.mp4", 2.0);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int state = 0;
+            std::string message;
+            {
+                Exporter job(vg_, movie(dir_ / c.name, 50, c.codec), clipFrames(source, 50, 2.0), nullptr);
+                state = run(job);
+                message = job.message();
+            }
+            const std::vector<std::string> left = dir_.names();
+            std::fprintf(stderr, "state %d, %zu file(s) left: %s\n", state, left.size(), message.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_.path, ignored);
+            std::_Exit(state == 2 && left == std::vector<std::string>{"source.mp4"} ? 0 : 1);
+        };
+        EXPECT_EXIT(exportUnderLimit(), ::testing::ExitedWithCode(0),
+                    std::string("state 2, 1 file\\(s\\) left: .*") + c.reason);
+    }
+}
+
+TEST_F(ExportFrames, AFolderThatTakesNoFilesFailsAtOnceWithTheWritersReason) {
+    // The tests run as root, who may write in any ordinary folder but never create files in /proc.
+    const std::string folder = "/proc/cq-export-" + std::to_string(getpid());
+    const Layer colour = colourLayer(0, 0, 0);
+    const struct {
+        int codec, stillFormat;
+        const char* name;
+        const char* prefix;
+    } cases[] = {{0, 0, "out.mov", ""}, {4, 0, "out.mp4", ""}, {4, 1, "out.png", "the picture not written: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Settings s = movie(folder + "/" + c.name, 2, c.codec);
+        s.stillFormat = c.stillFormat;
+        Exporter job(vg_, s, std::vector<std::vector<Layer>>(2, {colour}), nullptr);
+        EXPECT_EQ(run(job), 2);
+        EXPECT_EQ(job.message().rfind(c.prefix, 0), 0u) << job.message();
+        EXPECT_GT(job.message().size(), std::strlen(c.prefix)) << job.message();
+    }
+}
+
 TEST_F(ExportFrames, TheMemoryLineBreaksTheGpusShareDownByTarget) {
     const Layer colour = colourLayer(0, 0, 0);
     Exporter::Settings s = movie(dir_ / "large.mp4", 2);
@@ -394,6 +469,36 @@ TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
         EXPECT_NEAR(sample(1), 32768, 300);
         EXPECT_NEAR(sample(2), 0, 64);
     }
+}
+
+TEST_F(ExportFrames, ATenBitHeifStillEqualsThe16BitCompositeWithinItsRounding) {
+    const Layer colour = colourLayer(0.8f, 0.3f, 0.1f);
+    // Each still read back as RGBA samples on a 16-bit scale (the reader gives 8 bits for a 10-bit SDR still).
+    std::vector<int> samples[2];
+    const struct {
+        int format;
+        const char* name;
+    } cases[] = {{1, "still.png"}, {3, "still.heic"}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].name);
+        Exporter::Settings s = movie(dir_ / cases[k].name, 1);
+        s.stillFormat = cases[k].format;
+        Exporter job(vg_, s, {{colour}}, nullptr);
+        ASSERT_EQ(run(job), 1) << job.message();
+        std::string error;
+        dravkit::ui::Picture read;
+        ASSERT_TRUE(dravkit::ui::readStillDeep(dir_ / cases[k].name, 4096, true, true, read, nullptr, error)) << error;
+        ASSERT_EQ(read.width, 160);
+        ASSERT_EQ(read.height, 90);
+        const std::uint8_t* p = read.pixels.data();
+        for (std::size_t i = 0; i < std::size_t(read.width) * read.height * 4; ++i)
+            samples[k].push_back(read.sixteenBit ? int(p[2 * i]) | int(p[2 * i + 1]) << 8 : int(p[i]) * 257);
+    }
+    ASSERT_EQ(samples[0].size(), samples[1].size());
+    int worst = 0;
+    for (std::size_t i = 0; i < samples[0].size(); ++i) worst = std::max(worst, std::abs(samples[0][i] - samples[1][i]));
+    // Ten bits' rounding, and the 8-bit read of it.
+    EXPECT_LE(worst, 64 + 257) << worst;
 }
 
 TEST(ExportSizes, DecodeLongSideFollowsTheShownSize) {
