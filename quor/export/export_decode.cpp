@@ -15,6 +15,7 @@
 #include "dravkit/log.h"
 #include "dravkit/sys/shims.h"
 #include "quor/compositor/pass_runner.h"
+#include "quor/compositor/played_frames.h"
 #include "quor/export/exporter.h"
 
 namespace quor {
@@ -58,6 +59,7 @@ struct ReaderEntry {
 // Colour layers, placeholders and Motion Graphics are drawn without a decoded picture.
 bool takesPicture(const Layer& l) { return !l.solid && !l.placeholder && !l.motion && !l.mediaPath.empty(); }
 bool needsReader(const Layer& l) { return takesPicture(l) && !l.still; }
+bool retimed(const Layer& l) { return !l.speedText.empty() && l.speed != 1; }
 
 }  // namespace
 
@@ -74,6 +76,17 @@ int Exporter::decodeLongSide(const Layer& layer, int boxWidth, int boxHeight) {
     return std::max(boxWidth, boxHeight);
 }
 
+void Exporter::decodeBox(const Layer& layer, const Settings& settings, int& boxWidth, int& boxHeight) {
+    boxWidth = settings.width;
+    boxHeight = settings.height;
+    if (!layer.nest) return;
+    // A nested picture is shown no larger than its nest's own size.
+    const float across = float(settings.canvasWidth > 0 ? settings.canvasWidth : settings.width);
+    const FrameRect rect = layer.nest->frameRect(FrameRect{0, 0, float(settings.width), float(settings.height)}, across);
+    boxWidth = std::max(1, int(std::lround(std::min(double(rect.w), double(layer.nest->width)))));
+    boxHeight = std::max(1, int(std::lround(std::min(double(rect.h), double(layer.nest->height)))));
+}
+
 void Exporter::work() {
     const Settings& s = settings_;
     std::shared_ptr<Recycler> recycler = recycler_;
@@ -81,6 +94,7 @@ void Exporter::work() {
     const double frameDur = s.rateNum > 0 ? double(s.rateDen) / double(s.rateNum) : 0.04;
     std::map<std::string, Picture> stills;
     std::map<std::string, ReaderEntry> readers;
+    PlayedFramesMap retimeLog;
     int readersOpened = 0, frameLines = 0;
 
     for (std::int64_t i = 0; i < s.frameCount; ++i) {
@@ -95,7 +109,7 @@ void Exporter::work() {
         static const std::vector<Layer> kNone;
         const std::vector<Layer>& layers = std::size_t(i) < frames_.size() ? frames_[std::size_t(i)] : kNone;
         for (const Layer& l : layers)
-            if (!l.speedText.empty() && l.speed != 1 && frameLines < kMostFrameLines) {
+            if (retimed(l) && frameLines < kMostFrameLines) {
                 ++frameLines;
                 dravkit::logMessage("movie", "frame %lld (sequence frame %lld): %s (%s), %s, media %.3f s",
                                     (long long)i, (long long)s.sequenceFrame(i), l.label.c_str(),
@@ -124,7 +138,9 @@ void Exporter::work() {
         for (std::size_t k = 0; k < layers.size() && !failed; ++k) {
             const Layer& l = layers[k];
             if (!takesPicture(l)) continue;
-            const int longSide = decodeLongSide(l, s.width, s.height);
+            int boxWidth = 0, boxHeight = 0;
+            decodeBox(l, s, boxWidth, boxHeight);
+            const int longSide = decodeLongSide(l, boxWidth, boxHeight);
             const bool ownColour = ownColourOf(l);
             if (l.still) {
                 auto found = stills.find(l.mediaPath);
@@ -207,6 +223,7 @@ void Exporter::work() {
                 e.picture = std::move(p);
             }
             input.pictures[k] = e.picture;
+            if (retimed(l)) recordPlayedFrame(retimeLog, l.key, l.mediaName, l.mediaTime, e.pictureTime, mediaFrameDur);
         }
         if (failed) break;
 
@@ -218,6 +235,8 @@ void Exporter::work() {
         if (cancelled_) break;
         decodedFrames_.push_back(std::move(input));
     }
+    if (!retimeLog.empty())
+        dravkit::logMessage("movie", "retimed clips' frames: %s", playedFramesText(retimeLog).c_str());
     {
         std::lock_guard<std::mutex> hold(lock_);
         decodeDone_ = true;

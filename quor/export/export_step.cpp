@@ -56,16 +56,29 @@ void Exporter::step(double budgetMs) {
 
 void Exporter::stepMovie(double budgetMs) {
     const double entry = nowMs();
-    cq::media::MovieWriter* w = writer_;
-    while (w && nowMs() - entry < budgetMs && !cancelled_) {
+    while (nowMs() - entry < budgetMs && !cancelled_) {
+        cq::media::MovieWriter* w = nullptr;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (decodedFrames_.empty()) return;
+            w = writer_;
+            if (!w || decodedFrames_.empty()) return;
+            drawingLent_ = true;
         }
+        // Whatever way this pass ends, the writer thread may finish the writer after it.
+        const auto doneWithLent = [this] {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                drawingLent_ = false;
+            }
+            wake_.notify_all();
+        };
         void* pixels = nullptr;
         std::int64_t rowBytes = 0;
         const std::uint32_t token = cq::media::lendFrame(w, &pixels, &rowBytes);
-        if (token == 0) return;  // the writer has not yet taken the earlier frames
+        if (token == 0) {  // the writer has not yet taken the earlier frames
+            doneWithLent();
+            return;
+        }
         Input input;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -88,6 +101,7 @@ void Exporter::stepMovie(double budgetMs) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             compositedFrames_.push_back(Composited{input.frame, token});
+            drawingLent_ = false;
         }
         wake_.notify_all();
     }
@@ -144,15 +158,25 @@ std::string Exporter::memoryReport() const {
     const double mb = 1048576.0;
     const double W = settings_.width, H = settings_.height;
     const double frame = gpu_ && gpu_->frameBuffer ? (W * H * (deepFrames_ || still_ ? 8 : 4) + W * H) / mb : 0;
-    double composites = 0, conversions = 0, grades = 0, textures = 0;
+    double working = 0, track = 0, master = 0, nests = 0;
+    double frameConversion = 0, trackConversion = 0, pictureConversions = 0, grades = 0, textures = 0;
     int pictures = 0;
     if (gpu_) {
-        composites = double(gpu_->targets.gpuBytes()) / mb;
-        for (const auto& p : gpu_->colourPasses) conversions += double(p.gpuBytes()) / mb;
+        const TargetSet& t = gpu_->targets;
+        working = double(t.working.bytes()) / mb;
+        track = double(t.bus.bytes()) / mb;
+        master = double(t.lookInput.bytes()) / mb;
+        for (const auto& nested : t.nestSets)
+            if (nested)
+                nests += double(nested->working.bytes() + nested->bus.bytes() + nested->lookInput.bytes()) / mb;
+        // The output conversion runs through the second pass, a linear track grade through the first.
+        frameConversion = double(t.colourPassB.gpuBytes()) / mb;
+        trackConversion = double(t.colourPassA.gpuBytes()) / mb;
+        for (const auto& p : gpu_->colourPasses) pictureConversions += double(p.gpuBytes()) / mb;
         for (const auto& p : gpu_->gradePasses) grades += double(p.gpuBytes()) / mb;
-        for (const auto& s : gpu_->slots)
-            if (s.image) {
-                textures += double(s.width) * s.height * 4 / mb;
+        for (const auto& slot : gpu_->slots)
+            if (slot.image) {
+                textures += double(slot.width) * slot.height * 4 / mb;
                 ++pictures;
             }
     }
@@ -174,12 +198,15 @@ std::string Exporter::memoryReport() const {
         for (const PixelBuffer& b : recycler_->spares) queuedBytes += double(b.capacity());
     }
     return dravkit::formatString(
-        "RSS %.0f MB, footprint %.0f MB; its GPU's: the frame %.0f MB, its composites %.0f MB, the conversions %.0f "
-        "MB, the grades %.0f MB, the pictures' textures %.0f MB (%d); the writer's frames %d x %.0f MB; the pictures "
-        "queued %d, spare %d: %.0f MB; %s",
-        known ? double(info.residentBytes) / mb : 0.0, known ? double(info.footprintBytes) / mb : 0.0, frame,
-        composites, conversions, grades, textures, pictures, framesInFlight_, mbPerFrame_, queued, spare,
-        queuedBytes / mb, cq::media::decodeAheadText().c_str());
+        "RSS %.0f MB, footprint %.0f MB; its GPU's: the frame %.0f MB%s, its composites %.0f MB (working %.0f, a "
+        "track's %.0f, the master's %.0f, nests' %.0f), the conversions %.0f MB (the frame's %.0f, a track's grade "
+        "%.0f, the pictures' %.0f), the grades %.0f MB, the pictures' textures %.0f MB (%d)%s; the writer's frames %d "
+        "x %.0f MB; the pictures queued %d, spare %d: %.0f MB; %s",
+        known ? double(info.residentBytes) / mb : 0.0, known ? double(info.footprintBytes) / mb : 0.0, frame, "",
+        working + track + master + nests, working, track, master, nests,
+        frameConversion + trackConversion + pictureConversions, frameConversion, trackConversion, pictureConversions,
+        grades, textures, pictures, "", framesInFlight_, mbPerFrame_, queued, spare, queuedBytes / mb,
+        cq::media::decodeAheadText().c_str());
 }
 
 }  // namespace quor

@@ -330,7 +330,12 @@ void Exporter::writerThread() {
         failed = state_ == 2;
     }
     const bool abandon = wasCancelled || failed || blockFailed;
-    writer_ = nullptr;
+    {
+        // No new frame is lent from here on; one being drawn is waited for.
+        std::unique_lock<std::mutex> hold(lock_);
+        writer_ = nullptr;
+        wake_.wait(hold, [&] { return !drawingLent_; });
+    }
     if (cq::media::finishMovieWriter(w, abandon, error, kErrorSize) != 0 && !abandon) fail(error);
     if (soundOnly_) {
         dravkit::VmMemoryInfo vm{};

@@ -159,6 +159,9 @@ public:
     // The long side a layer's picture is decoded at when shown in a
     // boxWidth x boxHeight box.
     static int decodeLongSide(const Layer& layer, int boxWidth, int boxHeight);
+    // The box a layer's picture is shown in: the written frame, or its
+    // nest's rectangle on it.
+    static void decodeBox(const Layer& layer, const Settings& settings, int& boxWidth, int& boxHeight);
     // The preview's size for a width x height movie in a maxWidth x maxHeight box.
     static void previewSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
     // The hash of a frame's rows: the first rowBytes / 8 little-endian words of each.
@@ -220,6 +223,9 @@ private:
     int state_ = 0;
     std::string message_;
     bool decodeDone_ = false;
+    // The UI thread is drawing into a frame the writer lent: the writer
+    // thread finishes the writer (and frees its frames) only once it is back.
+    bool drawingLent_ = false;
 
     std::atomic<bool> cancelled_{false};
     double compositeMs_ = 0, readBackMs_ = 0, motionRenderMs_ = 0, motionDrawMs_ = 0;

@@ -3,12 +3,15 @@
 // buffers and checked through ffprobe and ffmpeg.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 
 #include "cq/gpu/gpu.h"
+#include "cq/image/still_reader.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/vg_context.h"
 #include "quor/app/clock.h"
@@ -54,6 +57,18 @@ protected:
         l.mediaStart = 0;
         l.mediaDuration = clipSeconds;
         l.mediaTime = mediaTime;
+        return l;
+    }
+
+    // An opaque colour layer filling the frame.
+    static Layer colourLayer(float r, float g, float b) {
+        Layer l;
+        l.label = "colour";
+        l.solid = true;
+        l.solidColour[0] = r;
+        l.solidColour[1] = g;
+        l.solidColour[2] = b;
+        l.solidColour[3] = 1.0f;
         return l;
     }
 
@@ -240,6 +255,108 @@ TEST_F(ExportFrames, BadInputFailsWithItsReasonAndLeavesNoFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"broken.mp4", "source.mp4"}));
 }
 
+TEST_F(ExportFrames, AnOfflineClipExportsAsItsPlaceholder) {
+    // The compositor's placeholder for missing media: a dark red colour layer naming the file.
+    Layer offline = clipLayer(dir_ / "gone.mp4", 0, 0.4);
+    offline.solid = offline.placeholder = true;
+    offline.solidColour[0] = 92.0f / 255;
+    offline.solidColour[1] = 22.0f / 255;
+    offline.solidColour[2] = 27.0f / 255;
+    const std::string out = dir_ / "offline.mp4";
+    Exporter job(vg_, movie(out, 3), std::vector<std::vector<Layer>>(3, {offline}), nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    const std::string rgb = commandOutput("ffmpeg -v error -i '" + out +
+                                          "' -frames:v 1 -vf format=rgb24,crop=1:1:80:45 -f rawvideo -");
+    ASSERT_EQ(rgb.size(), 3u);
+    EXPECT_NEAR(std::uint8_t(rgb[0]), 92, 8);
+    EXPECT_NEAR(std::uint8_t(rgb[1]), 22, 8);
+    EXPECT_NEAR(std::uint8_t(rgb[2]), 27, 8);
+}
+
+TEST_F(ExportFrames, AFullDiskFailsWithTheWritersReasonAndLeavesNoFile) {
+    // A file size limit stands in for a full disk; it binds the whole process,
+    // so each export runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int codec;
+        const char* name;
+        const char* reason;
+    } cases[] = {{0, "full.mov", "full\\.mov \\(disco pieno\\?\\)"}, {4, "full.mp4", "\\(File too large "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exportUnderLimit = [&] {
+            const std::string source = clip("source.mp4", 2.0);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int state = 0;
+            std::string message;
+            {
+                Exporter job(vg_, movie(dir_ / c.name, 50, c.codec), clipFrames(source, 50, 2.0), nullptr);
+                state = run(job);
+                message = job.message();
+            }
+            const std::vector<std::string> left = dir_.names();
+            std::fprintf(stderr, "state %d, %zu file(s) left: %s\n", state, left.size(), message.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_.path, ignored);
+            std::_Exit(state == 2 && left == std::vector<std::string>{"source.mp4"} ? 0 : 1);
+        };
+        EXPECT_EXIT(exportUnderLimit(), ::testing::ExitedWithCode(0),
+                    std::string("state 2, 1 file\\(s\\) left: .*") + c.reason);
+    }
+}
+
+TEST_F(ExportFrames, AFolderThatTakesNoFilesFailsAtOnceWithTheWritersReason) {
+    // The tests run as root, who may write in any ordinary folder but never create files in /proc.
+    const std::string folder = "/proc/cq-export-" + std::to_string(getpid());
+    const Layer colour = colourLayer(0, 0, 0);
+    const struct {
+        int codec, stillFormat;
+        const char* name;
+        const char* prefix;
+    } cases[] = {{0, 0, "out.mov", ""}, {4, 0, "out.mp4", ""}, {4, 1, "out.png", "the picture not written: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Settings s = movie(folder + "/" + c.name, 2, c.codec);
+        s.stillFormat = c.stillFormat;
+        Exporter job(vg_, s, std::vector<std::vector<Layer>>(2, {colour}), nullptr);
+        EXPECT_EQ(run(job), 2);
+        EXPECT_EQ(job.message().rfind(c.prefix, 0), 0u) << job.message();
+        EXPECT_GT(job.message().size(), std::strlen(c.prefix)) << job.message();
+    }
+}
+
+TEST_F(ExportFrames, TheMemoryLineBreaksTheGpusShareDownByTarget) {
+    const Layer colour = colourLayer(0, 0, 0);
+    Exporter::Settings s = movie(dir_ / "large.mp4", 2);
+    s.width = 1920;
+    s.height = 1080;
+    // A linear composite: a working target and the frame's conversion out of it.
+    s.convert = true;
+    LogLines log;
+    Exporter job(vg_, s, std::vector<std::vector<Layer>>(2, {colour}), nullptr);
+    ASSERT_EQ(run(job), 1) << job.message();
+    std::string line;
+    {
+        std::lock_guard<std::mutex> hold(log.mutex);
+        for (const auto& l : log.lines)
+            if (l.rfind("movie: memory: frame 2 composited: ", 0) == 0) line = l;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m,
+                                  std::regex("its composites ([0-9]+) MB \\(working ([0-9]+), a track's ([0-9]+), "
+                                             "the master's ([0-9]+), nests' ([0-9]+)\\), the conversions ([0-9]+) "
+                                             "MB \\(the frame's ([0-9]+), a track's grade ([0-9]+), the pictures' "
+                                             "([0-9]+)\\)")))
+        << line;
+    const auto mb = [&](int k) { return std::stoi(m[k]); };
+    // The 1080p working composite, the rest unused by a single colour layer.
+    EXPECT_GE(mb(2), 7);
+    EXPECT_NEAR(mb(1), mb(2) + mb(3) + mb(4) + mb(5), 2);
+    EXPECT_NEAR(mb(6), mb(7) + mb(8) + mb(9), 2);
+}
+
 TEST_F(ExportFrames, AReverseClipReopensItsReaderForEachEarlierFrame) {
     const std::string source = clip("source.mp4", 0.4);
     std::vector<std::vector<Layer>> frames;
@@ -269,6 +386,10 @@ TEST_F(ExportFrames, ARetimedClipLogsItsFirst96Frames) {
     ASSERT_EQ(run(job), 1) << job.message();
     EXPECT_EQ(log.count("): V1 clip (clip), 50%, media "), 96);
     EXPECT_EQ(log.count("movie: frame 95 (sequence frame 95): V1 clip (clip), 50%, media 1.900 s"), 1);
+    // Each file frame shown twice, none skipped or shown backwards.
+    EXPECT_EQ(log.count("movie: retimed clips' frames: " + source + "#0 (clip): 97 frames, 49 of the file's (0-48), "
+                        "the longest run of one 2, 0 back, steps 0 x48, 1 x48: "),
+              1);
 }
 
 TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
@@ -285,9 +406,7 @@ TEST_F(ExportFrames, AnUnreadableStillIsTriedOnceAndTheExportGoesOn) {
 }
 
 TEST_F(ExportFrames, TransparentProResKeepsAlphaZeroWhereNothingCovers) {
-    Layer colour;
-    colour.label = "colour";
-    colour.solid = true;
+    const Layer colour = colourLayer(0, 0, 0);
     Exporter::Settings s = movie(dir_ / "alpha.mov", 2, 5);
     s.transparent = true;
     // The first frame holds nothing, the second an opaque colour layer.
@@ -329,13 +448,7 @@ TEST_F(ExportFrames, SubtitlesAreBurntInAlsoThroughTheColourPassForPq) {
 }
 
 TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
-    Layer colour;
-    colour.label = "colour";
-    colour.solid = true;
-    colour.solidColour[0] = 1.0f;
-    colour.solidColour[1] = 0.5f;
-    colour.solidColour[2] = 0.0f;
-    colour.solidColour[3] = 1.0f;
+    const Layer colour = colourLayer(1.0f, 0.5f, 0.0f);
     const struct {
         int format;
         const char* name;
@@ -358,6 +471,36 @@ TEST_F(ExportFrames, AColourLayerStillIsWrittenIn16Bits) {
     }
 }
 
+TEST_F(ExportFrames, ATenBitHeifStillEqualsThe16BitCompositeWithinItsRounding) {
+    const Layer colour = colourLayer(0.8f, 0.3f, 0.1f);
+    // Each still read back as RGBA samples on a 16-bit scale (the reader gives 8 bits for a 10-bit SDR still).
+    std::vector<int> samples[2];
+    const struct {
+        int format;
+        const char* name;
+    } cases[] = {{1, "still.png"}, {3, "still.heic"}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].name);
+        Exporter::Settings s = movie(dir_ / cases[k].name, 1);
+        s.stillFormat = cases[k].format;
+        Exporter job(vg_, s, {{colour}}, nullptr);
+        ASSERT_EQ(run(job), 1) << job.message();
+        std::string error;
+        dravkit::ui::Picture read;
+        ASSERT_TRUE(dravkit::ui::readStillDeep(dir_ / cases[k].name, 4096, true, true, read, nullptr, error)) << error;
+        ASSERT_EQ(read.width, 160);
+        ASSERT_EQ(read.height, 90);
+        const std::uint8_t* p = read.pixels.data();
+        for (std::size_t i = 0; i < std::size_t(read.width) * read.height * 4; ++i)
+            samples[k].push_back(read.sixteenBit ? int(p[2 * i]) | int(p[2 * i + 1]) << 8 : int(p[i]) * 257);
+    }
+    ASSERT_EQ(samples[0].size(), samples[1].size());
+    int worst = 0;
+    for (std::size_t i = 0; i < samples[0].size(); ++i) worst = std::max(worst, std::abs(samples[0][i] - samples[1][i]));
+    // Ten bits' rounding, and the 8-bit read of it.
+    EXPECT_LE(worst, 64 + 257) << worst;
+}
+
 TEST(ExportSizes, DecodeLongSideFollowsTheShownSize) {
     const struct {
         int mediaWidth, mediaHeight, boxWidth, boxHeight;
@@ -375,6 +518,41 @@ TEST(ExportSizes, DecodeLongSideFollowsTheShownSize) {
         l.scale = c.scale;
         l.cover = false;
         EXPECT_EQ(Exporter::decodeLongSide(l, c.boxWidth, c.boxHeight), c.longSide);
+    }
+}
+
+TEST(ExportSizes, ANestedPictureIsDecodedForItsNestsBox) {
+    const struct {
+        int nestWidth, nestHeight, fitMode, canvasWidth;
+        double nestScale;
+        int boxWidth, boxHeight, longSide;
+    } cases[] = {
+        {0, 0, -1, 0, 1, 1920, 1080, 1920},       // no nest: the frame
+        {480, 270, 0, 0, 1, 480, 270, 480},       // fitted up to the frame, yet no larger than itself
+        {1920, 1080, 0, 0, 0.1, 192, 108, 256},   // shown small
+        {960, 540, 3, 3840, 1, 480, 270, 480},    // its native size on a canvas twice the frame
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nestWidth) + "x" + std::to_string(c.nestHeight));
+        Layer l;
+        l.width = 1920;
+        l.height = 1080;
+        l.cover = false;
+        if (c.fitMode >= 0) {
+            auto nest = std::make_shared<NestLook>();
+            nest->width = c.nestWidth;
+            nest->height = c.nestHeight;
+            nest->fitMode = c.fitMode;
+            nest->scale = c.nestScale;
+            l.nest = nest;
+        }
+        Exporter::Settings s;
+        s.canvasWidth = c.canvasWidth;
+        int w = 0, h = 0;
+        Exporter::decodeBox(l, s, w, h);
+        EXPECT_EQ(w, c.boxWidth);
+        EXPECT_EQ(h, c.boxHeight);
+        EXPECT_EQ(Exporter::decodeLongSide(l, w, h), c.longSide);
     }
 }
 
