@@ -30,12 +30,9 @@ void fail(SnapshotRun& run, const char* format, const std::string& a, const std:
     ++run.failures;
 }
 
-void nextState(QuorApp& app, SnapshotRun& run) {
+// The run done: its line, and the run failed when any state failed.
+void finishRun(QuorApp& app, SnapshotRun& run) {
     const SnapshotOptions& snapshot = app.options.snapshot;
-    if (++run.index < snapshot.states.size()) {
-        run.phase = SnapshotRun::Phase::next;
-        return;
-    }
     run.phase = SnapshotRun::Phase::done;
     app.progress.snapshotDone = true;
     std::string suffix;
@@ -45,6 +42,11 @@ void nextState(QuorApp& app, SnapshotRun& run) {
     }
     dravkit::logMessage("snapshot", "done: %d of %zu picture(s) written into %s%s", run.written,
                         snapshot.states.size(), snapshot.dir.c_str(), suffix.c_str());
+}
+
+void nextState(QuorApp& app, SnapshotRun& run) {
+    if (++run.index < app.options.snapshot.states.size()) run.phase = SnapshotRun::Phase::next;
+    else finishRun(app, run);
 }
 
 // Starts the run: false (the run then done) when the folder cannot be made.
@@ -126,6 +128,7 @@ void snapshotStep(QuorApp& app, SnapshotRun& run) {
         if (!startRun(app, run)) return;
     }
     if (run.phase != SnapshotRun::Phase::next) return;
+    if (run.index >= snapshot.states.size()) return finishRun(app, run);
     takeBackEdits(app, run);
     run.undoMark = app.document.undoSteps.size();
     const SnapshotState& state = snapshot.states[run.index];

@@ -10,6 +10,10 @@
 
 #include "quor/automation/snapshot_options.h"
 
+namespace dravkit::sequence {
+struct Sequence;
+}
+
 namespace quor {
 
 class QuorApp;
@@ -37,6 +41,9 @@ struct SnapshotRun {
 // The common reset, then the state's own set-up. Returns what the picture
 // shows; empty when the state cannot be set up, `failure` then saying why.
 std::string applySnapshotState(QuorApp& app, SnapshotRun& run, const SnapshotState& state, std::string& failure);
+
+// The text or Motion Graphics clip with the smallest start; empty when none.
+std::string firstTitleClip(const dravkit::sequence::Sequence& sequence);
 
 // Before the window is drawn: starts the run, takes back the edits of the
 // state before and applies the next one.

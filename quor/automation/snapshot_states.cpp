@@ -150,9 +150,7 @@ const ds::Item* titleClip(QuorApp& app, const SnapshotState& state, std::string&
             return nullptr;
         }
     } else {
-        for (const ds::Track& track : sequence.tracks)
-            for (const ds::Item& item : track.items)
-                if (titleKind(item) && (!chosen || item.start < chosen->start)) chosen = &item;
+        chosen = sequence.findItem(firstTitleClip(sequence));
         if (!chosen) {
             failure = "no text or Motion Graphics clip in the sequence";
             return nullptr;
@@ -179,6 +177,15 @@ std::string motionState(QuorApp& app, const SnapshotState& state, std::string& f
 }
 
 }  // namespace
+
+std::string firstTitleClip(const dravkit::sequence::Sequence& sequence) {
+    const ds::Item* chosen = nullptr;
+    // Among equal starts the first track's, in the sequence's order of tracks.
+    for (const ds::Track& track : sequence.tracks)
+        for (const ds::Item& item : track.items)
+            if (titleKind(item) && (!chosen || item.start < chosen->start)) chosen = &item;
+    return chosen ? chosen->id : std::string();
+}
 
 std::string applySnapshotState(QuorApp& app, SnapshotRun& run, const SnapshotState& state, std::string& failure) {
     failure.clear();

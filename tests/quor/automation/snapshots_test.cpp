@@ -13,6 +13,7 @@
 namespace {
 
 using automationtest::LineTap;
+namespace ds = dravkit::sequence;
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 12, kHeight = 8;
@@ -187,6 +188,30 @@ TEST_F(Snapshots, AFrameOfTheWrongSizeIsWrittenAndAnUnreadableOneIsNot) {
     EXPECT_FALSE(fs::exists(out + "/timeline.png"));
     EXPECT_TRUE(unread.holds("done: 0 of 1 picture(s) written"));
     EXPECT_TRUE(app->progress.errorFlag);
+}
+
+TEST(SnapshotStates, TheFirstTitleClipIsTheEarliestAndAmongEqualsTheFirstTracks) {
+    const auto titleAt = [](const char* id, std::int64_t start, ds::ItemKind kind = ds::ItemKind::title) {
+        ds::Item item;
+        item.id = id;
+        item.kind = kind;
+        item.start = start;
+        item.duration = 10;
+        return item;
+    };
+    const struct {
+        std::vector<std::vector<ds::Item>> tracks;
+        const char* first;
+    } cases[] = {
+        {{{titleAt("a", 5)}, {titleAt("b", 5)}}, "a"},
+        {{{titleAt("a", 5)}, {titleAt("m", 2, ds::ItemKind::lottie)}}, "m"},
+        {{{docwin::clip("c", 0, 10)}, {}}, ""},
+    };
+    for (const auto& c : cases) {
+        ds::Sequence sequence;
+        for (const auto& items : c.tracks) sequence.tracks.push_back(ds::Track{}), sequence.tracks.back().items = items;
+        EXPECT_EQ(quor::firstTitleClip(sequence), c.first);
+    }
 }
 
 TEST(SnapshotPictures, MeansAndFingerprintOverTheRgbBytes) {
