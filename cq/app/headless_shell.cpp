@@ -27,7 +27,14 @@ bool HeadlessShell::createWindow(DocWindow& window, bool) {
     const quor::QuorOptions& options = launchOptions();
     PixelSize size = graphicsStartSize(0, 0, 48);
     if (options.windowWidth > 0 && options.windowHeight > 0) size = PixelSize{options.windowWidth, options.windowHeight};
-    if (!startGraphics(window, [](int w, int h) { return cq::gpu::offscreenFrameBuffer(w, h); }, size.width, size.height, 1.0f))
+    float scale = 1.0f;
+    if (!options.snapshot.dir.empty()) {
+        // A snapshot run's pictures are the frame buffer itself: drawn at
+        // their pixel size, the window's points times the snapshot's scale.
+        scale = float(quor::snapshotScale(options.snapshot));
+        size = PixelSize{options.snapshot.width, options.snapshot.height};
+    }
+    if (!startGraphics(window, [](int w, int h) { return cq::gpu::offscreenFrameBuffer(w, h); }, size.width, size.height, scale))
         return false;
     scheduleTick(1);
     return true;

@@ -19,6 +19,7 @@
 #include "quor/audio/app_playback.h"
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
+#include "quor/automation/snapshot_run.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/outputs.h"
 #include "quor/export/exporter.h"
@@ -184,6 +185,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     docServices.dumpPlayedFrame = [this](const std::string& path, const std::string& note) {
         return dumpFrame(path, note);
     };
+    installSnapshotRun(*this);
 
     if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
     connectRenderQueue(services);

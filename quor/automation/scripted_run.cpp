@@ -68,7 +68,7 @@ void QuorApp::refuseUnbuiltWork() {
     const std::pair<const char*, const std::string*> texts[] = {
         {"--export-still", &o.exportStill},
         {"--export-selected", &o.exportSelected},   {"--export-panel-screenshot", &o.exportPanelScreenshot},
-        {"--save-template", &o.saveTemplate},       {"--snapshot", &o.snapshot.dir},
+        {"--save-template", &o.saveTemplate},
     };
     for (const auto& [option, value] : texts)
         if (!value->empty()) missingCallee(option, *value);

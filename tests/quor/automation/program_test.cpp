@@ -88,3 +88,21 @@ TEST(ScriptedProgram, ActionsRunInOrderBeforeTheSaveAndARefusedOneEndsWithExitOn
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedProgram, ASnapshotRunWritesEachStatesPictureAtItsSizeAndEndsByItself) {
+    using namespace automationtest;
+    docwin::TempFolder dir;
+    const std::string project = dir / "fixture.cquor", out = dir / "out";
+    writeFixture(project);
+    const ProgramRun run = runProgram({project, "--snapshot", out, "--snapshot-states", "timeline@2,effects:i99"});
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("2880x1800 px each (the window 1440x900 pt drawn at 2x"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--snapshot effects:i99: no item i99 (no picture of it)"), std::string::npos);
+    EXPECT_NE(run.output.find("done: 1 of 2 picture(s) written into " + out + ", 1 failure(s) said above"),
+              std::string::npos);
+    EXPECT_EQ(pngPixels(out + "/timeline.png").size(), std::size_t(2880) * 1800 * 3);
+}
+
+}  // namespace
