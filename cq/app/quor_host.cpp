@@ -21,6 +21,8 @@
 #include "quor/app/quor_app.h"
 #include "quor/app/tool_window_owners.h"
 #include "quor/library/media_cache.h"
+#include "quor/viewer/scope_viewer.h"
+#include "quor/viewer/sequence_viewer.h"
 
 namespace cq::app {
 namespace {
@@ -37,6 +39,7 @@ public:
         app_->palette = framePalette();
         app_->mediaCache = std::make_shared<quor::MediaCache>(mediaCacheServices(vg), [] { dravkit::wakeHost(); });
         viewerWorker_ = attachViewerWorker(*app_->compositor, vg, [] { dravkit::wakeHost(); });
+        if (app_->sequenceViewer) app_->sequenceViewer->scopes = quor::installScopes(*app_, vg, &toolOwners_);
         app_->pageServices.fontFamilies = [] { return cq::text::fontFamilies(); };
         app_->pageServices.displayName = [](const std::string& path) {
             gchar* shown = g_filename_display_basename(path.c_str());
@@ -70,6 +73,7 @@ public:
     }
     ~QuorHost() override {
         viewerWorker_.reset();
+        toolOwners_.scopes = {};  // the scopes go with the app, while the context they draw with lives
         app_.reset();  // the app draws into the context until it goes
         cq::gpu::deleteVgContext(vg_);
     }
@@ -114,6 +118,7 @@ public:
             ui_.endPanel();
             nvgEndFrame(vg_);
             cq::gpu::endFrame();
+            if (a.sequenceViewer && a.sequenceViewer->scopes) a.sequenceViewer->scopes->drawPalettes();
             cq::gpu::bindTarget(0);
             a.automationChecks(sizes.pixelWidth, sizes.pixelHeight);
             input_.beginFrame();

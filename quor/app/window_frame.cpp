@@ -13,6 +13,8 @@
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
 #include "quor/inspector/feedback_bubble.h"
+#include "quor/viewer/scope_viewer.h"
+#include "quor/viewer/sequence_viewer.h"
 
 namespace quor {
 
@@ -64,6 +66,9 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     }
     drawToolsChooser(bar);
     if (regions.inspector.w > 0) drawInspector(regions.inspector);
+    // Over the panels: the scope a colour control's drag shows beside the picture.
+    if (sequenceViewer && sequenceViewer->scopes && ui)
+        sequenceViewer->scopes->drawWhileDragging(*ui, regions.library, regions.viewer);
     drawSplits();
     placeFeedbackBubble(regions.bottom);
     StatusBarSources sources;

@@ -24,6 +24,7 @@ namespace quor {
 struct Layer;
 class CadrellItems;
 struct ClipViewDrawing;
+class ViewerScopes;
 
 // One picture of the trim preview: a sequence frame, the whole frame or an
 // item's layers alone (item id empty: the whole frame).
@@ -65,6 +66,8 @@ struct SequenceViewer {
     std::function<TrimPreview()> trimTiles;
     // The clip view's drawing while the viewer shows it.
     std::shared_ptr<ClipViewDrawing> clipDrawing;
+    // The scopes over the picture and in their palettes; none until a host installs them.
+    std::shared_ptr<ViewerScopes> scopes;
 };
 
 // The sequence frame fitted in the room (16:9 when the height is below 1),

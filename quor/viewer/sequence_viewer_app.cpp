@@ -17,6 +17,7 @@
 #include "quor/compositor/compositor.h"
 #include "quor/document/timecode.h"
 #include "quor/viewer/clip_view_draw.h"
+#include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer_app.h"
 
 namespace quor {
@@ -231,6 +232,7 @@ void QuorApp::drawViewer(const Rect& r) {
     v.newPicture = false;
     if (vg) {
         if (!c.gpu()) c.useGpu(vg);
+        if (v.scopes) v.scopes->updateCapture(c.gpu(), steadyNowSeconds());
         v.newPicture = c.producePicture(layers, {v.picture.x, v.picture.y, v.picture.w, v.picture.h}, seq.width,
                                         scale, playing);
     }
@@ -300,6 +302,7 @@ void QuorApp::drawViewer(const Rect& r) {
         nvgStroke(vg);
     }
 
+    if (v.scopes && ui) v.scopes->drawOver(*ui, v.visible, scopePictureOf(c.gpu()), v.newPicture);
     if (v.newPicture) ++v.picturesMade;
     v.description = describeLayers(layers);
     if (vg) frameLine(vg, v.visible, kFrameLine, 1);

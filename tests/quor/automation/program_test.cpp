@@ -27,14 +27,15 @@ TEST(ScriptedProgram, AHeadlessRunAppliesItsStepsShowsTheMenuAndSaves) {
     EXPECT_EQ(document.live.master.opacity, 0.5);
 
     // The Edit menu opens at 30 % of the width, 4 points from the top: its
-    // face differs from the viewer's beside it.
+    // face differs from the viewer's beside it (above the waveform's palette,
+    // which the headless shell places at 16,96).
     const std::vector<unsigned char> pixels = pngPixels(shot);
     ASSERT_EQ(pixels.size(), std::size_t(1100) * 620 * 3);
     const auto at = [&](int x, int y) {
         const std::size_t i = (std::size_t(y) * 1100 + std::size_t(x)) * 3;
         return std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 3);
     };
-    EXPECT_NE(at(330 + 40, 200), at(330 - 20, 200));
+    EXPECT_NE(at(330 + 40, 60), at(330 - 20, 60));
 }
 
 TEST(ScriptedProgram, ARefusedStepEndsWithExitOneAndItsLineTheLaterStepsApplied) {
