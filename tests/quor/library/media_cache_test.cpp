@@ -2,6 +2,7 @@
 // each file probed once, refusals kept, sounds described with their reasons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "dravkit/log.h"
@@ -87,7 +88,10 @@ TEST(MediaCache, ProbesEachPictureFileOnce) {
     EXPECT_EQ(f.cache->probe(folder.path("a.jpg")), still);
     ASSERT_TRUE(f.settle());
     EXPECT_EQ(f.cache->probe(folder.path("a.jpg")), still);
-    EXPECT_EQ(f.media.callList(), (std::vector<std::string>{"a.jpg", "b.mov"}));
+    // Probes run on the pool's threads: each file once, in either order.
+    std::vector<std::string> probed = f.media.callList();
+    std::sort(probed.begin(), probed.end());
+    EXPECT_EQ(probed, (std::vector<std::string>{"a.jpg", "b.mov"}));
 
     double seconds = 0;
     std::int32_t w = 0, h = 0;
