@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +194,8 @@ struct DiskOutput : ::testing::Test {
         if (given) {
             path = given;
         } else {
-            path = ::testing::TempDir() + "quor-disk-audio.raw";
+            // One file per process: two test runs on one machine must not share it.
+            path = ::testing::TempDir() + "quor-disk-audio-" + std::to_string(getpid()) + ".raw";
             setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);  // read by SDL when the device opens
         }
         ASSERT_EQ(ma_sdl_use_driver("disk"), MA_SUCCESS);
@@ -204,7 +208,7 @@ struct DiskOutput : ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<float> f(bytes.size() / sizeof(float));
-        std::memcpy(f.data(), bytes.data(), f.size() * sizeof(float));
+        if (!f.empty()) std::memcpy(f.data(), bytes.data(), f.size() * sizeof(float));
         return f;
     }
 };
