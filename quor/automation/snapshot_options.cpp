@@ -21,7 +21,7 @@ constexpr std::string_view kStatesForm =
 std::string SnapshotState::label() const {
     std::string text = name;
     if (seconds) text.append("@").append(formatG(*seconds));
-    if (!spec.empty()) text.append(":").append(spec);
+    if (!target.empty()) text.append(":").append(target);
     return text;
 }
 
@@ -42,8 +42,8 @@ SnapshotState parseSnapshotState(std::string_view piece) {
     std::string_view head = piece;
     if (const auto colon = piece.find(':'); colon != std::string_view::npos) {
         head = piece.substr(0, colon);
-        state.spec = std::string(piece.substr(colon + 1));
-        if (state.spec.empty()) throw UsageError(start + ": nothing after ':'");
+        state.target = std::string(piece.substr(colon + 1));
+        if (state.target.empty()) throw UsageError(start + ": nothing after ':'");
     }
     if (const auto at = head.find('@'); at != std::string_view::npos) {
         const auto seconds = readWholeDouble(head.substr(at + 1));

@@ -13,9 +13,9 @@ namespace quor {
 struct SnapshotState {
     std::string name;               // timeline, effects, titles, beat, motion or colour
     std::optional<double> seconds;  // "@SEC"
-    std::string spec;               // ":SPEC"
+    std::string target;             // after ":": an item, or an item "=" an effect
 
-    // name[@seconds][:spec], the seconds written with "%g".
+    // name[@seconds][:target], the seconds written with "%g".
     std::string label() const;
 
     bool operator==(const SnapshotState&) const = default;

@@ -54,16 +54,16 @@ std::string joinedEffects(const ds::Item& item) {
 
 std::string timelineState(QuorApp& app, const SnapshotState& state, std::string& failure) {
     showBrowser(app, 0);
-    if (!state.spec.empty() && !app.document.live.findItem(state.spec)) {
-        failure = "no item " + state.spec;
+    if (!state.target.empty() && !app.document.live.findItem(state.target)) {
+        failure = "no item " + state.target;
         return {};
     }
     app.setPlayhead(frameOfState(app, state, middleOf(app.document.live)));
-    if (!state.spec.empty()) selectOnly(app, state.spec);
+    if (!state.target.empty()) selectOnly(app, state.target);
     return "the library's media in its column, the whole sequence in the timeline, the playhead at " +
            timecodeOf(app) + ", " +
-           (state.spec.empty() ? std::string("nothing selected (the inspector's Timeline block)")
-                               : state.spec + " selected");
+           (state.target.empty() ? std::string("nothing selected (the inspector's Timeline block)")
+                               : state.target + " selected");
 }
 
 // A clip selected with an effect of its own shown: its first (or first of
@@ -71,8 +71,8 @@ std::string timelineState(QuorApp& app, const SnapshotState& state, std::string&
 std::string effectsState(QuorApp& app, const SnapshotState& state, std::string& failure,
                          const std::string& defaultEffect, bool firstEffect, const char* tab) {
     const ds::Sequence& sequence = app.document.live;
-    const std::size_t equals = state.spec.find('=');
-    std::string id = state.spec.substr(0, equals);
+    const std::size_t equals = state.target.find('=');
+    std::string id = state.target.substr(0, equals);
     std::int64_t target = frameOfState(app, state, middleOf(sequence));
     if (!id.empty()) {
         const ds::Item* item = sequence.findItem(id);
@@ -114,13 +114,13 @@ std::string effectsState(QuorApp& app, const SnapshotState& state, std::string& 
         failure = "the palette of " + found->effect + " cannot be opened: no effect palettes in this window";
         return {};
     }
-    const std::string effectSpec = equals != std::string::npos ? state.spec : id + "=" + defaultEffect;
-    if (!app.scriptedCallees.nativeFx || !app.scriptedCallees.nativeFx(effectSpec)) {
-        failure = "--native-fx " + effectSpec + " failed (" +
+    const std::string effectStep = equals != std::string::npos ? state.target : id + "=" + defaultEffect;
+    if (!app.scriptedCallees.nativeFx || !app.scriptedCallees.nativeFx(effectStep)) {
+        failure = "--native-fx " + effectStep + " failed (" +
                   (app.scriptedCallees.nativeFx ? "said above" : "no native effects in this window") + ")";
         return {};
     }
-    note = "added: " + effectSpec + " (in memory, never saved)";
+    note = "added: " + effectStep + " (in memory, never saved)";
     selectOnly(app, id);
     showBrowser(app, 0);
     item = app.document.live.findItem(id);
@@ -143,10 +143,10 @@ std::string colourState(QuorApp& app, SnapshotRun& run, const SnapshotState& sta
 const ds::Item* titleClip(QuorApp& app, const SnapshotState& state, std::string& failure) {
     const ds::Sequence& sequence = app.document.live;
     const ds::Item* chosen = nullptr;
-    if (!state.spec.empty()) {
-        chosen = sequence.findItem(state.spec);
+    if (!state.target.empty()) {
+        chosen = sequence.findItem(state.target);
         if (!chosen || !titleKind(*chosen)) {
-            failure = chosen ? state.spec + " is not a text or Motion Graphics clip" : "no item " + state.spec;
+            failure = chosen ? state.target + " is not a text or Motion Graphics clip" : "no item " + state.target;
             return nullptr;
         }
     } else {
