@@ -5,6 +5,8 @@
 #include "quor/app/quor_app.h"
 #include "quor/beats/beat_grid.h"
 #include "quor/beats/grid_settings.h"
+#include "quor/export/deferred_panels.h"
+#include "quor/export/export_selected.h"
 
 namespace quor {
 
@@ -42,10 +44,14 @@ std::optional<std::string> panelCommand(QuorApp& app, const CommandCall& call) {
     const std::string& name = call.name;
     MenuWindowState& m = app.menus;
     if (name == "export.selected") {
-        // Only clips of an Auto Cadrell item (or a shown group) are exported;
-        // this window has none selected.
-        app.showMessage("Export Selected: select clips of a Cadrell item first (or show a group)", 1);
-        return std::string("no clip of a Cadrell item selected");
+        // Only clips of an Auto Cadrell item (or a shown group) are exported.
+        std::string itemId;
+        if (selectedCadrellClips(app, itemId).empty()) {
+            app.showMessage("Export Selected: select clips of a Cadrell item first (or show a group)", 1);
+            return std::string("no clip of a Cadrell item selected");
+        }
+        return deferPanel(app, int(FilePanel::exportSelected), "--export-selected FILE, --movie-per-clip",
+                          "Export Selected");
     }
     if (name == "import") return deferPanel(app, 6, "--drop PATH@library adds", "Add to Library");
     if (name == "project.import") return deferPanel(app, 14, "--import-project F.cquor", "Import Project");

@@ -67,7 +67,6 @@ void QuorApp::refuseUnbuiltWork() {
     // waiting for ever.
     const std::pair<const char*, const std::string*> texts[] = {
         {"--export-still", &o.exportStill},
-        {"--export-selected", &o.exportSelected},   {"--export-panel-screenshot", &o.exportPanelScreenshot},
         {"--save-template", &o.saveTemplate},
     };
     for (const auto& [option, value] : texts)

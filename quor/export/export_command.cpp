@@ -20,7 +20,9 @@
 #include "quor/edit/common.h"
 #include "quor/document/timecode.h"
 #include "quor/export/export_scale.h"
+#include "quor/export/export_panel_model.h"
 #include "quor/export/export_scan.h"
+#include "quor/export/export_selected.h"
 #include "quor/library/media_cache.h"
 #include "quor/library/media_kind.h"
 #include "quor/timeline/timeline.h"
@@ -46,29 +48,6 @@ struct MovieRange {
     std::string description = "the whole sequence";
 };
 
-// The frames of sorted clip numbers of an Auto Cadrell item's cut plan;
-// clips that follow each other without a gap make one part.
-std::vector<ExportPart> cadrellClipParts(const ds::Item& item, const CadrellResult& result, double fps,
-                                         const std::vector<int>& clips) {
-    std::vector<ExportPart> parts;
-    const int count = int(result.clipSongStarts.size());
-    int taken = -2;
-    for (const int n : clips) {
-        if (n < 0 || n >= count) continue;
-        std::int64_t first = 0, end = 0;
-        cadrellClipSpan(item, result, fps, n, first, end);
-        first = std::clamp(first, item.start, item.start + item.duration);
-        end = std::clamp(end, item.start, item.start + item.duration);
-        if (end <= first) continue;
-        if (!parts.empty() && n == taken + 1 && parts.back().start + parts.back().length == first)
-            parts.back().length = end - parts.back().start;
-        else
-            parts.push_back({first, end - first});
-        taken = n;
-    }
-    return parts;
-}
-
 }  // namespace
 
 void QuorApp::rememberExportPlace(const std::string& path) {
@@ -84,15 +63,16 @@ std::vector<ExportPart> QuorApp::selectionParts(std::string& description) const 
     const ds::Sequence& s = document.live;
     // Clips chosen inside an Auto Cadrell item take the place of the
     // timeline's selection, also when the item is not ready to give them.
-    if (!timeline.cadrellClipItem.empty() && !timeline.cadrellClips.empty()) {
-        const ds::Item* item = s.findItem(timeline.cadrellClipItem);
+    std::string itemId;
+    if (const std::vector<std::int32_t> clips = sortedClips(selectedCadrellClips(*this, itemId)); !clips.empty()) {
+        const ds::Item* item = s.findItem(itemId);
         const CadrellResult* result =
             item && item->kind == ds::ItemKind::cadrell ? cadrellItems.resultOf(item->id) : nullptr;
         if (!result || result->state != CadrellResult::kReady || result->clipSongStarts.empty()) return {};
-        const std::vector<int> clips(timeline.cadrellClips.begin(), timeline.cadrellClips.end());
         std::vector<ExportPart> parts = cadrellClipParts(*item, *result, edit::fpsOf(s), clips);
         if (!parts.empty())
-            description = dravkit::formatString("clips %s of %s, %zu part(s)", clipRangesText(clips).c_str(),
+            description = dravkit::formatString("clips %s of %s, %zu part(s)",
+                                                clipRangesText({clips.begin(), clips.end()}).c_str(),
                                                 item->id.c_str(), parts.size());
         return parts;
     }
@@ -339,6 +319,13 @@ void QuorApp::updateExport() {
         if (!exportMovie(options.exportMovie, request, from, to, "--export-movie", ExportMode::ask))
             failStep("--export-movie " + options.exportMovie + ": not exported");
     }
+    if (options.scripted() && !options.exportSelected.empty() && !progress.exportStarted && !progress.errorFlag &&
+        progress.stepsApplied && progress.stepListState == 3 && docwin.settled) {
+        progress.exportStarted = true;
+        const std::string text = exportSelected(*this, options.exportSelected, options.moviePerClip, "--export-selected");
+        if (text.rfind("Export Selected:", 0) != 0) failStep("--export-selected " + options.exportSelected + ": " + text);
+    }
+    if (const std::string refused = exportPanelScreenshot(*this); !refused.empty()) failStep(refused);
     if (exporter && exporter->state() == 0) {
         exporter->step(kExportStepMs);
         return;
@@ -355,6 +342,8 @@ void QuorApp::updateExport() {
             showMessage("Export Movie: " + message, 1);
             if (options.scripted()) failStep("Export Movie " + path + ": " + message);
         }
+        if (const std::string stopped = continueExportSelected(*this, state); !stopped.empty() && options.scripted())
+            failStep(stopped);
         if (st.noMusic) {
             const ExportCommandState::NoMusic pending = *st.noMusic;
             st.noMusic.reset();
@@ -372,7 +361,9 @@ void QuorApp::updateExport() {
         if (st.still.pending && st.still.path == path)
             finishExtractStill(state == 1, state == 3 ? std::string("cancelled") : message);
     }
-    if (progress.exportStarted && !exporter && !st.noMusic && st.clipsRun.total == 0) progress.exportDone = true;
+    if (progress.exportStarted && !exporter && !st.noMusic && st.clipsRun.total == 0 &&
+        exportSelectedState(*this).queue.empty())
+        progress.exportDone = true;
 }
 
 }  // namespace quor

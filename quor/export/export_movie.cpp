@@ -16,6 +16,7 @@
 #include "quor/compositor/bus_look.h"
 #include "quor/compositor/compositor.h"
 #include "quor/document/timecode.h"
+#include "quor/export/export_panel_model.h"
 #include "quor/export/export_scale.h"
 #include "quor/export/export_scan.h"
 
@@ -30,12 +31,6 @@ std::string lowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return text;
-}
-
-std::string joinNames(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
 }
 
 void trimSpacesAndDots(std::string& text, bool front) {
@@ -111,10 +106,11 @@ std::string contentIdText(const std::vector<std::string>& commercial, const std:
     if (commercial.empty() && unknown.empty()) return {};
     std::string text = "Music may get a Content ID claim on YouTube/TikTok: ";
     if (!commercial.empty())
-        text += dravkit::formatString("%d commercial (%s)", int(commercial.size()), joinNames(commercial).c_str());
+        text += dravkit::formatString("%d commercial (%s)", int(commercial.size()),
+                                      joinNames(commercial, commercial.size()).c_str());
     if (!unknown.empty())
         text += dravkit::formatString("%s%d unknown (%s)", commercial.empty() ? "" : "; ", int(unknown.size()),
-                                      joinNames(unknown).c_str());
+                                      joinNames(unknown, unknown.size()).c_str());
     return text;
 }
 
@@ -132,10 +128,10 @@ void takeTimelineLook(Exporter::Settings& settings, const ds::Sequence& timeline
 }
 
 ExportLayout compositorLayout(Compositor& compositor, const ds::Sequence& timeline, const std::string& projectFolder,
-                              const CadrellItems& items) {
+                              const CadrellItems& items, bool renders) {
     ExportLayout layout;
-    layout.layers = [&compositor, &timeline, projectFolder, &items](std::int64_t frame) {
-        return compositor.compositeFrame(timeline, projectFolder, items, frame, true, true, true);
+    layout.layers = [&compositor, &timeline, projectFolder, &items, renders](std::int64_t frame) {
+        return compositor.compositeFrame(timeline, projectFolder, items, frame, renders, true, renders);
     };
     layout.masterLook = [&compositor] { return compositor.masterLookNow; };
     return layout;

@@ -36,9 +36,10 @@ struct ExportLayout {
     std::function<std::vector<Layer>(std::int64_t frame)> layers;
     std::function<BusLookPtr()> masterLook;
 };
-// The compositor's export layout of the timeline.
+// The compositor's export layout of the timeline; with `renders` the clip
+// and stabilized renders stand in for their originals.
 ExportLayout compositorLayout(Compositor& compositor, const dravkit::sequence::Sequence& timeline,
-                              const std::string& projectFolder, const CadrellItems& items);
+                              const std::string& projectFolder, const CadrellItems& items, bool renders = true);
 
 // Lays out each frame of `settings` (through its spans); with
 // `animatedMaster` each frame's master look goes into settings.masterLooks.

@@ -123,11 +123,11 @@ TEST(ScriptedSteps, ADocumentThatDoesNotOpenFailsTheRunAndNoStepRuns) {
 
 TEST(ScriptedSteps, WorkThisBuildCannotDoFailsTheRunAtOnce) {
     quor::QuorOptions o;
-    o.exportSelected = "out.mov";
+    o.saveTemplate = "out.cqtemplate";
     Window run(o);
     LineTap tap;
     run.frame();
-    EXPECT_TRUE(tap.has("error: --export-selected out.mov: not in this build"));
+    EXPECT_TRUE(tap.has("error: --save-template out.cqtemplate: not in this build"));
     EXPECT_TRUE(run.app->scriptedRunFinished());
 }
 

@@ -15,6 +15,7 @@
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/vg_context.h"
 #include "quor/app/clock.h"
+#include "tests/quor/export/vg_suite.h"
 #include "tests/quor/export/export_support.h"
 
 namespace quor {
@@ -24,18 +25,8 @@ using testing::commandOutput;
 using testing::LogLines;
 using testing::ScratchFolder;
 
-class ExportFrames : public ::testing::Test {
+class ExportFrames : public testing::VgSuite {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
-        vg_ = cq::gpu::createVgContext();
-        ASSERT_NE(vg_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        cq::gpu::deleteVgContext(vg_);
-        vg_ = nullptr;
-    }
-
     // A 160x90 clip of ffmpeg's test pattern, `seconds` long at 25 fps.
     std::string clip(const std::string& name, double seconds) {
         const std::string path = dir_ / name;
@@ -117,7 +108,6 @@ protected:
         return m[1] == "inf" ? 100 : std::stod(m[1]);
     }
 
-    static inline NVGcontext* vg_ = nullptr;
     ScratchFolder dir_;
 };
 
