@@ -177,9 +177,14 @@ TEST(ExportSelected, RefusalsStartNothingAndEmptyTheQueue) {
         apptest::LogTap errors("error");
         EXPECT_EQ(exportSelected(*w.app, w.dir / "file/Cut.mov", c.perClip, "test"), c.answer);
         EXPECT_FALSE(w.app->exporter);
-        if (*c.status) EXPECT_EQ(w.app->status.text, c.status);
-        else EXPECT_EQ(w.app->status.text.rfind("Export Selected: ", 0), 0u) << w.app->status.text;
-        if (*c.error) EXPECT_EQ(errors.lines(), std::vector<std::string>{c.error});
+        if (*c.status) {
+            EXPECT_EQ(w.app->status.text, c.status);
+        } else {
+            EXPECT_EQ(w.app->status.text.rfind("Export Selected: ", 0), 0u) << w.app->status.text;
+        }
+        if (*c.error) {
+            EXPECT_EQ(errors.lines(), std::vector<std::string>{c.error});
+        }
         EXPECT_TRUE(exportSelectedState(*w.app).queue.empty() || std::string(c.name) == "no clip chosen");
         EXPECT_TRUE(w.dir.names().empty() || w.dir.names() == std::vector<std::string>{"file"});
     }
@@ -280,9 +285,10 @@ TEST(ExportSelected, AScriptedRunExportsOnceItIsReadyAndFailsWithTheReason) {
         EXPECT_TRUE(w.app->progress.exportStarted);
         EXPECT_EQ(bool(w.app->exporter), chosen);
         EXPECT_EQ(w.app->progress.errorFlag, !chosen);
-        if (!chosen)
+        if (!chosen) {
             EXPECT_EQ(errors.lines(), std::vector<std::string>{"--export-selected " + options.exportSelected +
                                                                ": no clip of a Cadrell item selected"});
+        }
     }
 }
 
