@@ -235,6 +235,16 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
     }
 
     for (const std::string& note : scan.notes) dravkit::logMessage("export", "%s", note.c_str());
+    if (file.soundOnly == 0) {
+        // Each part on its own: the frames between parts are not exported.
+        std::vector<ExportPart> parts = settings.spans;
+        if (parts.empty()) parts.push_back({settings.startFrame, settings.frameCount});
+        for (const ExportPart& p : parts)
+            if (const std::string text = compositeRenderStatus(p.start, p.start + p.length, false, false); !text.empty())
+                dravkit::logMessage("export", "%s", text.c_str());
+        if (const std::string text = compositeFramesText(scan.frames); !text.empty())
+            dravkit::logMessage("export", "its frames from the plugins' composites: %s", text.c_str());
+    }
     if (const std::string warning = contentIdWarning(); !warning.empty())
         dravkit::logMessage("music", "export: %s", warning.c_str());
     const auto joined = [](const std::set<std::string>& paths) {
@@ -285,7 +295,7 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
         exportCommands.noMusic = std::move(pending);
     }
     exportCommands.startedAt = now();
-    exporter->setPreview(true, 480, 270);
+    exporter->setPreview(exportPanelShowsFrames(), 480, 270);
     const std::string soundText =
         file.soundOnly == 0
             ? std::string(request.audio ? "audio on" : "audio off")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <filesystem>
@@ -98,6 +99,37 @@ TEST(ExportMovieCommand, ClipsChosenInACadrellItemGiveTheirParts) {
     EXPECT_EQ(parts[1].length, 25);
     EXPECT_EQ(description, "clips 2-3, 5, 8 of i9, 2 part(s)");
     EXPECT_EQ(clipRangesText({0}), "1");
+}
+
+TEST(ExportMovieCommand, CompositeRendersStillToDoAreLoggedForTheExportedFramesOnly) {
+    struct Case {
+        const char* name;
+        std::set<std::string> selection;  // empty: the whole sequence
+        bool logged;
+    };
+    const Case cases[] = {{"the whole sequence", {}, true}, {"a part after the composite", {"c2"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportWindow w(threeClips());
+        QuorApp::CompositeJob& job = w.app->compositeJobs["master#0"];
+        job.owner = "master";
+        job.name = "the timeline";
+        job.end = 3;
+        job.frame = -1;
+        job.state = 5;  // failed: its frames go out without their plug-ins
+        job.effectNames = "Glow";
+        w.app->rebuildCompositeSpans();
+        w.app->timeline.selection = c.selection;
+        apptest::LogTap log("export");
+        ExportMovieRequest request;
+        request.audio = false;
+        request.range = c.selection.empty() ? ExportRange::whole : ExportRange::selection;
+        ASSERT_TRUE(w.app->exportMovie(w.dir / "m.mov", request, -1, -1, "test", ExportMode::now));
+        const std::vector<std::string> lines = log.lines();
+        const std::string line = "3 frame(s) with plugins on a composite not rendered yet (the timeline): exported "
+                                 "without them (--render-wait waits for them)";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.logged ? 1 : 0);
+    }
 }
 
 TEST(ExportMovieCommand, RefusalsSayWhy) {
