@@ -11,6 +11,7 @@
 #include "quor/export/export_panel_model.h"
 #include "quor/export/export_selected.h"
 #include "tests/quor/export/export_window.h"
+#include "tests/quor/export/vg_suite.h"
 
 namespace quor {
 namespace {
@@ -118,6 +119,26 @@ TEST_F(DeferredPanels, TheExportMoviePanelStartsItsExportAndRemembersItsChoices)
                                            ";codec=prores;nomusic=on;frames=on");
         EXPECT_EQ(w.app->docwin.exportMovieName, "M.mov");
     }
+}
+
+class DeferredPanelMovies : public testing::VgSuite {};
+
+TEST_F(DeferredPanelMovies, ProRes422LtChosenInThePanelIsWrittenAsApcs) {
+    exportPanelMemory().clear();
+    ExportWindow w({track("t1", {clipItem("v", 0, 10, "/m/a.mov")})}, {}, vg_);
+    w.app->document.live.width = 160;
+    w.app->document.live.height = 90;
+    FakePanels panels;
+    panels.answer = w.dir / "LT.mov";
+    panels.choose = [](dp::SaveOptions* o) { *o->formatIndex = 1; };
+    w.app->deferredPanel = int(FilePanel::exportMovie);
+    openDeferredPanel(*w.app);
+    ASSERT_TRUE(w.app->exporter);
+    ASSERT_TRUE(w.runOut());
+    EXPECT_EQ(testing::commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of "
+                                     "csv=p=0 '" + (w.dir / "LT.mov") + "'"),
+              "apcs\n");
+    exportPanelMemory().clear();
 }
 
 TEST_F(DeferredPanels, TheExportSelectedPanelOffersOneFilePerClip) {
