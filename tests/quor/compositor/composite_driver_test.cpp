@@ -314,6 +314,11 @@ TEST_F(CompositeDriver, TheViewersFrameGoesFirstAndIsOneFrame) {
         app->updateComposites();
     }
     EXPECT_FALSE(writing());
+    // Resting on: one viewer's frame for the span, logged once.
+    int viewerJobs = 0;
+    for (const auto& [key, j] : app->compositeJobs) viewerJobs += j.frame >= 0;
+    EXPECT_EQ(viewerJobs, 1);
+    EXPECT_EQ(log.count("the viewer's frame 24 first"), 1);
 }
 
 TEST_F(CompositeDriver, PlaybackStopsTheCompositeAndDeletesItsPartial) {
