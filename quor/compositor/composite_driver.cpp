@@ -12,6 +12,7 @@
 #include "dravkit/log.h"
 #include "dravkit/sys/shims.h"
 #include "quor/app/quor_app.h"
+#include "quor/compositor/composite_status.h"
 #include "quor/compositor/compositor.h"
 #include "quor/export/exporter.h"
 
@@ -215,6 +216,31 @@ void QuorApp::updateComposites() {
         startComposite(*chosen);
     }
     rebuildCompositeSpans();
+}
+
+}  // namespace quor
+
+namespace quor {
+
+void connectCompositeStatus(QuorApp& app) {
+    app.services.composites = [&app] {
+        std::vector<CompositeInfo> out;
+        for (const auto& [key, job] : app.compositeJobs) {
+            if (job.state == 0) continue;
+            CompositeInfo info;
+            info.label = QuorApp::compositeJobLabel(job);
+            info.kindText = "Composite";
+            info.frame = job.frame;
+            info.span = job.frame < 0;
+            info.firstFrame = job.start;
+            info.state = job.state;
+            info.jobId = job.jobId;
+            info.progress = job.progress;
+            info.inProcess = key == app.renderingCompositeKey;
+            out.push_back(std::move(info));
+        }
+        return out;
+    };
 }
 
 }  // namespace quor

@@ -167,6 +167,9 @@ bool QuorApp::startComposite(CompositeJob& job) {
         settings.masterLooks = std::move(masterLooks);
     }
     settings.framesInFlight = 1;
+    // The run's choices ("--movie-frame", "--movie-pictures"), as for a movie export.
+    settings.logFramesPath = options.movieFrameDirect;
+    settings.gpuCopies = options.moviePicturesGpu;
 
     compositeDriver.rssBefore = compositeDriver.rssMax = Exporter::rssMb();
     const std::int64_t frameCount = settings.frameCount;

@@ -220,6 +220,12 @@ TEST_F(CompositeDriver, ASpanIsWrittenAsProResThenItsEffectsRenderIsLinkedUnderI
     EXPECT_EQ(asked.effects, j.effectsKeyText);
     EXPECT_EQ(queue.calls, "front 7 ");
     EXPECT_EQ(j.jobId, 7);
+    // The status line reads it with its queue job.
+    const std::vector<CompositeInfo> shown = app->services.composites();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].label, "track T1");
+    EXPECT_EQ(shown[0].jobId, 7);
+    EXPECT_TRUE(shown[0].span);
 
     // Done: the made file is a hard link to the queue's output, the composite goes.
     const std::string output = cache / "render-output.mov";
@@ -244,6 +250,35 @@ TEST_F(CompositeDriver, ASpanIsWrittenAsProResThenItsEffectsRenderIsLinkedUnderI
     }
     EXPECT_NE(j.state, 4);
     EXPECT_EQ(log.count("composite T1 t1#0: its render is gone: made again"), 1);
+}
+
+TEST_F(CompositeDriver, ATrackOverAnotherKeepsItsAlphaInProRes4444) {
+    setTimeline();
+    ds::Track below = test::trackOf("t2", {test::clipItem("c2", 0, 10, clipPath())});
+    app->document.live.tracks.push_back(below);
+    ++app->document.revision;
+    app->playhead = 1000;
+    ASSERT_TRUE(runUntil([&] { return job("t1#0") && job("t1#0")->state == 3; }));
+    EXPECT_TRUE(job("t1#0")->alpha);
+    EXPECT_EQ(probe(job("t1#0")->compositeFile, "codec_name,profile,nb_read_frames"), "prores,4444,10");
+}
+
+TEST_F(CompositeDriver, TheJobPutFirstStartsFirstAndClearingForgetsEveryJob) {
+    setTimeline(600);  // spans 0-250, 250-500, 500-600
+    app->playhead = 1000;
+    app->nextCompositeKey = "t1#0";
+    LogLines log;
+    rest();
+    EXPECT_EQ(app->renderingCompositeKey, "t1#0");
+    EXPECT_EQ(app->nextCompositeKey, "");
+    app->clearComposites("the renders cleared");
+    EXPECT_EQ(log.count("composite t1#0 stopped (the renders cleared): written again after"), 1);
+    EXPECT_TRUE(app->compositeJobs.empty());
+    EXPECT_FALSE(anyPartial(folder()));
+    // The next frame plans again, and the nearest span goes first.
+    rest();
+    EXPECT_EQ(app->compositeJobs.size(), 3u);
+    EXPECT_EQ(app->renderingCompositeKey, "t1#500");
 }
 
 TEST_F(CompositeDriver, APictureNotMadeYetMakesTheJobWaitLoggedOncePerReason) {
