@@ -452,6 +452,38 @@ TEST_F(CompositeDriver, EffectsRendersTakeTheirCodecFromTheWidthAndAlpha) {
     EXPECT_EQ(j.state, 2);
 }
 
+TEST_F(CompositeDriver, AMadeFileDamagedOnDiskIsDrawnWithoutACrash) {
+    setTimeline();
+    app->playhead = 1000;
+    rest();
+    app->stopComposite("the test");
+    CompositeJob_t& j = *job("t1#0");
+    j.state = 4;
+    j.finishedFile = cache / "damaged.mov";
+    std::ofstream(j.finishedFile) << std::string(4096, 'x');
+    media.video(j.finishedFile, 1, 25, 0.4, 320, 180);  // known as a movie, damaged since
+    app->rebuildCompositeSpans();
+    std::vector<std::vector<Layer>> frames;
+    for (std::int64_t f = 0; f < 3; ++f)
+        frames.push_back(app->compositor->compositeFrame(app->document.live, {}, app->cadrellItems, f, true, true, true));
+    bool showsMade = false;
+    for (const Layer& layer : frames[0]) showsMade = showsMade || layer.mediaPath == j.finishedFile;
+    EXPECT_TRUE(showsMade);
+    Exporter::Settings settings;
+    settings.path = cache / "out.mp4";
+    settings.sound = 0;
+    settings.width = 320;
+    settings.height = 180;
+    settings.frameCount = 3;
+    Exporter movie(vg_, settings, std::move(frames), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (movie.state() == 0 && std::chrono::steady_clock::now() < until) {
+        movie.step(30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NE(movie.state(), 0);
+}
+
 TEST(CompositePartialPath, IsTheJobsOwnAndKeepsShortPathsWhole) {
     const std::string pid = std::to_string(::getpid());
     EXPECT_EQ(compositePartialPath("/c/composite-t1-00.mov", 3), "/c/composite-t1-00.partial-" + pid + "-3.mov");
