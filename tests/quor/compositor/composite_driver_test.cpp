@@ -361,7 +361,7 @@ TEST_F(CompositeDriver, PlaybackStopsTheCompositeAndDeletesItsPartial) {
     app->playhead = 1000;
     rest();
     ASSERT_TRUE(writing());
-    ASSERT_TRUE(anyPartial(folder()) || true);
+    ASSERT_TRUE(anyPartial(folder()));
     bool playing = true;
     app->services.audioPlaying = [&] { return playing; };
     LogLines log;
@@ -380,6 +380,35 @@ TEST_F(CompositeDriver, PlaybackStopsTheCompositeAndDeletesItsPartial) {
     playing = false;
     rest();
     EXPECT_TRUE(writing());
+}
+
+TEST_F(CompositeDriver, WhatHoldsTheRendersBackStopsTheCompositeWithItsReason) {
+    struct Case {
+        const char* reason;
+        void (*hold)(QuorApp&);
+    };
+    const Case cases[] = {
+        {"paused (MCP's renders pause: renders resume)",
+         [](QuorApp& a) { a.services.mcpPausedRenders = [] { return true; }; }},
+        {"playback", [](QuorApp& a) { a.play.pending = true; }},
+        {"the window not in front (dormant)", [](QuorApp& a) { a.memory.dormant = true; }},
+        {"the memory's hard limit (stopped)", [](QuorApp& a) { a.memory.stopped = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetUp();
+        setTimeline(200);
+        app->playhead = 1000;
+        rest();
+        ASSERT_TRUE(writing());
+        LogLines log;
+        c.hold(*app);
+        app->updateComposites();
+        EXPECT_FALSE(writing());
+        EXPECT_EQ(log.count("composite t1#0 stopped (" + std::string(c.reason) + "): written again after"), 1);
+        EXPECT_FALSE(anyPartial(folder()));
+        TearDown();
+    }
 }
 
 TEST_F(CompositeDriver, AtTheSoftMemoryLimitSpansWaitButTheViewersFrameDoesNot) {
