@@ -20,6 +20,7 @@
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
 #include "quor/automation/snapshot_run.h"
+#include "quor/compositor/composite_status.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/outputs.h"
 #include "quor/export/exporter.h"
@@ -189,6 +190,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
     if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
     connectRenderQueue(services);
+    connectCompositeStatus(*this);
     docwin.renderWaitMissing = [this] {
         std::vector<std::string> missing;
         if (!compositesSettled()) missing.push_back("the composites");
@@ -204,6 +206,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 
 QuorApp::~QuorApp() {
     exporter.reset();  // its threads stop before the window's graphics go
+    compositeExport.reset();
     if (audioOutput) audioOutput->close();
     auto& list = appList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());

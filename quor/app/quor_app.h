@@ -28,6 +28,7 @@
 #include "quor/app/level_meter.h"
 #include "quor/app/menu_state.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/compositor/composite_driver.h"
 #include "quor/compositor/composite_span.h"
 #include "quor/inspector/clip_page.h"
 #include "quor/inspector/inspector_state.h"
@@ -739,8 +740,22 @@ public:
     // Why an owner's active plug-ins cannot run here, empty when they can;
     // the plug-in host's answer when not set.
     std::function<std::string(const cadrell::EffectStack&)> compositePluginText;
+    // The composite driver (quor/compositor/composite_driver.cpp,
+    // composite_start.cpp, composite_effects.cpp): one composite written at
+    // a time through its own exporter, then its plug-ins run by the queue.
+    std::unique_ptr<Exporter> compositeExport;
+    std::string nextCompositeKey;  // the job the MCP's renders tool put first
+    CompositeDriverState compositeDriver;
+    bool startComposite(CompositeJob& job);
     // Stops the composite being written; its job goes back to be rendered.
     void stopComposite(const std::string& reason);
+    // Stops it and forgets every job; the next frame plans again.
+    void clearComposites(const std::string& reason);
+    bool calmForRenders(double at) const;
+    bool compositeEffectsInFlight() const;
+    // 0 a background render runs, 1 renders wait that nothing holds back,
+    // 2 nothing to render (quor/compositor/background_renders.cpp).
+    int backgroundRenderState() const;
     // The render queue's cache folder and "effects".
     std::string compositeFolder() const;
     bool anyCompositeWaiting() const;

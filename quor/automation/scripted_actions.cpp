@@ -13,6 +13,7 @@
 #include "dravkit/log.h"
 #include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
+#include "quor/automation/wait_list.h"
 #include "quor/beats/beat_analysis.h"
 
 namespace quor {
@@ -111,21 +112,21 @@ std::string QuorApp::actionsWaitFor() const {
     const ScriptedActionRun& r = actionRun;
     if (r.done || r.next >= options.actions.size()) return {};
     std::string text;
-    addReason(text, documentOpened && progress.stepsApplied, "the document opened and its steps applied", ", ");
-    addReason(text, !memory.dormant, "the window dormant (not in front since it opened: no Cadrell item cut until it is)",
-              ", ");
-    addReason(text, !memory.stopped, "the memory's hard limit (no Cadrell item cut while it holds)", ", ");
-    addReason(text, !cadrellBusy(), "the Cadrell items settled", ", ");
-    addReason(text, !beatAnalysis || beatAnalysis->idle(), "the sounds' beats analysed", ", ");
-    addReason(text, !yes(scriptedCallees.transcribing), "a transcription", ", ");
-    addReason(text, !yes(scriptedCallees.lutsBusy), "the LUTs installed and analysed", ", ");
+    appendWaitItem(text, !(documentOpened && progress.stepsApplied), "the document opened and its steps applied");
+    appendWaitItem(text, memory.dormant,
+                   "the window dormant (not in front since it opened: no Cadrell item cut until it is)");
+    appendWaitItem(text, memory.stopped, "the memory's hard limit (no Cadrell item cut while it holds)");
+    appendWaitItem(text, cadrellBusy(), "the Cadrell items settled");
+    appendWaitItem(text, beatAnalysis && !beatAnalysis->idle(), "the sounds' beats analysed");
+    appendWaitItem(text, yes(scriptedCallees.transcribing), "a transcription");
+    appendWaitItem(text, yes(scriptedCallees.lutsBusy), "the LUTs installed and analysed");
     const K kind = options.actions[r.next].kind;
     if (r.step < 0 && kind != K::Wait && kind != K::ThenSet && !controls.liveTrimRunning) {
-        addReason(text, deferredActions.empty() && topBar.pendingTopBarCommand.empty(), "a command after the frame",
-                  ", ");
-        addReason(text, !inspector.revealPages && inspector.revealFrames <= 0,
-                  "a Cadrell item's pages or an inspector block revealed", ", ");
-        addReason(text, !progress.extractStillPending, "an Extract Still written", ", ");
+        appendWaitItem(text, !deferredActions.empty() || !topBar.pendingTopBarCommand.empty(),
+                       "a command after the frame");
+        appendWaitItem(text, inspector.revealPages || inspector.revealFrames > 0,
+                       "a Cadrell item's pages or an inspector block revealed");
+        appendWaitItem(text, progress.extractStillPending, "an Extract Still written");
     }
     return text;
 }

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include "cadrell/render_queue.h"
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
 #include "quor/compositor/composite_keys.h"
@@ -13,11 +12,9 @@
 
 namespace quor {
 
-namespace {
-
-// Only a regular file is a composite: a folder or anything else under the
-// name cannot be shown, so the span renders again. Errors count as absent.
-bool regularFile(const std::string& path) {
+bool compositeFileExists(const std::string& path) {
+    // A folder or anything else under the name cannot be shown, so the span
+    // renders again. Errors count as absent.
     struct stat facts {};
     return ::stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
 }
@@ -36,8 +33,10 @@ std::string compositeFileName(const std::string& folder, const std::string& owne
     return path + ".mov";
 }
 
-void cancelRender(std::int32_t& jobId) {
-    if (jobId >= 0) cadrell::processRenderQueue().cancel(jobId);
+namespace {
+
+void cancelRender(CompositeRenderQueue& queue, std::int32_t& jobId) {
+    if (jobId >= 0) queue.cancel(jobId);
     jobId = -1;
 }
 
@@ -47,17 +46,7 @@ bool QuorApp::CompositeJob::isMaster() const {
     return compositeOwnerIsMaster(owner);
 }
 
-std::string QuorApp::compositeFolder() const { return cadrell::processRenderQueue().root() + "/effects"; }
-
-void QuorApp::stopComposite(const std::string& reason) {
-    if (renderingCompositeKey.empty()) return;
-    auto it = compositeJobs.find(renderingCompositeKey);
-    const std::string name = it == compositeJobs.end() ? renderingCompositeKey : it->second.name;
-    dravkit::logMessage("render", "composite %s %s stopped: %s", name.c_str(), renderingCompositeKey.c_str(),
-                        reason.c_str());
-    if (it != compositeJobs.end() && it->second.state != 5) it->second.state = 2;
-    renderingCompositeKey.clear();
-}
+std::string QuorApp::compositeFolder() const { return compositeDriver.renderQueue().root() + "/effects"; }
 
 void QuorApp::planCompositeJob(const std::string& owner, const std::string& name, const std::string& trackLabel,
                                std::int64_t start, std::int64_t end, std::uint64_t inputsKey,
@@ -87,7 +76,7 @@ void QuorApp::planCompositeJob(const std::string& owner, const std::string& name
 
     if (!reason.empty()) {
         if (renderingCompositeKey == key) stopComposite("its plugins do not run there");
-        cancelRender(job.jobId);
+        cancelRender(compositeDriver.renderQueue(), job.jobId);
         if (job.state != 0 || job.reason != reason)
             dravkit::logMessage("render", "composite %s %s (%lld-%lld): its plugins not run there: %s", name.c_str(),
                                 key.c_str(), static_cast<long long>(start), static_cast<long long>(end),
@@ -102,7 +91,7 @@ void QuorApp::planCompositeJob(const std::string& owner, const std::string& name
     const std::string effectsKey = pluginKeyText(plugins);
     if (!unchanged) {
         if (renderingCompositeKey == key) stopComposite("its inputs changed");
-        cancelRender(job.jobId);
+        cancelRender(compositeDriver.renderQueue(), job.jobId);
         job.inputsKey = inputsKey;
         job.compositeFile = compositeFileName(plan.folder, owner, inputsKey, {});
         job.finishedFile.clear();
@@ -115,7 +104,7 @@ void QuorApp::planCompositeJob(const std::string& owner, const std::string& name
     }
     if (job.effectsKeyText == effectsKey) return;
     // A made job's render has finished; only a render under way is cancelled.
-    if (job.state != 4) cancelRender(job.jobId);
+    if (job.state != 4) cancelRender(compositeDriver.renderQueue(), job.jobId);
     job.jobId = -1;
     job.plugins = plugins;
     job.effectsKeyText = effectsKey;
@@ -124,13 +113,13 @@ void QuorApp::planCompositeJob(const std::string& owner, const std::string& name
     job.changedAt = plan.time;
     job.renderLogged = false;
     const std::string made = compositeFileName(plan.folder, owner, job.inputsKey, effectsKey);
-    if (regularFile(made)) {
+    if (compositeFileExists(made)) {
         job.state = 4;
         job.finishedFile = made;
         job.progress = 1;
     } else if (job.state != 1) {
         const int before = job.state;
-        job.state = regularFile(job.compositeFile) ? 3 : 2;
+        job.state = compositeFileExists(job.compositeFile) ? 3 : 2;
         if (before != 1 && before != 2) job.progress = -1;
     }
 }

@@ -14,7 +14,7 @@ BusLookPtr busLookForComposite(const BusLookPtr& look) {
     return out;
 }
 
-BusLookPtr CompositeNestLooks::busFor(const BusLookPtr& look) {
+BusLookPtr CompositeNestLooks::bus(const BusLookPtr& look) {
     if (!look) return nullptr;
     auto found = buses_.find(look.get());
     if (found != buses_.end()) return found->second.second;
@@ -32,7 +32,7 @@ NestLookPtr CompositeNestLooks::copy(const NestLookPtr& look) {
     if (look->parent)
         out->parent = copy(look->parent);
     else
-        out->trackBus = busFor(look->trackBus);
+        out->trackBus = bus(look->trackBus);
     nests_[look.get()] = {look, out};
     return out;
 }

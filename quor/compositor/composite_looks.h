@@ -19,9 +19,10 @@ BusLookPtr busLookForComposite(const BusLookPtr& look);
 class CompositeNestLooks {
 public:
     NestLookPtr copy(const NestLookPtr& look);
+    // A bus look's composite form, once per distinct look.
+    BusLookPtr bus(const BusLookPtr& look);
 
 private:
-    BusLookPtr busFor(const BusLookPtr& look);
 
     // By the original's identity; the original is held so that its address
     // stays its own while the copier lives.

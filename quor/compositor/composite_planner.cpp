@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "cadrell/render_queue.h"
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
 #include "quor/app/quor_app.h"
@@ -211,11 +210,6 @@ void QuorApp::planTimelineComposites(const ds::Sequence& timeline, const std::st
     }
 }
 
-void QuorApp::updateComposites() {
-    if (plannedChangeCount != document.revision) planComposites();
-    rebuildCompositeSpans();
-}
-
 void QuorApp::planComposites() {
     plannedChangeCount = document.revision;
     plannedAt = now();
@@ -263,7 +257,7 @@ void QuorApp::planComposites() {
             continue;
         }
         if (renderingCompositeKey == it->first) stopComposite("its span is gone");
-        if (job.state != 4 && job.jobId >= 0) cadrell::processRenderQueue().cancel(job.jobId);
+        if (job.state != 4 && job.jobId >= 0) compositeDriver.renderQueue().cancel(job.jobId);
         it = compositeJobs.erase(it);
     }
 }

@@ -317,7 +317,7 @@ TEST_F(CompositeJobUpdate, InputsChangeStopsTheCompositeBeingWritten) {
     EXPECT_EQ(job.state, 2);
     EXPECT_EQ(job.compositeFile, compositeFile(8));
     EXPECT_EQ(app->renderingCompositeKey, "");
-    EXPECT_EQ(render.lines(), std::vector<std::string>{"composite Intro T2 t5/t2#0 stopped: its inputs changed"});
+    EXPECT_EQ(render.lines(), std::vector<std::string>{"composite t5/t2#0 stopped (its inputs changed): written again after"});
 }
 
 TEST_F(CompositeJobUpdate, NotRunUntilThePluginsCanRun) {
@@ -393,7 +393,7 @@ TEST_F(CompositePlanner, GoneSpanStopsItsCompositeAndIsDropped) {
     EXPECT_EQ(app->compositeJobs.count("t1@10"), 0u);
     EXPECT_EQ(app->renderingCompositeKey, "");
     bool stopped = false;
-    for (const std::string& line : render.lines()) stopped = stopped || line == "composite T1 t1#200 stopped: its span is gone";
+    for (const std::string& line : render.lines()) stopped = stopped || line == "composite t1#200 stopped (its span is gone): written again after";
     EXPECT_TRUE(stopped);
 }
 
