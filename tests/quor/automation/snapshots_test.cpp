@@ -275,6 +275,36 @@ TEST_F(Snapshots, TheBeatStatePutsThePlayheadOnTheNearestBeatAndPutsTheGridBack)
     }
 }
 
+TEST_F(Snapshots, ABeatIsSoughtNearTheTimeTheMiddleOrTheAutoCadrellsBeat) {
+    const struct {
+        const char* state;
+        bool beats;
+        std::int64_t cadrellStart;
+        const char* said;
+    } cases[] = {
+        {"beat@1.1", true, -1,
+         "the playhead on the beat at 00:00:01:00 (@SEC; the grid: s1 at 60.0 BPM, 4 beats)"},
+        {"beat", true, -1,
+         "the playhead on the beat at 00:00:02:00 (the sequence's middle; the grid: s1 at 60.0 BPM, 4 beats)"},
+        // Beats at or after the item's start: 50, 75; the 2 x 1 clips'th of them.
+        {"beat", true, 30,
+         "the playhead on the beat at 00:00:03:00 (the Auto Cadrell's beat 2 (the middle of its 1 clips with a "
+         "picture: each source once); the grid: s1 at 60.0 BPM, 4 beats)"},
+        {"beat@1.1", true, 30,
+         "the playhead on the beat at 00:00:01:00 (@SEC; the grid: s1 at 60.0 BPM, 4 beats)"},
+        {"beat@1.1", false, -1, "no beat in the grid (no song with beats): the playhead at 00:00:01:03"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        open(c.state);
+        addSong(*app, "s1", "song.wav", c.beats);
+        quor::SnapshotRun run;
+        run.cadrellStart = c.cadrellStart;
+        run.cadrellClips = c.cadrellStart >= 0 ? 1 : 0;
+        EXPECT_EQ(quor::snapshotSeekBeat(*app, run, quor::parseSnapshotState(c.state)), c.said);
+    }
+}
+
 TEST_F(Snapshots, ABeatStateWithoutBeatsAsksForThemAndWaitsUntilTheAnalysisEnds) {
     open("beat");
     addSong(*app, "s1", "song.wav", false);
