@@ -9,6 +9,7 @@
 
 #include "dravkit/log.h"
 #include "dravkit/ui/menu.h"
+#include "quor/anim/native_fx.h"
 #include "quor/app/panel_commands.h"
 #include "quor/app/quor_app.h"
 #include "quor/app/tool_window_owners.h"
@@ -16,6 +17,7 @@
 #include "quor/beats/beat_analysis.h"
 #include "quor/beats/beat_grid.h"
 #include "quor/document/timecode.h"
+#include "quor/timeline/fx_badges.h"
 
 namespace quor {
 
@@ -52,10 +54,8 @@ void selectOnly(QuorApp& app, const std::string& id) {
     if (const ds::Track* track = app.document.live.trackOfItem(id)) app.timeline.currentTrack = track->id;
 }
 
-std::string joinedEffects(const ds::Item& item) {
-    std::string names;
-    for (const ds::NativeEffect& effect : item.clip.nativeEffects)
-        names += (names.empty() ? "" : ", ") + effect.effect;
+std::string effectNames(const ds::Item& item) {
+    const std::string names = nativeFxNames(item.clip.nativeEffects);
     return names.empty() ? "none" : names;
 }
 
@@ -117,8 +117,16 @@ std::string effectsState(QuorApp& app, const SnapshotState& state, std::string& 
                                      });
     std::string note;
     if (equals == std::string::npos && found != effects.end()) {
+        EffectPalettes::Key key;
+        key.kind = "v";
+        key.ownerType = "clip";
+        key.owner = id;
+        key.effect = found->uid;
+        key.index = int(found - effects.begin());
+        key.displayName = nativeFxName(found->effect);
         // Its palette is the host's window, which this window cannot open.
-        failure = "the palette of " + found->effect + " cannot be opened: no effect palettes in this window";
+        failure = "the palette of " + key.displayName + " cannot be opened: no effect palettes in this window (" +
+                  key.text() + ")";
         return {};
     }
     const std::string effectStep = equals != std::string::npos ? state.target : id + "=" + defaultEffect;
@@ -133,7 +141,7 @@ std::string effectsState(QuorApp& app, const SnapshotState& state, std::string& 
     item = app.document.live.findItem(id);
     return id + " (" + (item ? item->name : std::string()) + ") selected at " + timecodeOf(app) +
            ", the inspector's Video > " + tab + " page; its effect " + note +
-           "; its effects: " + (item ? joinedEffects(*item) : std::string("none"));
+           "; its effects: " + (item ? effectNames(*item) : std::string("none"));
 }
 
 std::string colourState(QuorApp& app, SnapshotRun& run, const SnapshotState& state, std::string& failure) {

@@ -8,6 +8,7 @@
 
 #include "automation_support.h"
 #include "cq/platform/file_services.h"
+#include "quor/anim/native_fx.h"
 #include "quor/app/tool_window_owners.h"
 #include "quor/automation/snapshot_run.h"
 #include "quor/viewer/clip_view_draw.h"
@@ -339,6 +340,34 @@ TEST_F(Snapshots, BeatStatesRefuseWhatIsNoSong) {
         LineTap tap;
         frames(5);
         EXPECT_TRUE(tap.has(std::string("error: --snapshot ") + c.error + " (no picture of it)")) << c.states;
+    }
+}
+
+TEST_F(Snapshots, AClipsOwnEffectNamesItsPaletteByItsKey) {
+    open("effects:i1");
+    ds::NativeEffect effect;
+    effect.uid = "fx7";
+    effect.effect = "colour.adjust";
+    app->document.live.findItem("i1")->clip.nativeEffects = {effect};
+    LineTap tap;
+    frames(5);
+    EXPECT_TRUE(tap.has("error: --snapshot effects:i1: the palette of " + quor::nativeFxName("colour.adjust") +
+                        " cannot be opened: no effect palettes in this window (v|clip|i1|fx7) (no picture of it)"));
+}
+
+TEST(SnapshotStates, APalettesKeyTextsNameItsKindOwnerAndEffect) {
+    const struct {
+        const char* kind;
+        const char* text;
+    } cases[] = {{"v", "v|clip|i24|fx1"}, {"a", "a|clip|i24|fx1"}, {"t", ""}};
+    for (const auto& c : cases) {
+        quor::EffectPalettes::Key key;
+        key.kind = c.kind;
+        key.ownerType = "clip";
+        key.owner = "i24";
+        key.effect = "fx1";
+        EXPECT_EQ(key.text(), c.text) << c.kind;
+        EXPECT_EQ(key.ownerText(), std::string(c.kind) + "|clip|i24");
     }
 }
 
