@@ -18,6 +18,7 @@
 #include "dravkit/log.h"
 #include "quor/app/args.h"
 #include "quor/app/clock.h"
+#include "quor/automation/snapshot_run.h"
 
 namespace cq::app {
 namespace {
@@ -242,14 +243,45 @@ void DocWindow::render(bool update) {
         g->firstFrameDone = true;
         g->host->firstFrame();
     }
-    if (cq::gpu::useTarget(g->swapChain)) {
+    const quor::QuorApp* q = g->host->quorApp();
+    const quor::SnapshotSize snapshot = q ? quor::snapshotSize(*q) : quor::SnapshotSize{};
+    const bool snapshotRun =
+        snapshot.pixelWidth > 0 && snapshot.pixelHeight > 0 && snapshot.pointWidth > 0 && snapshot.pointHeight > 0;
+    // A swap chain that is itself an offscreen frame buffer of the pictures'
+    // size (a window never shown) is the snapshot's target already.
+    const bool ownTarget = snapshotRun && !(g->swapChain->isOffscreen && g->swapChain->width == snapshot.pixelWidth &&
+                                            g->swapChain->height == snapshot.pixelHeight);
+    if (ownTarget && !g->snapshotTarget) {
+        g->snapshotTarget = cq::gpu::offscreenFrameBuffer(snapshot.pixelWidth, snapshot.pixelHeight);
+        if (g->snapshotTarget)
+            dravkit::logMessage("app",
+                                "--snapshot: the window drawn into an offscreen frame buffer %dx%d px (%dx%d pt), "
+                                "whatever the screen; the window on screen shows it scaled down",
+                                snapshot.pixelWidth, snapshot.pixelHeight, snapshot.pointWidth, snapshot.pointHeight);
+        else
+            dravkit::logMessage("app",
+                                "--snapshot: no offscreen frame buffer %dx%d could be made (%s): the window's swap "
+                                "chain is read instead",
+                                snapshot.pixelWidth, snapshot.pixelHeight, cq::gpu::lastError().c_str());
+    }
+    gpu::Target* target = g->snapshotTarget ? g->snapshotTarget : g->swapChain;
+    if (cq::gpu::useTarget(target)) {
         FrameSizes sizes;
         sizes.pixelWidth = pixelWidth;
         sizes.pixelHeight = pixelHeight;
         sizes.pointWidth = roundedPoints(pixelWidth, scale);
         sizes.pointHeight = roundedPoints(pixelHeight, scale);
+        if (g->snapshotTarget) {
+            sizes.pixelWidth = snapshot.pixelWidth;
+            sizes.pixelHeight = snapshot.pixelHeight;
+            sizes.pointWidth = snapshot.pointWidth;
+            sizes.pointHeight = snapshot.pointHeight;
+        }
         sizes.now = quor::nowSeconds();
-        g->host->frame(sizes, update, [this] {
+        g->host->frame(sizes, update, [this, g] {
+            if (g->snapshotTarget && cq::gpu::useTarget(g->swapChain))
+                drawPictureFitted(cq::gpu::targetTexture(g->snapshotTarget), g->snapshotTarget->width,
+                                  g->snapshotTarget->height, *g->swapChain, pixelWidth, pixelHeight);
             presentToolWindows(*this);
             cq::gpu::present();
         });
@@ -280,6 +312,8 @@ void DocWindow::render(bool update) {
 
 void DocWindow::releaseSwapChain() {
     if (!graphics) return;
+    cq::gpu::releaseTarget(graphics->snapshotTarget);
+    graphics->snapshotTarget = nullptr;
     cq::gpu::releaseTarget(graphics->swapChain);
     graphics->swapChain = nullptr;
 }
@@ -308,6 +342,34 @@ void DocWindow::destroy() {
         releaseSwapChain();
     }
     delete this;
+}
+
+void fitPicture(int pictureWidth, int pictureHeight, int width, int height, int& x, int& y, int& w, int& h) {
+    x = y = 0;
+    w = std::max(width, 0);
+    h = std::max(height, 0);
+    if (pictureWidth < 1 || pictureHeight < 1 || width < 1 || height < 1) return;
+    // The narrower fit wins; the other side is centred.
+    if (std::int64_t(width) * pictureHeight > std::int64_t(height) * pictureWidth)
+        w = std::max(1, int(std::lround(double(height) * pictureWidth / pictureHeight)));
+    else
+        h = std::max(1, int(std::lround(double(width) * pictureHeight / pictureWidth)));
+    x = (width - w) / 2;
+    y = (height - h) / 2;
+}
+
+void drawPictureFitted(std::int32_t texture, int pictureWidth, int pictureHeight, gpu::Target& target, int width,
+                       int height) {
+    cq::gpu::beginFrame(width, height, 0, 0, 0);
+    cq::gpu::nextView();  // the frame cleared to black
+    int x = 0, y = 0, w = 0, h = 0;
+    fitPicture(pictureWidth, pictureHeight, width, height, x, y, w, h);
+    // Drawn into the target's own frame buffer: the current target's view
+    // would cover it whole.
+    if (texture > 0 && pictureWidth > 0 && pictureHeight > 0 && w > 0 && h > 0)
+        cq::gpu::blit(texture, float(pictureWidth), float(pictureHeight), 0, 0, float(pictureWidth),
+                      float(pictureHeight), std::int32_t(target.frameBuffer) + 1, x, y, w, h, true, false);
+    cq::gpu::endFrame();
 }
 
 // --- the tick ----------------------------------------------------------------

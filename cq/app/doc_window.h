@@ -30,6 +30,9 @@ class AppHost;
 struct WindowGraphics {
     std::unique_ptr<AppHost> host;
     gpu::Target* swapChain = nullptr;
+    // A snapshot run's offscreen frame buffer of the pictures' size; the
+    // swap chain then shows it scaled down. Null otherwise.
+    gpu::Target* snapshotTarget = nullptr;
     bool rendering = false;
     bool closing = false;
     double lastDraw = 0;
@@ -140,6 +143,13 @@ DocWindow* openWindow(const std::string& path, bool hidden);
 // at that size, then its app with the launch options.
 bool startGraphics(DocWindow& window, const std::function<gpu::Target*(int, int)>& makeTarget, int pixelWidth,
                    int pixelHeight, float scale);
+// One frame of the current target, `target` of `width` x `height` pixels:
+// the texture of a `pictureWidth` x `pictureHeight` picture whole and
+// centred on black.
+void drawPictureFitted(std::int32_t texture, int pictureWidth, int pictureHeight, gpu::Target& target, int width,
+                       int height);
+// The centred rectangle of that picture scaled to fit (x, y, w, h in pixels).
+void fitPicture(int pictureWidth, int pictureHeight, int width, int height, int& x, int& y, int& w, int& h);
 // Runs an "app:" command in the shell core, any other through the window's app.
 void runCommand(DocWindow* window, const std::string& command);
 void closeAll();

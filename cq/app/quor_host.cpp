@@ -20,6 +20,7 @@
 #include "cq/app/viewer_worker.h"
 #include "quor/app/quor_app.h"
 #include "quor/app/tool_window_owners.h"
+#include "quor/automation/snapshot_run.h"
 #include "quor/library/media_cache.h"
 #include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer.h"
@@ -47,17 +48,27 @@ public:
             g_free(shown);
             return name;
         };
-        if (!options.snapshot.dir.empty()) {
-            // A snapshot run lays the window out at the snapshot's own size.
+        if (quor::SnapshotRun* run = quor::snapshotRunOf(*app_)) {
+            // A snapshot run lays the window out at the snapshot's own size,
+            // the palettes beside the viewer, and draws them into its pictures.
             const int scale = quor::snapshotScale(options.snapshot);
             toolOwners_.snapshotScale = [scale] { return float(scale); };
-            toolOwners_.snapshotLayout = [snapshot = options.snapshot, scale] {
+            toolOwners_.snapshotLayout = [this] {
+                const quor::SnapshotSize size = quor::snapshotSize(*app_);
                 quor::SnapshotLayout layout;
-                layout.pixelWidth = snapshot.width;
-                layout.pixelHeight = snapshot.height;
-                layout.pointWidth = float(snapshot.width) / float(scale);
-                layout.pointHeight = float(snapshot.height) / float(scale);
+                layout.pixelWidth = size.pixelWidth;
+                layout.pixelHeight = size.pixelHeight;
+                layout.pointWidth = float(size.pointWidth);
+                layout.pointHeight = float(size.pointHeight);
+                if (!quor::viewerArea(*app_, layout.areaX, layout.areaY, layout.areaWidth, layout.areaHeight))
+                    layout.areaX = layout.areaY = layout.areaWidth = layout.areaHeight = 0;
                 return layout;
+            };
+            run->toolWindows = &toolOwners_;
+            run->hostParts = [this](std::vector<std::uint8_t>& rgba, int width, int height, std::string& account) {
+                if (toolOwners_.drawIntoSnapshot) return toolOwners_.drawIntoSnapshot(rgba, width, height, account);
+                account = "the window's pixels as drawn (no palette nor Motion Editor open)";
+                return true;
             };
         }
         app_->docServices.alert = [](const std::string& title, const std::string& message,
@@ -91,10 +102,6 @@ public:
             source = cq::gpu::pixelsLabel();
             detail = cq::gpu::pixelsError();
             if (!read && detail.empty()) detail = "no frame drawn of that size";
-            // The floating windows are windows of their own: drawn in here.
-            std::string account;
-            if (read && toolOwners_.drawIntoSnapshot && toolOwners_.drawIntoSnapshot(rgba, width, height, account))
-                detail += (detail.empty() ? "" : "; ") + account;
             return read;
         };
     }

@@ -56,6 +56,22 @@ struct EffectPalettes {
     // One palette's drawing record (defined with the graphs that read it).
     struct Palette;
 
+    // The identity of a palette: a kind letter ("v" a video effect, "a" a
+    // sound's, others for other kinds), the owner's type ("clip", ...) and
+    // id, the effect's id (a clip's native effect: its uid), its index in the
+    // owner's list, its display name, a further text and index.
+    struct Key {
+        std::string kind, ownerType, owner, effect;
+        int index = 0;
+        std::string displayName, further;
+        int furtherIndex = -1;
+
+        // "v|clip|i24": the kind and the owner.
+        std::string ownerText() const { return kind + "|" + ownerType + "|" + owner; }
+        // "v|clip|i24|fx1" for the kinds "v" and "a"; empty for the others.
+        std::string text() const { return kind == "v" || kind == "a" ? ownerText() + "|" + effect : std::string(); }
+    };
+
     // An open palette as listed each frame.
     struct Listed {
         std::string name;

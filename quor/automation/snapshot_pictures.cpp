@@ -1,6 +1,7 @@
 // The snapshot run's phases: the start, the taking back of a state's edits,
 // what a picture waits for, its time limits and the picture written from the
 // window's own pixels with one line a reader can check it by.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include "dravkit/ui/platform/file_services.h"
 #include "quor/app/quor_app.h"
 #include "quor/automation/snapshot_run.h"
+#include "quor/beats/beat_analysis.h"
 #include "quor/document/timecode.h"
+#include "quor/viewer/clip_view_draw.h"
+#include "quor/viewer/sequence_viewer.h"
 
 namespace quor {
 
@@ -24,6 +28,8 @@ constexpr double kProgressSeconds = 10;
 constexpr int kMostUndos = 32;
 
 bool yes(const std::function<bool()>& f, bool otherwise) { return f ? f() : otherwise; }
+
+bool beatsIdle(const QuorApp& app) { return !app.beatAnalysis || app.beatAnalysis->idle(); }
 
 void fail(SnapshotRun& run, const char* format, const std::string& a, const std::string& b) {
     dravkit::logError(format, a.c_str(), b.c_str());
@@ -158,6 +164,7 @@ std::string snapshotWaitsFor(QuorApp& app, const SnapshotRun& run) {
         {yes(s.picturesMade, true), "the timeline's pictures"},
         {yes(s.servicesReady, true), "the background work (the status line's)"},
         {!app.popupMenu().isOpen, "a menu closed"},
+        {run.awaitedSong.empty() && beatsIdle(app), "the song's beats (Analyse Beats)"},
     };
     std::string waited;
     for (const auto& [holds, text] : checks)
@@ -224,6 +231,11 @@ void snapshotWait(QuorApp& app, SnapshotRun& run, int width, int height) {
     ++run.frames;
     const double now = app.now();
     const SnapshotState& state = snapshot.states[run.index];
+    if (!run.awaitedSong.empty() && beatsIdle(app)) {
+        run.awaitedSong.clear();
+        const std::string seek = snapshotSeekBeat(app, run, state);
+        dravkit::logMessage("snapshot", "%s: the song's beats analysed: %s", state.label().c_str(), seek.c_str());
+    }
     if (!run.noPicture) {
         const std::string waited = snapshotWaitsFor(app, run);
         if (!waited.empty()) {
@@ -252,15 +264,55 @@ void snapshotWait(QuorApp& app, SnapshotRun& run, int width, int height) {
     nextState(app, run);
 }
 
-void installSnapshotRun(QuorApp& app) {
-    if (app.options.snapshot.dir.empty()) return;
-    auto run = std::make_shared<SnapshotRun>();
+namespace {
+
+// The window's snapshot service: a type of its own so that the shell can
+// find the run in it.
+struct SnapshotService {
+    QuorApp* app;
+    std::shared_ptr<SnapshotRun> run;
     // The wait reads the frame just drawn; a state applied after it is drawn
     // from the next frame on and waited for from the next check.
-    app.docServices.snapshot = [&app, run](int width, int height) {
-        snapshotWait(app, *run, width, height);
-        snapshotStep(app, *run);
-    };
+    void operator()(int width, int height) const {
+        snapshotWait(*app, *run, width, height);
+        snapshotStep(*app, *run);
+    }
+};
+
+}  // namespace
+
+void installSnapshotRun(QuorApp& app) {
+    if (app.options.snapshot.dir.empty()) return;
+    app.docServices.snapshot = SnapshotService{&app, std::make_shared<SnapshotRun>()};
+}
+
+SnapshotRun* snapshotRunOf(QuorApp& app) {
+    const SnapshotService* service = app.docServices.snapshot.target<SnapshotService>();
+    return service && service->app == &app ? service->run.get() : nullptr;
+}
+
+SnapshotSize snapshotSize(const QuorApp& app) {
+    const SnapshotOptions& snapshot = app.options.snapshot;
+    SnapshotSize size;
+    if (snapshot.dir.empty() || snapshot.width < 1 || snapshot.height < 1) return size;
+    const int scale = std::max(1, snapshotScale(snapshot));
+    size.pixelWidth = snapshot.width;
+    size.pixelHeight = snapshot.height;
+    size.pointWidth = snapshot.width / scale;
+    size.pointHeight = snapshot.height / scale;
+    return size;
+}
+
+bool viewerArea(const QuorApp& app, float& x, float& y, float& width, float& height) {
+    dravkit::ui::Rect area = app.regions.viewer;
+    const ClipViewState& clip = app.controls.clipView;
+    if (clip.shown && !clip.source.empty() && app.sequenceViewer && app.sequenceViewer->clipDrawing)
+        area = app.sequenceViewer->clipDrawing->area;
+    x = area.x;
+    y = area.y;
+    width = area.w;
+    height = area.h;
+    return width > 1 && height > 1;
 }
 
 }  // namespace quor

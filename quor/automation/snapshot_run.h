@@ -16,7 +16,9 @@ struct Sequence;
 
 namespace quor {
 
+class CadrellItems;
 class QuorApp;
+struct ToolWindowOwners;
 
 struct SnapshotRun {
     enum class Phase { notStarted, next, waiting, done };
@@ -33,6 +35,15 @@ struct SnapshotRun {
     std::string lastWaitedFor;
     // Commands the next state's reset runs first (what a state switched on).
     std::vector<std::string> putBack;
+    // The song whose beats the beat state waits for; empty when none.
+    std::string awaitedSong;
+    // The Auto Cadrell item the beat state made: its start (-1 none) and
+    // the picture clips it was made of.
+    std::int64_t cadrellStart = -1;
+    int cadrellClips = 0;
+    // Set by the shell: the window's palettes and Motion Editors, closed by
+    // each state's reset.
+    ToolWindowOwners* toolWindows = nullptr;
     // Draws the host's own floating windows into a picture: the RGBA buffer,
     // its size, and what was drawn (or why not) out.
     std::function<bool(std::vector<std::uint8_t>& rgba, int width, int height, std::string& text)> hostParts;
@@ -44,6 +55,12 @@ std::string applySnapshotState(QuorApp& app, SnapshotRun& run, const SnapshotSta
 
 // The text or Motion Graphics clip with the smallest start; empty when none.
 std::string firstTitleClip(const dravkit::sequence::Sequence& sequence);
+// The beat state's song: the first sound clip from the file "Drosk Silence…",
+// else the song the automatic grid follows, else the first; empty when none.
+std::string snapshotSong(const dravkit::sequence::Sequence& sequence, const CadrellItems* items);
+// Puts the playhead on the beat nearest the state's time (or the made Auto
+// Cadrell's middle beat) and says where and why.
+std::string snapshotSeekBeat(QuorApp& app, SnapshotRun& run, const SnapshotState& state);
 
 // Before the window is drawn: starts the run, takes back the edits of the
 // state before and applies the next one.
@@ -71,5 +88,20 @@ std::int64_t snapshotFrameOf(double seconds, std::int64_t num, std::int64_t den)
 // When the options ask for a snapshot run, the window's snapshot service runs
 // one each frame (step, then the wait of the frame drawn).
 void installSnapshotRun(QuorApp& app);
+// The window's snapshot run, for the shell to hand it its parts; null when
+// the window runs none.
+SnapshotRun* snapshotRunOf(QuorApp& app);
+
+// The pictures' size in pixels and the window's in points; all 0 without a
+// snapshot folder.
+struct SnapshotSize {
+    int pixelWidth = 0, pixelHeight = 0;
+    int pointWidth = 0, pointHeight = 0;
+};
+SnapshotSize snapshotSize(const QuorApp& app);
+// The rectangle the palettes of a picture stand beside, in points from the
+// window's top left: the clip view's while it shows a source, else the
+// viewer's. False unless both sides are over 1 point.
+bool viewerArea(const QuorApp& app, float& x, float& y, float& width, float& height);
 
 }  // namespace quor
