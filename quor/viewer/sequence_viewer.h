@@ -83,6 +83,10 @@ const Layer* placeholderLayer(const std::vector<Layer>& layers);
 // What the viewer shows, bottom layer first; "black (no picture at the playhead)" with none.
 std::string describeLayers(const std::vector<Layer>& layers);
 
+// The line scripted runs log of a frame: each layer's note, and the output
+// opacity of each track whose opacity is keyed, once per track; empty: none.
+std::string automationLine(const std::vector<Layer>& layers, const dravkit::sequence::Sequence& sequence);
+
 // The compositor's own render of a composite span, as the badge reads it.
 struct SpanRender {
     bool pending = false, failed = false, madeNow = false;

@@ -119,6 +119,16 @@ void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimP
 
 }  // namespace
 
+TrimPreview trimPreviewOf(const Timeline::TrimFrames& frames) {
+    TrimPreview preview;
+    if (!frames.valid) return preview;
+    preview.editName = frames.kind;
+    preview.offset = frames.offset;
+    // A gap's frame shows the whole frame there: what the other tracks give.
+    for (const Timeline::TrimFrame& f : frames.frames) preview.tiles.push_back({f.itemId, f.frame, f.label, f.moves});
+    return preview;
+}
+
 void logViewerFrameMade(QuorApp& app, SequenceViewer& v, int viewer) {
     if (v.deferredLogAt < 0 || v.framesDrawn < v.deferredLogAt) return;
     v.deferredLogAt = -1;
@@ -157,6 +167,7 @@ void QuorApp::connectSequenceViewer() {
                largerThanArea(placeZoomed(state, v.geometry[which], frame.uiScale > 0 ? frame.uiScale : 1, view),
                               v.geometry[which].area);
     };
+    v.trimTiles = [this] { return trimPreviewOf(timeline.trimFrames()); };
     services.viewerStatus = [&v] {
         std::string text = dravkit::formatString("%lld frames drawn, %lld pictures made",
                                                  static_cast<long long>(v.framesDrawn),
@@ -228,6 +239,16 @@ void QuorApp::drawViewer(const Rect& r) {
     c.syncEngine(seq, folder, cadrellItems, double(shownFrame) / fps, playing, pixels);
     const std::vector<Layer> layers =
         c.compositeFrame(seq, folder, cadrellItems, shownFrame, c.showEffects, false, true);
+    if (options.scripted()) {
+        const std::string line = automationLine(layers, seq);
+        if (line != v.lastAutomation) {
+            v.lastAutomation = line;
+            if (!line.empty())
+                dravkit::logMessage("automation", "viewer at %s%s: %s",
+                                    formatTimecode(seq.startTimecode + shownFrame, seq.rate).c_str(),
+                                    playing ? " (playing)" : "", line.c_str());
+        }
+    }
     if (v.zoomedIn) c.viewRect = {view.x, view.y, view.w, view.h};
     v.newPicture = false;
     if (vg) {
