@@ -55,6 +55,9 @@ struct SequenceViewer {
     dravkit::ui::Rect room, fitted, picture, visible;
     bool zoomedIn = false;
     bool newPicture = false;
+    // The playhead frame last drawn, playing or about to, with every layer's
+    // reader holding its picture (-1: none); a pending play waits for it.
+    std::int64_t readyFrame = -1;
     std::int64_t framesDrawn = 0, picturesMade = 0;
     std::string description, stageTag;
     // The last texts logged, so that each line is written when it changes.

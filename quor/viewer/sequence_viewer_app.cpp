@@ -167,6 +167,9 @@ void QuorApp::connectSequenceViewer() {
                largerThanArea(placeZoomed(state, v.geometry[which], frame.uiScale > 0 ? frame.uiScale : 1, view),
                               v.geometry[which].area);
     };
+    // A pending play starts once the viewer has drawn the frame from its
+    // readers; a window that draws no pictures has none to wait for.
+    services.frameReadyAt = [this, &v](std::int64_t frame) { return !vg || v.readyFrame == frame; };
     v.trimTiles = [this] { return trimPreviewOf(timeline.trimFrames()); };
     services.viewerStatus = [&v] {
         std::string text = dravkit::formatString("%lld frames drawn, %lld pictures made",
@@ -257,6 +260,8 @@ void QuorApp::drawViewer(const Rect& r) {
         v.newPicture = c.producePicture(layers, {v.picture.x, v.picture.y, v.picture.w, v.picture.h}, seq.width,
                                         scale, playing);
     }
+
+    v.readyFrame = playing && c.allReadersReady(layers) ? shownFrame : -1;
 
     // The offline placeholder, logged when its media changes.
     if (const Layer* off = placeholderLayer(layers)) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "quor/library/media_cache.h"
 #include "quor/viewer/sequence_viewer.h"
 #include "tests/cq/media/movie_files.h"
+#include "tests/quor/app/app_test_support.h"
 #include "tests/quor/viewer/viewer_window.h"
 
 namespace quor {
@@ -43,6 +45,33 @@ ds::Track stillTrack(const std::string& id, const std::string& path, double opac
     return t;
 }
 
+// A window's app on the GPU with its media cache and decode worker, its
+// document saved in `folder`, a 320x180 sequence and an offscreen window.
+struct GpuWindow {
+    std::unique_ptr<QuorApp> app;
+    std::shared_ptr<void> worker;
+    cq::gpu::Target* window = nullptr;
+    GpuWindow(NVGcontext* vg, const movie_test::ScratchFolder& folder) {
+        app = std::make_unique<QuorApp>(vg, QuorOptions{}, false);
+        app->mediaCache = std::make_shared<MediaCache>(cq::app::mediaCacheServices(vg), [] {});
+        app->compositor->useMediaCache(app->mediaCache.get());
+        worker = cq::app::attachViewerWorker(*app->compositor, vg, {});
+        app->document.filePath = folder.path("a.cquor");
+        app->document.live.width = 320;
+        app->document.live.height = 180;
+        app->frame.uiScale = 1;
+        window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
+    }
+    ~GpuWindow() {
+        cq::gpu::releaseTarget(window);
+        worker.reset();
+        app.reset();
+    }
+    bool drawUntil(NVGcontext* vg, const std::function<bool()>& done) {
+        return viewertest::drawUntil(*app, vg, window, kWidth, kHeight, done);
+    }
+};
+
 // The middle of the viewer's picture with the tracks given (the first on
 // top), the window read back; the frame line's colour just left of it.
 struct Drawn {
@@ -52,30 +81,20 @@ struct Drawn {
 Drawn drawTracks(NVGcontext* vg, const movie_test::ScratchFolder& folder,
                  const std::vector<std::pair<const char*, double>>& stills, const std::string& workingSpace) {
     Drawn out;
-    auto app = std::make_unique<QuorApp>(vg, QuorOptions{}, false);
-    app->mediaCache = std::make_shared<MediaCache>(cq::app::mediaCacheServices(vg), [] {});
-    app->compositor->useMediaCache(app->mediaCache.get());
-    std::shared_ptr<void> worker = cq::app::attachViewerWorker(*app->compositor, vg, {});
-    app->document.filePath = folder.path("a.cquor");
-    ds::Sequence& s = app->document.live;
-    s.width = 320;
-    s.height = 180;
+    GpuWindow w(vg, folder);
+    QuorApp& app = *w.app;
+    ds::Sequence& s = app.document.live;
     s.workingSpace = workingSpace;
     for (const auto& [colour, opacity] : stills)
         s.tracks.push_back(stillTrack(colour, folder.path(std::string(colour) + ".png"), opacity));
-    app->frame.uiScale = 1;
-    cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
-    const bool drawn =
-        viewertest::drawUntil(*app, vg, window, kWidth, kHeight, [&] { return app->sequenceViewer->newPicture; });
-    out.description = app->sequenceViewer->description;
+    const bool drawn = w.drawUntil(vg, [&] { return app.sequenceViewer->newPicture; });
+    out.description = app.sequenceViewer->description;
     viewertest::Pixels px;
-    if (drawn && viewertest::readWindow(window, kWidth, kHeight, px)) {
-        const dravkit::ui::Rect v = app->sequenceViewer->visible;
+    if (drawn && viewertest::readWindow(w.window, kWidth, kHeight, px)) {
+        const dravkit::ui::Rect v = app.sequenceViewer->visible;
         out.middle = px.at(v.x + v.w / 2, v.y + v.h / 2);
         out.line = px.at(v.x - 1, v.y + v.h / 2);
     }
-    cq::gpu::releaseTarget(window);
-    worker.reset();
     return out;
 }
 
@@ -122,6 +141,39 @@ TEST(SequenceViewerGpu, StillsKeepTheirColoursAndHalfOpacityMixesInTheWorkingSpa
     const int line[3] = {44, 48, 55};
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.line[std::size_t(k)], line[k], 8) << "channel " << k;
     EXPECT_NE(d.description.find("(opacity 0.50)"), std::string::npos) << d.description;
+    cq::gpu::deleteVgContext(vg);
+}
+
+// A play asked for waits until the viewer has drawn the playhead's frame
+// from its movie's reader: the first frames do not count as dropped.
+TEST(SequenceViewerGpu, APendingPlayWaitsForTheViewersFirstFrame) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    NVGcontext* vg = cq::gpu::createVgContext();
+    ASSERT_NE(vg, nullptr);
+    movie_test::ScratchFolder folder("seqviewer-play");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x180:rate=25 -t 2 -pix_fmt "
+                           "yuv420p -c:v libx264 '" + folder.path("movie.mp4") + "'")
+                              .c_str()),
+              0);
+    {
+        GpuWindow w(vg, folder);
+        QuorApp& app = *w.app;
+        app.document.live.rate = {25, 1};
+        app.document.live.tracks = {stillTrack("v", folder.path("movie.mp4"), 1)};
+        // Stopped, the frame's still comes first.
+        ASSERT_TRUE(w.drawUntil(vg, [&] { return app.sequenceViewer->newPicture; }));
+        EXPECT_FALSE(app.services.frameReadyAt(0)) << "ready before it was drawn playing";
+        app.playSequence(1, "test");
+        apptest::LogTap tap("play");
+        EXPECT_TRUE(w.drawUntil(vg, [&] { return !app.play.pending; }));
+        EXPECT_TRUE(app.services.frameReadyAt(app.playhead));
+        // Started on the reader's picture, not on the wait's end (0.7 s, far
+        // more than a small movie's first frame takes).
+        const std::vector<std::string> lines = tap.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].find("not all decoded"), std::string::npos) << lines[0];
+        app.stopSequence("test");
+    }
     cq::gpu::deleteVgContext(vg);
 }
 
