@@ -17,6 +17,7 @@
 #include "quor/compositor/compositor.h"
 #include "quor/document/timecode.h"
 #include "quor/viewer/clip_view_draw.h"
+#include "quor/viewer/clip_view_scrub.h"
 #include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer_app.h"
 
@@ -197,6 +198,11 @@ bool QuorApp::viewerMenuChosen(int id) {
 
 void QuorApp::drawViewer(const Rect& r) {
     if (!sequenceViewer) return;
+    // Whatever the viewer shows, the ruler's and the scrub bar's grains follow it.
+    struct ScrubAfter {
+        QuorApp& app;
+        ~ScrubAfter() { updateScrubSound(app); }
+    } scrubAfter{*this};
     SequenceViewer& v = *sequenceViewer;
     const float scale = frame.uiScale > 0 ? frame.uiScale : 1;
     const Sequence& seq = document.live;

@@ -185,7 +185,7 @@ TEST(ClipViewScrubBar, APressStopsThePlayAndDraggingMovesThePlayhead) {
     ASSERT_TRUE(app->clipViewer->busy());
     draw();
     EXPECT_FALSE(app->clipViewer->busy());  // the press stops the play first
-    EXPECT_TRUE(d.scrubbed);
+    EXPECT_FALSE(d.scrubbed);  // the scrub sound took the flag in the same frame
     EXPECT_EQ(cv.playhead, 25);
     input.leftPressed = false;
     input.pointerX = bar.right() + 200;  // past the end: the last frame
