@@ -163,4 +163,10 @@ void skimSound(QuorApp& app, const LibrarySkim& skim) {
         ++s.grainCount;
 }
 
+void followLibrarySkim(QuorApp& app, const LibrarySkim& skim) {
+    if (!app.clipViewer) return;
+    skimSound(app, skim);
+    app.clipViewer->followLibrarySkim(skim);
+}
+
 }  // namespace quor

@@ -36,5 +36,9 @@ void updateScrubSound(QuorApp& app);
 // Once a frame with the library panel's skim record, before the clip view
 // follows it: the skimmed tile's grains.
 void skimSound(QuorApp& app, const LibrarySkim& skim);
+// What the library panel calls once a frame with its skim record: the skim's
+// grains, then the clip view following the skim (until the panel exists,
+// tests drive the record directly).
+void followLibrarySkim(QuorApp& app, const LibrarySkim& skim);
 
 }  // namespace quor

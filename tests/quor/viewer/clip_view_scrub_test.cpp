@@ -109,12 +109,12 @@ TEST(ClipViewScrub, ASkimsGrainsAreCountedWhenTheSkimEnds) {
         while (app->clipViewer->skimmedPath.empty() || !app->clipViewer->scrub || !app->clipViewer->scrub->grainCount) {
             ASSERT_LT(std::chrono::steady_clock::now(), limit) << "no grain";
             app->update();  // the cache collects what its worker decoded
-            skimSound(*app, skim);
+            followLibrarySkim(*app, skim);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        skimSound(*app, skim);  // the same frame: no second grain
+        followLibrarySkim(*app, skim);  // the same frame: no second grain
         EXPECT_EQ(app->clipViewer->scrub->grainCount, 1);
-        skimSound(*app, LibrarySkim{});  // the skim is over
+        followLibrarySkim(*app, LibrarySkim{});  // the skim is over
         EXPECT_TRUE(app->clipViewer->skimmedPath.empty());
         EXPECT_EQ(tap.lines(), std::vector<std::string>{
                                    "tone.wav: 1 grain(s) of its sound while skimmed (Audio While Scrubbing; not heard: "
