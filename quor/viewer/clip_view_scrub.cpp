@@ -86,6 +86,8 @@ bool grain(QuorApp& app, ScrubOutput& s, const std::string& key, std::int64_t fr
 
 }  // namespace
 
+ScrubOutput::ScrubOutput(GrainPlayer player) : sound(std::move(player)) {}
+
 ScrubOutput::~ScrubOutput() {
     if (player) player->close();
 }

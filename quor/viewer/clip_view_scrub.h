@@ -18,7 +18,7 @@ struct LibrarySkim;
 
 // The window's scrub player and the grains' state; freed with the clip view.
 struct ScrubOutput {
-    explicit ScrubOutput(GrainPlayer player) : sound(std::move(player)) {}
+    explicit ScrubOutput(GrainPlayer player);
     ~ScrubOutput();
     std::unique_ptr<AudioOutput> player;
     ScrubSound sound;
