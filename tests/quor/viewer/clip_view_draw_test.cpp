@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cadrell/media_pool.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/media/movie_sound.h"
@@ -245,6 +246,43 @@ TEST(ClipViewPoolPicture, FullFrameThenAnotherQualityThenAThumbnailAskedFor) {
         EXPECT_EQ(got ? got->image : 0, c.want) << c.asked;
         EXPECT_EQ(asked, c.asked);
     }
+}
+
+// A source shown alone takes its own input transform into the timeline's
+// settings; an HDR still's pool pictures come in standard range already.
+TEST(ClipViewPoolPicture, TheSourcesColoursGoIntoTheTimelines) {
+    cadrell::MediaPool pool{cadrell::MediaPool::Services{}, cadrell::MediaPool::Config{}, {}};
+    quor::sound::MediaInfo info;
+    info.width = 64;
+    info.height = 64;
+    const std::int32_t index = pool.addRemoved("/m/shot.heic", false, info, {});
+    Compositor c;
+    c.services.pool = &pool;
+    c.services.indexOf = [index](const std::string& p) { return p == "/m/shot.heic" ? index : -1; };
+    c.services.inputColourOf = [](const ds::Sequence&, const ds::ClipPart& clip, const cadrell::MediaSource&) {
+        cq::color::PictureColour in;
+        in.input = clip.source.path == "/m/shot.heic" ? 5 : 0;
+        return in;
+    };
+    bool hdr = false;
+    c.services.isHdrStill = [&hdr](const cadrell::MediaSource&) { return hdr; };
+    ds::Sequence seq;
+    seq.workingSpace = "dwg";
+    seq.outputSpace = "rec709";
+    SourceColours colours = sourceColours(c, seq, "/m/shot.heic");
+    EXPECT_EQ(colours.colour.input, 5);
+    EXPECT_EQ(colours.colour.working, 2);
+    EXPECT_TRUE(colours.work);
+    EXPECT_FALSE(colours.poolColour);
+    hdr = true;
+    colours = sourceColours(c, seq, "/m/shot.heic");
+    ASSERT_TRUE(colours.poolColour);
+    EXPECT_EQ(colours.poolColour->input, 0);
+    EXPECT_EQ(colours.poolColour->working, 2);
+    // A source the pool does not know, in a timeline without colour management: nothing to do.
+    colours = sourceColours(c, ds::Sequence{}, "/m/other.mov");
+    EXPECT_FALSE(colours.work);
+    EXPECT_FALSE(colours.poolColour);
 }
 
 // A still in the clip view: drawn into its fitted picture, outlined in the
