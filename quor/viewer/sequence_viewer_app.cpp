@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/host.h"
@@ -73,6 +74,15 @@ namespace {
 
 NVGcolor mixed(NVGcolor a, NVGcolor b, float t) {
     return nvgRGBAf(a.r * (1 - t) + b.r * t, a.g * (1 - t) + b.g * t, a.b * (1 - t) + b.b * t, a.a * (1 - t) + b.a * t);
+}
+
+// Every layer that decodes has its reader's picture; offline layers decode nothing.
+bool readersReady(const Compositor& c, const std::vector<Layer>& layers) {
+    if (std::none_of(layers.begin(), layers.end(), [](const Layer& l) { return l.placeholder; }))
+        return c.allReadersReady(layers);
+    std::vector<Layer> decoding;
+    std::copy_if(layers.begin(), layers.end(), std::back_inserter(decoding), [](const Layer& l) { return !l.placeholder; });
+    return c.allReadersReady(decoding);
 }
 
 // Up to four frames around an edit, each composited alone, in place of the picture.
@@ -267,7 +277,7 @@ void QuorApp::drawViewer(const Rect& r) {
                                         scale, playing);
     }
 
-    v.readyFrame = playing && c.allReadersReady(layers) ? shownFrame : -1;
+    v.readyFrame = playing && readersReady(c, layers) ? shownFrame : -1;
 
     // The offline placeholder, logged when its media changes.
     if (const Layer* off = placeholderLayer(layers)) {

@@ -173,6 +173,18 @@ TEST(SequenceViewerGpu, APendingPlayWaitsForTheViewersFirstFrame) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].find("not all decoded"), std::string::npos) << lines[0];
         app.stopSequence("test");
+
+        // An offline clip decodes nothing: the play does not wait for it.
+        app.document.live.tracks = {stillTrack("v", folder.path("gone.mp4"), 1)};
+        app.compositor->offlineMedia.insert(folder.path("gone.mp4"));
+        app.playhead = 0;
+        ASSERT_TRUE(w.drawUntil(vg, [&] { return !app.sequenceViewer->description.empty(); }));
+        app.playSequence(1, "test");
+        EXPECT_TRUE(w.drawUntil(vg, [&] { return !app.play.pending; }));
+        const std::vector<std::string> offline = tap.lines();
+        ASSERT_GE(offline.size(), 3u);
+        EXPECT_EQ(offline.back().find("not all decoded"), std::string::npos) << offline.back();
+        app.stopSequence("test");
     }
     cq::gpu::deleteVgContext(vg);
 }
