@@ -16,19 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "cadrell/media_pool.h"
-#include "compat/nanovg/nanovg.h"
-#include "cq/gpu/gpu.h"
-#include "cq/gpu/vg_context.h"
-#include "dravkit/sequence/records.h"
 #include "made_media.h"
 #include "median_reporter.h"
-#include "quor/cadrell/cadrell_items.h"
-#include "quor/compositor/compositor.h"
+#include "playing_timeline.h"
 
 namespace {
-
-namespace ds = dravkit::sequence;
 
 constexpr double kSeconds = 10;
 constexpr int kViewerWidth = 960, kViewerHeight = 540;
@@ -41,70 +33,20 @@ const std::string& movie() {
     return path;
 }
 
-NVGcontext* vg() {
-    static NVGcontext* context = cq::gpu::ensureRunning() ? cq::gpu::createVgContext() : nullptr;
-    return context;
-}
-
-// A pool that knows the clip without reading it, and a timeline of it.
-struct Playing {
-    cadrell::MediaPool pool{cadrell::MediaPool::Services{}, cadrell::MediaPool::Config{}, {}};
-    std::int32_t index = -1;
-    ds::Sequence timeline;
-    quor::CadrellItems items;
-    std::unique_ptr<quor::Compositor> compositor;
-
-    Playing() {
-        quor::sound::MediaInfo info;
-        info.width = 1920;
-        info.height = 1080;
-        info.frameDuration = 1;
-        info.frameScale = 25;
-        info.durationSeconds = kSeconds;
-        index = pool.addRemoved(movie(), true, info, {});
-        quor::CompositorServices s;
-        s.pool = &pool;
-        s.probe = s.indexOf = [this](const std::string& p) { return p == movie() ? index : -1; };
-        s.makeEngine = quor::frameEngineOn(vg());
-        compositor = std::make_unique<quor::Compositor>(std::move(s));
-        compositor->useGpu(vg());
-        ds::Item item;
-        item.id = "clip";
-        item.start = 0;
-        item.duration = std::int64_t(kSeconds * 25);
-        item.clip.source.path = movie();
-        ds::Track track;
-        track.id = "t1";
-        track.items.push_back(item);
-        timeline.tracks.push_back(track);
-        timeline.width = 1920;
-        timeline.height = 1080;
-        timeline.rate.num = 25;
-        timeline.rate.den = 1;
-    }
-};
-
 void BM_ViewerPlayback(benchmark::State& state) {
     if (movie().empty()) return state.SkipWithError("the test file could not be made");
-    if (!vg()) return state.SkipWithError(cq::gpu::lastError().c_str());
+    if (!benchVg()) return state.SkipWithError(cq::gpu::lastError().c_str());
     double late = 0, frames = 0, uiMs = 0, worstMs = 0;
     std::vector<double> steady;  // UI times after the first second
     for (auto _ : state) {
-        Playing p;
+        PlayingTimeline p({movie()}, kSeconds, 1);
         quor::Compositor& c = *p.compositor;
         const auto began = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             const double playhead = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             if (playhead >= kSeconds - 0.1) break;
             const auto t0 = std::chrono::steady_clock::now();
-            c.beginFrame();
-            c.syncEngine(p.timeline, "", p.items, playhead, true, kViewerWidth);
-            const std::vector<quor::Layer> layers =
-                c.compositeFrame(p.timeline, "", p.items, std::int64_t(std::floor(playhead * 25)), true, false, true);
-            nvgBeginFrame(vg(), kViewerWidth, kViewerHeight, 1);
-            c.producePicture(layers, {0, 0, float(kViewerWidth), float(kViewerHeight)}, 1920, 1, true);
-            nvgCancelFrame(vg());
-            cq::gpu::submitFrame();
+            p.tick(playhead, kViewerWidth, kViewerHeight);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             uiMs += ms;
             ++frames;
@@ -115,7 +57,7 @@ void BM_ViewerPlayback(benchmark::State& state) {
             }
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::int64_t((tick + 1) * 1e6 / 60)));
         }
-        c.syncEngine(p.timeline, "", p.items, kSeconds, false, kViewerWidth);
+        p.stop(kSeconds, kViewerWidth);
     }
     state.counters["ui_ms_per_frame"] = frames > 0 ? uiMs / frames : 0;
     state.counters["worst_ui_ms_after_1s"] = worstMs;
@@ -131,9 +73,9 @@ void BM_ViewerPlayback(benchmark::State& state) {
 // one as soon as it is there: the time to decode the whole clip.
 void BM_EngineDecodesTheClip(benchmark::State& state) {
     if (movie().empty()) return state.SkipWithError("the test file could not be made");
-    if (!vg()) return state.SkipWithError(cq::gpu::lastError().c_str());
+    if (!benchVg()) return state.SkipWithError(cq::gpu::lastError().c_str());
     for (auto _ : state) {
-        auto engine = quor::frameEngineOn(vg())(quor::EngineSettings{kViewerWidth, 1.5, 256, true, {}});
+        auto engine = quor::frameEngineOn(benchVg())(quor::EngineSettings{kViewerWidth, 1.5, 256, true, {}});
         auto clip = engine->clip(1, movie(), 0, 0, kSeconds, 0, false, 1, false);
         double shown = 0;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -111,7 +111,9 @@ ma_result ma_device_init(ma_context* pContext, const ma_device_config* pConfig, 
     const ma_uint32 period = pConfig->periodSizeInFrames ? pConfig->periodSizeInFrames : kDefaultPeriod;
 
     std::lock_guard lock(gMutex);
-    if (pContext && pContext->backend == ma_backend_null && !pContext->sdlDummy) {
+    // SDL's dummy driver opens one output at a time: a second null device
+    // (a window's scrub player beside its main output) runs on a thread.
+    if (pContext && pContext->backend == ma_backend_null && (!pContext->sdlDummy || gOpenSdlDevices > 0)) {
         pDevice->pContext = pContext;
         pDevice->pNull = new ma_null_device;
         copyText(pDevice->playback.name, sizeof pDevice->playback.name, "Null Playback Device");

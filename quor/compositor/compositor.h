@@ -200,6 +200,10 @@ public:
                    const std::vector<Layer>* frameLayers = nullptr);
 
     PictureSources pictures;
+    // A picture's colour work into the timeline's settings from `input`
+    // (a colour space); the clip view's stopped picture takes it too.
+    cq::color::PictureColour pictureColourOf(const dravkit::sequence::Sequence& timeline, std::int32_t input,
+                                             bool fullRange) const;
 
     std::unique_ptr<EngineAccess> engine;
     std::map<std::string, std::unique_ptr<dravkit::ui::ClipFrames>> segmentReaders;
@@ -273,8 +277,6 @@ private:
     void trackTail(TrackWalk& walk);
     void noteViewerSpan(const CompositeSpan& span, const std::string& name);
     bool viewersCall() const { return (forViewer_ && !notViewer_) || viewerFrameJob; }
-    cq::color::PictureColour pictureColourOf(const dravkit::sequence::Sequence& timeline, std::int32_t input,
-                                             bool fullRange) const;
 
     std::unique_ptr<CompositorOutputs> gpu_;
     MediaCache* mediaCache_ = nullptr;

@@ -118,6 +118,8 @@ struct Layer : PictureLook {
     FrameRef firstFrameRef;
     std::string warning;
     std::string badge;
+    // A remark for scripted runs' automation line (how the layer was made); empty: none.
+    std::string note;
     bool cover = true;
     std::string caption;
     double zoom = 1;

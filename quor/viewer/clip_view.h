@@ -23,6 +23,8 @@ struct SourceAudio;
 
 namespace quor {
 
+struct ScrubOutput;
+
 // What the clip view needs of a source's probe.
 struct ClipViewProbe {
     bool ok = false;
@@ -116,6 +118,7 @@ public:
     void updateSoundsInUse();
     bool skimHold() const { return hold_; }
     std::string skimmedPath;  // the library source whose grains play now
+    std::shared_ptr<ScrubOutput> scrub;  // the window's scrub player, made on the first grain
 
     // Marks and destination (clip_view_marks.cpp).
     std::string clipViewMark(bool isIn, bool clear, const std::string& how);

@@ -12,7 +12,10 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
 #include "quor/audio/audio_cache.h"
+#include "cadrell/media_pool.h"
 #include "quor/compositor/compositor.h"
+#include "quor/compositor/pass_runner.h"
+#include "quor/compositor/viewer_picture.h"
 #include "quor/document/timecode.h"
 #include "quor/library/media_cache.h"
 #include "quor/library/media_kind.h"
@@ -141,6 +144,38 @@ std::int64_t scrubFrame(const Rect& bar, float pointerX, std::int64_t length) {
                                     std::max<std::int64_t>(length - 1, 0));
 }
 
+std::optional<PictureImage> clipViewPoolPicture(const PictureSources& pictures, const cadrell::MediaPool* pool,
+                                                const FrameRef& key, bool skimmedAndMoving) {
+    if (skimmedAndMoving || !pool || key.source < 0) return std::nullopt;
+    const auto usable = [](const std::optional<PictureImage>& p) { return p && p->usable() ? p : std::nullopt; };
+    if (pictures.poolRequest) pictures.poolRequest(pool, key, true, false, 0.0);
+    if (auto full = usable(pictures.poolFull ? pictures.poolFull(pool, key) : std::nullopt)) return full;
+    // A picture with colour work of its own must not stand in with another's.
+    if (key.colourWork != 0) return std::nullopt;
+    if (auto ready = usable(pictures.poolThumb ? pictures.poolThumb(pool, key) : std::nullopt)) return ready;
+    if (pictures.poolRequest) pictures.poolRequest(pool, key, false, true, 0.5);
+    return std::nullopt;
+}
+
+SourceColours sourceColours(const Compositor& c, const dravkit::sequence::Sequence& timeline, const std::string& path) {
+    SourceColours out;
+    const std::int32_t index = c.services.indexOf ? c.services.indexOf(path) : -1;
+    const cadrell::MediaSource* source = c.services.pool && index >= 0 ? c.services.pool->source(index) : nullptr;
+    cq::color::PictureColour input;
+    if (source && c.services.inputColourOf) {
+        dravkit::sequence::ClipPart clip;
+        clip.source.path = path;
+        input = c.services.inputColourOf(timeline, clip, *source);
+    }
+    out.colour = c.pictureColourOf(timeline, input.input, input.flag);
+    out.colour.lut = input.lut;
+    out.colour.lutGamut = input.lut ? input.lutGamut : -1;
+    out.work = !plainColour(out.colour);
+    if (source && out.work && c.services.isHdrStill && c.services.isHdrStill(*source))
+        out.poolColour = c.pictureColourOf(timeline, 0, false);
+    return out;
+}
+
 void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
     if (!v.clipDrawing) v.clipDrawing = std::make_shared<ClipViewDrawing>();
     ClipViewDrawing& d = *v.clipDrawing;
@@ -218,9 +253,15 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
         } else {
             const std::int64_t value = cv.still ? 0 : cv.playhead * std::max<std::int64_t>(seq.rate.den, 1);
             const std::int32_t timescale = std::int32_t(std::max<std::int64_t>(seq.rate.num, 1));
+            const SourceColours colours = sourceColours(c, seq, cv.source);
+            const std::int32_t index = c.services.indexOf ? c.services.indexOf(cv.source) : -1;
+            const FrameRef key{index, value, cv.still ? 0 : timescale, std::uint8_t(colours.work ? 1 : 0), 0};
+            const bool skimmedAndMoving = app.clipViewer && app.clipViewer->skimHold() && !cv.still;
+            const std::optional<PictureImage> pooled =
+                clipViewPoolPicture(c.pictures, c.services.pool, key, skimmedAndMoving);
             d.pictureReady = c.produceSourcePicture(cv.source, value, timescale, width, height,
-                                                    {shown.x, shown.y, shown.w, shown.h}, scale, std::nullopt,
-                                                    cq::color::PictureColour{}, std::nullopt);
+                                                    {shown.x, shown.y, shown.w, shown.h}, scale, pooled,
+                                                    colours.colour, colours.poolColour);
         }
         if (c.viewText != d.lastZoomText) {
             d.lastZoomText = c.viewText;

@@ -7,15 +7,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "cq/color/space.h"
 
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/rect.h"
 #include "dravkit/ui/waveform.h"
 
+namespace cadrell {
+class MediaPool;
+}
+
 namespace quor {
 
+class Compositor;
+struct FrameRef;
+struct PictureImage;
+struct PictureSources;
 class QuorApp;
 struct SequenceViewer;
 struct ClipViewState;
@@ -71,6 +82,26 @@ BrightColumns brightColumns(const dravkit::ui::Rect& bar, const ScrubRange& rang
                             std::int64_t count);
 // The frame under the pointer on the bar, within the source.
 std::int64_t scrubFrame(const dravkit::ui::Rect& bar, float pointerX, std::int64_t length);
+
+// The stopped clip view's frame from the media pool. While a moving source
+// is skimmed none is asked for nor given; otherwise the full frame is asked
+// for, and until it is there a ready frame at another quality stands in
+// when the key carries no colour work of its own, or a half-size thumbnail
+// is asked for.
+std::optional<PictureImage> clipViewPoolPicture(const PictureSources& pictures, const cadrell::MediaPool* pool,
+                                                const FrameRef& key, bool skimmedAndMoving);
+
+// The colours of a source shown alone in the open timeline: its own input
+// transform into the timeline's settings, and for an HDR still those its
+// pool pictures (already brought to standard range) take; `work`: the
+// pictures need a colour pass.
+struct SourceColours {
+    cq::color::PictureColour colour;
+    std::optional<cq::color::PictureColour> poolColour;
+    bool work = false;
+};
+SourceColours sourceColours(const Compositor& compositor, const dravkit::sequence::Sequence& timeline,
+                            const std::string& path);
 
 // Draws the clip view in the viewer's rectangle.
 void drawClipView(QuorApp& app, SequenceViewer& viewer, const dravkit::ui::Rect& r);

@@ -9,6 +9,7 @@
 
 #include "dravkit/beats/beat_records.h"
 #include "dravkit/log.h"
+#include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/records.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/layer.h"
@@ -91,6 +92,23 @@ std::string describeLayers(const std::vector<Layer>& layers) {
         if (l.zoom != 1 || l.panX != 0 || l.panY != 0)
             out += dravkit::formatString(" (Ken Burns x%.4f, pan %+.4f %+.4f)", l.zoom, l.panX, l.panY);
         if (!l.freshText.empty()) out += " (" + l.freshText + ")";
+    }
+    return out;
+}
+
+std::string automationLine(const std::vector<Layer>& layers, const ds::Sequence& sequence) {
+    std::string out;
+    std::vector<std::string> outputs;  // the tracks whose output is named already
+    const auto add = [&out](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
+    for (const Layer& l : layers) {
+        if (!l.note.empty()) add(l.label + " " + l.note);
+        // A track's output is the layer's bus look; a keyed opacity always gives it one.
+        if (!l.bus || l.bus->id.empty() || std::find(outputs.begin(), outputs.end(), l.bus->id) != outputs.end())
+            continue;
+        const ds::Track* track = sequence.findTrack(l.bus->id);
+        if (!track || ds::keysOf(track->keyframes, "opacity").empty()) continue;
+        outputs.push_back(l.bus->id);
+        add(dravkit::formatString("%s's output opacity %.3f", l.bus->label.c_str(), l.bus->opacity));
     }
     return out;
 }

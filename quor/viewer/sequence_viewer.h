@@ -55,6 +55,9 @@ struct SequenceViewer {
     dravkit::ui::Rect room, fitted, picture, visible;
     bool zoomedIn = false;
     bool newPicture = false;
+    // The playhead frame last drawn, playing or about to, with every layer's
+    // reader holding its picture (-1: none); a pending play waits for it.
+    std::int64_t readyFrame = -1;
     std::int64_t framesDrawn = 0, picturesMade = 0;
     std::string description, stageTag;
     // The last texts logged, so that each line is written when it changes.
@@ -82,6 +85,10 @@ const Layer* placeholderLayer(const std::vector<Layer>& layers);
 
 // What the viewer shows, bottom layer first; "black (no picture at the playhead)" with none.
 std::string describeLayers(const std::vector<Layer>& layers);
+
+// The line scripted runs log of a frame: each layer's note, and the output
+// opacity of each track whose opacity is keyed, once per track; empty: none.
+std::string automationLine(const std::vector<Layer>& layers, const dravkit::sequence::Sequence& sequence);
 
 // The compositor's own render of a composite span, as the badge reads it.
 struct SpanRender {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/host.h"
@@ -17,6 +18,7 @@
 #include "quor/compositor/compositor.h"
 #include "quor/document/timecode.h"
 #include "quor/viewer/clip_view_draw.h"
+#include "quor/viewer/clip_view_scrub.h"
 #include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer_app.h"
 
@@ -74,6 +76,15 @@ NVGcolor mixed(NVGcolor a, NVGcolor b, float t) {
     return nvgRGBAf(a.r * (1 - t) + b.r * t, a.g * (1 - t) + b.g * t, a.b * (1 - t) + b.b * t, a.a * (1 - t) + b.a * t);
 }
 
+// Every layer that decodes has its reader's picture; offline layers decode nothing.
+bool readersReady(const Compositor& c, const std::vector<Layer>& layers) {
+    if (std::none_of(layers.begin(), layers.end(), [](const Layer& l) { return l.placeholder; }))
+        return c.allReadersReady(layers);
+    std::vector<Layer> decoding;
+    std::copy_if(layers.begin(), layers.end(), std::back_inserter(decoding), [](const Layer& l) { return !l.placeholder; });
+    return c.allReadersReady(decoding);
+}
+
 // Up to four frames around an edit, each composited alone, in place of the picture.
 void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimPreview& preview) {
     const Sequence& seq = app.timeline.draft ? *app.timeline.draft : app.document.live;
@@ -119,6 +130,16 @@ void drawTrimPreview(QuorApp& app, SequenceViewer& v, const Rect& r, const TrimP
 
 }  // namespace
 
+TrimPreview trimPreviewOf(const Timeline::TrimFrames& frames) {
+    TrimPreview preview;
+    if (!frames.valid) return preview;
+    preview.editName = frames.kind;
+    preview.offset = frames.offset;
+    // A gap's frame shows the whole frame there: what the other tracks give.
+    for (const Timeline::TrimFrame& f : frames.frames) preview.tiles.push_back({f.itemId, f.frame, f.label, f.moves});
+    return preview;
+}
+
 void logViewerFrameMade(QuorApp& app, SequenceViewer& v, int viewer) {
     if (v.deferredLogAt < 0 || v.framesDrawn < v.deferredLogAt) return;
     v.deferredLogAt = -1;
@@ -157,6 +178,10 @@ void QuorApp::connectSequenceViewer() {
                largerThanArea(placeZoomed(state, v.geometry[which], frame.uiScale > 0 ? frame.uiScale : 1, view),
                               v.geometry[which].area);
     };
+    // A pending play starts once the viewer has drawn the frame from its
+    // readers; a window that draws no pictures has none to wait for.
+    services.frameReadyAt = [this, &v](std::int64_t frame) { return !vg || v.readyFrame == frame; };
+    v.trimTiles = [this] { return trimPreviewOf(timeline.trimFrames()); };
     services.viewerStatus = [&v] {
         std::string text = dravkit::formatString("%lld frames drawn, %lld pictures made",
                                                  static_cast<long long>(v.framesDrawn),
@@ -183,6 +208,11 @@ bool QuorApp::viewerMenuChosen(int id) {
 
 void QuorApp::drawViewer(const Rect& r) {
     if (!sequenceViewer) return;
+    // Whatever the viewer shows, the ruler's and the scrub bar's grains follow it.
+    struct ScrubAfter {
+        QuorApp& app;
+        ~ScrubAfter() { updateScrubSound(app); }
+    } scrubAfter{*this};
     SequenceViewer& v = *sequenceViewer;
     const float scale = frame.uiScale > 0 ? frame.uiScale : 1;
     const Sequence& seq = document.live;
@@ -228,6 +258,16 @@ void QuorApp::drawViewer(const Rect& r) {
     c.syncEngine(seq, folder, cadrellItems, double(shownFrame) / fps, playing, pixels);
     const std::vector<Layer> layers =
         c.compositeFrame(seq, folder, cadrellItems, shownFrame, c.showEffects, false, true);
+    if (options.scripted()) {
+        const std::string line = automationLine(layers, seq);
+        if (line != v.lastAutomation) {
+            v.lastAutomation = line;
+            if (!line.empty())
+                dravkit::logMessage("automation", "viewer at %s%s: %s",
+                                    formatTimecode(seq.startTimecode + shownFrame, seq.rate).c_str(),
+                                    playing ? " (playing)" : "", line.c_str());
+        }
+    }
     if (v.zoomedIn) c.viewRect = {view.x, view.y, view.w, view.h};
     v.newPicture = false;
     if (vg) {
@@ -236,6 +276,8 @@ void QuorApp::drawViewer(const Rect& r) {
         v.newPicture = c.producePicture(layers, {v.picture.x, v.picture.y, v.picture.w, v.picture.h}, seq.width,
                                         scale, playing);
     }
+
+    v.readyFrame = playing && readersReady(c, layers) ? shownFrame : -1;
 
     // The offline placeholder, logged when its media changes.
     if (const Layer* off = placeholderLayer(layers)) {

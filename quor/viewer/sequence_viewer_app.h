@@ -4,6 +4,7 @@
 // caption row with the Play/Pause button.
 
 #include "compat/nanovg/nanovg.h"
+#include "quor/timeline/timeline.h"
 #include "quor/viewer/sequence_viewer.h"
 
 namespace quor {
@@ -15,6 +16,9 @@ namespace dravkit::ui {
 class Ui;
 }
 namespace quor {
+
+// The timeline's edit-point frames of a running trim as the viewer's tiles; none without one.
+TrimPreview trimPreviewOf(const Timeline::TrimFrames& frames);
 
 // A new document that has no path, no source path and no change yet.
 bool documentUntouched(const Document& document);

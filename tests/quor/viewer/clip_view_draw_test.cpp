@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cadrell/media_pool.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/media/movie_sound.h"
@@ -26,6 +27,7 @@
 #include "cq/app/media_cache_services.h"
 #include "cq/app/viewer_worker.h"
 #include "quor/compositor/compositor.h"
+#include "quor/compositor/viewer_picture.h"
 #include "quor/library/media_cache.h"
 #include "tests/cq/media/movie_files.h"
 #include "tests/quor/app/app_test_support.h"
@@ -184,7 +186,7 @@ TEST(ClipViewScrubBar, APressStopsThePlayAndDraggingMovesThePlayhead) {
     ASSERT_TRUE(app->clipViewer->busy());
     draw();
     EXPECT_FALSE(app->clipViewer->busy());  // the press stops the play first
-    EXPECT_TRUE(d.scrubbed);
+    EXPECT_FALSE(d.scrubbed);  // the scrub sound took the flag in the same frame
     EXPECT_EQ(cv.playhead, 25);
     input.leftPressed = false;
     input.pointerX = bar.right() + 200;  // past the end: the last frame
@@ -211,6 +213,78 @@ TEST(ClipViewScrubBar, APressStopsThePlayAndDraggingMovesThePlayhead) {
     app->ui = nullptr;
 }
 
+// The stopped clip view's pool frame: the full one, else a ready one of
+// another quality when the key has no colour work, else a thumbnail asked
+// for; nothing at all while a moving source is skimmed.
+TEST(ClipViewPoolPicture, FullFrameThenAnotherQualityThenAThumbnailAskedFor) {
+    struct Case {
+        bool full, ready, work, skimmedAndMoving;
+        int want;  // the image given, 0: none
+        const char* asked;
+    } cases[] = {
+        {true, true, false, false, 1, "full"},
+        {false, true, false, false, 2, "full"},
+        {false, false, false, false, 0, "full thumbnail"},
+        {false, true, true, false, 0, "full"},  // another quality lacks the colour work
+        {true, true, false, true, 0, ""},
+    };
+    const cadrell::MediaPool* pool = reinterpret_cast<const cadrell::MediaPool*>(&cases);  // never read
+    for (const Case& c : cases) {
+        std::string asked;
+        PictureSources pictures;
+        pictures.poolRequest = [&](const cadrell::MediaPool*, const FrameRef&, bool full, bool thumbnail, double) {
+            asked += std::string(asked.empty() ? "" : " ") + (thumbnail ? "thumbnail" : full ? "full" : "?");
+        };
+        pictures.poolFull = [&](const cadrell::MediaPool*, const FrameRef&) {
+            return c.full ? std::optional<PictureImage>(PictureImage{1, 8, 8}) : std::nullopt;
+        };
+        pictures.poolThumb = [&](const cadrell::MediaPool*, const FrameRef&) {
+            return c.ready ? std::optional<PictureImage>(PictureImage{2, 4, 4}) : std::nullopt;
+        };
+        const FrameRef key{0, 40, 25, std::uint8_t(c.work ? 1 : 0), 0};
+        const std::optional<PictureImage> got = clipViewPoolPicture(pictures, pool, key, c.skimmedAndMoving);
+        EXPECT_EQ(got ? got->image : 0, c.want) << c.asked;
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// A source shown alone takes its own input transform into the timeline's
+// settings; an HDR still's pool pictures come in standard range already.
+TEST(ClipViewPoolPicture, TheSourcesColoursGoIntoTheTimelines) {
+    cadrell::MediaPool pool{cadrell::MediaPool::Services{}, cadrell::MediaPool::Config{}, {}};
+    quor::sound::MediaInfo info;
+    info.width = 64;
+    info.height = 64;
+    const std::int32_t index = pool.addRemoved("/m/shot.heic", false, info, {});
+    Compositor c;
+    c.services.pool = &pool;
+    c.services.indexOf = [index](const std::string& p) { return p == "/m/shot.heic" ? index : -1; };
+    c.services.inputColourOf = [](const ds::Sequence&, const ds::ClipPart& clip, const cadrell::MediaSource&) {
+        cq::color::PictureColour in;
+        in.input = clip.source.path == "/m/shot.heic" ? 5 : 0;
+        return in;
+    };
+    bool hdr = false;
+    c.services.isHdrStill = [&hdr](const cadrell::MediaSource&) { return hdr; };
+    ds::Sequence seq;
+    seq.workingSpace = "dwg";
+    seq.outputSpace = "rec709";
+    SourceColours colours = sourceColours(c, seq, "/m/shot.heic");
+    EXPECT_EQ(colours.colour.input, 5);
+    EXPECT_EQ(colours.colour.working, 2);
+    EXPECT_TRUE(colours.work);
+    EXPECT_FALSE(colours.poolColour);
+    hdr = true;
+    colours = sourceColours(c, seq, "/m/shot.heic");
+    ASSERT_TRUE(colours.poolColour);
+    EXPECT_EQ(colours.poolColour->input, 0);
+    EXPECT_EQ(colours.poolColour->working, 2);
+    // A source the pool does not know, in a timeline without colour management: nothing to do.
+    colours = sourceColours(c, ds::Sequence{}, "/m/other.mov");
+    EXPECT_FALSE(colours.work);
+    EXPECT_FALSE(colours.poolColour);
+}
+
 // A still in the clip view: drawn into its fitted picture, outlined in the
 // accent colour, the scrub bar under it.
 TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
@@ -230,6 +304,10 @@ TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
         app->compositor->useMediaCache(app->mediaCache.get());
         std::shared_ptr<void> worker = cq::app::attachViewerWorker(*app->compositor, vg, {});
         app->frame.uiScale = 1;
+        // Without colour management the still's own colours reach the window
+        // (the timeline's colours are the colour pass's, tested with it).
+        app->document.live.workingSpace.clear();
+        app->document.live.outputSpace.clear();
         ClipViewState& cv = app->controls.clipView;
         cv = marked(-1, -1, 125);
         cv.source = still;
@@ -254,6 +332,7 @@ TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
         const auto at = [&](float x, float y) { return px.at(x, y); };
         const Rect p = d->picture;
         const auto middle = at(p.x + p.w / 2, p.y + p.h * 0.75f);
+        // Red, though the still decoder's trip through YCbCr tints it (green near 36).
         EXPECT_GT(middle[0], 200);
         EXPECT_LT(middle[1], 40);
         const auto outline = at(p.x - 1, p.y + p.h / 2);

@@ -215,5 +215,72 @@ TEST(SequenceViewerApp, TrimPreviewTakesThePicturesPlaceUnlessShiftIsHeldOrItIsO
     }
 }
 
+// A running trim's edit-point frames reach the viewer as its tiles.
+TEST(SequenceViewerApp, ARunningTrimShowsTheTimelinesEditPointFrames) {
+    Window w;
+    w.touch();
+    ds::Track track;
+    track.id = "v1";
+    for (const char* id : {"a", "b"}) {
+        ds::Item item = w.offlineClip(id, std::string("/tmp/viewer-test/") + id + ".mov");
+        item.start = id[0] == 'a' ? 0 : 50;
+        item.clip.in = 20;  // room for the roll to move b's start back
+        track.items.push_back(item);
+    }
+    w.app->document.live.tracks = {track};
+    w.draw();
+    EXPECT_EQ(w.viewer().description.find("trim preview"), std::string::npos);
+    TimelineFrame frame = w.app->timelineFrame();
+    ASSERT_TRUE(w.app->timeline.beginKeyGesture(frame, Timeline::kGestureRoll, "a", true, "b"));
+    w.app->timeline.dragByKeys(frame, -5);
+    ASSERT_TRUE(w.app->timeline.draft);
+    ASSERT_TRUE(w.app->timeline.trimFrames().valid);
+    w.draw();
+    EXPECT_EQ(w.viewer().description, "trim preview (roll, 2-up, -5)");
+    const TrimPreview preview = w.viewer().trimTiles();
+    ASSERT_EQ(preview.tiles.size(), 2u);
+    EXPECT_EQ(preview.tiles[0].itemId + " " + preview.tiles[0].label + " " + std::to_string(preview.tiles[0].frame),
+              "a OUT 44");
+    EXPECT_TRUE(preview.tiles[1].highlighted);
+    w.app->timeline.finishKeyGesture(frame);
+    w.draw();
+    EXPECT_EQ(w.viewer().description.find("trim preview"), std::string::npos);
+}
+
+// Scripted runs log each layer's note and the output opacity of a keyed
+// track once per change; a still frame logs nothing more.
+TEST(SequenceViewerApp, ScriptedRunsLogTheAutomationLineWhenItChanges) {
+    apptest::FakeClock clock;
+    QuorOptions options;
+    options.exitAfterSeconds = 60;
+    Window w;
+    w.app = apptest::makeApp(clock, options);
+    w.touch();
+    ds::Track track;
+    track.id = "v1";
+    track.keyframes["opacity"] = {{0, 0.25}, {100, 0.75}};
+    track.items.push_back(w.offlineClip("a", "/tmp/viewer-test/a.mov"));
+    ds::Track plain;
+    plain.id = "v2";
+    plain.items.push_back(w.offlineClip("b", "/tmp/viewer-test/b.mov"));
+    w.app->document.live.tracks = {plain, track};
+    apptest::LogTap tap("automation");
+    w.draw();
+    w.draw();
+    w.app->playhead = 25;
+    w.draw();
+    const std::vector<std::string> lines = tap.lines();
+    ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(lines[0], "viewer at 00:00:00:00: T1's output opacity 0.250");
+    EXPECT_EQ(lines[1], "viewer at 00:00:01:00: T1's output opacity 0.375");
+
+    // Without a script nothing is logged.
+    Window quiet;
+    quiet.touch();
+    quiet.app->document.live.tracks = {track};
+    quiet.draw();
+    EXPECT_EQ(tap.lines().size(), 2u);
+}
+
 }  // namespace
 }  // namespace quor

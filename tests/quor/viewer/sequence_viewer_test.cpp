@@ -244,5 +244,30 @@ TEST(SequenceViewer, TrimTilesTakeOneRowUpToTwoAndTwoRowsForThreeOrFour) {
     EXPECT_TRUE(trimTileRects(r, 0, 1920, 1080).empty());
 }
 
+// The automation line: notes bottom first, a keyed track's output once however many layers it holds.
+TEST(SequenceViewer, AutomationLineNamesNotesAndKeyedTrackOutputsOnce) {
+    ds::Sequence seq;
+    ds::Track keyed, still;
+    keyed.id = "k";
+    keyed.keyframes["opacity"] = {{0, 0.5}};
+    still.id = "s";
+    seq.tracks = {keyed, still};
+    const auto look = [](const std::string& id, const std::string& label, float opacity) {
+        auto b = std::make_shared<BusLook>();
+        b->id = id;
+        b->label = label;
+        b->opacity = opacity;
+        return b;
+    };
+    std::vector<Layer> layers = {layer("T2 a"), layer("T1 b"), layer("T1 c")};
+    EXPECT_EQ(automationLine(layers, seq), "");
+    layers[0].bus = look("s", "T2", 0.8f);  // a look without keyed opacity
+    layers[1].bus = layers[2].bus = look("k", "T1", 0.5f);
+    layers[2].note = "held at its last frame";
+    layers.push_back(layer("T9 gone"));
+    layers.back().bus = look("gone", "T9", 0.1f);  // a track no longer in the sequence
+    EXPECT_EQ(automationLine(layers, seq), "T1's output opacity 0.500; T1 c held at its last frame");
+}
+
 }  // namespace
 }  // namespace quor
