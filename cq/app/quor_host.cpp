@@ -124,6 +124,7 @@ public:
             input_.beginFrame();
         }
         if (present) present();
+        a.runAfterFrame();
     }
 
     bool wantsClose() override {
