@@ -178,6 +178,8 @@ public:
     void drop(const std::vector<std::string>&, float, float, unsigned) override {}
     void menuItemChosen(int id) override { app_->menuItemChosen(id); }
     std::string command(const std::string& name, const std::string& source) override {
+        // A window held by its export runs no menu command: its sheet answers.
+        if (app_->exportRunning()) return {};
         return app_->command(name, source);
     }
 

@@ -336,6 +336,9 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
 void QuorApp::updateExport() {
     ExportCommandState& st = exportCommands;
     stepRenderWait();
+    // The hold follows the running export; an ended one frees the window
+    // before what follows it starts.
+    if (!exporter || exporter->state() != 0) updateExportHold();
     if (options.scripted() && !options.exportMovie.empty() && !progress.exportStarted && !progress.errorFlag &&
         progress.stepsApplied && progress.stepListState == 3 && docwin.settled) {
         progress.exportStarted = true;
@@ -388,7 +391,6 @@ void QuorApp::updateExport() {
     if (progress.exportStarted && !exporter && !st.noMusic && st.clipsRun.total == 0 &&
         exportWait.state == ExportWait::none)
         progress.exportDone = true;
-    updateExportHold();
 }
 
 }  // namespace quor

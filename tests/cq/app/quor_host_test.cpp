@@ -123,6 +123,31 @@ TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {
     EXPECT_EQ(app->document.redoSteps.size(), 1u);
 }
 
+// A window held by Export Movie's question: its keys and menu commands edit
+// nothing; Escape answers the sheet, after the frame is presented.
+TEST_F(QuorWindows, AHeldWindowRunsNoCommandAndItsSheetAnswersAfterTheFrame) {
+    quor::QuorApp* app = open(quor::QuorOptions());
+    ASSERT_NE(app, nullptr);
+    app->document.commitStep("Nudge", [](quor::Sequence&) {});
+    app->exportWait.state = quor::ExportWait::asked;
+    app->exportWait.renders.resize(1);
+    KeyPress z;
+    z.key = 'Z';
+    z.modifiers = ModCmd;
+    z.character = 'z';
+    window->app()->keyDown(z);
+    window->render(true);
+    EXPECT_EQ(window->app()->command("undo", "the menu bar"), "");
+    EXPECT_EQ(app->document.undoSteps.size(), 1u);
+    KeyPress escape;
+    escape.key = dravkit::ui::kKeyEscape;
+    window->app()->keyDown(escape);
+    window->render(true);
+    EXPECT_TRUE(app->deferredActions.empty());
+    EXPECT_EQ(app->exportWait.state, quor::ExportWait::none);
+    EXPECT_EQ(app->document.undoSteps.size(), 1u);
+}
+
 TEST(QuorKeyEvents, ShellKeysBecomeToolkitKeys) {
     struct Case {
         unsigned shellModifiers;
