@@ -30,6 +30,15 @@ std::vector<std::string> linesSince(std::uint64_t from, const std::string& tag) 
     return out;
 }
 
+// Ctrl+Z, Undo's key.
+KeyPress undoKey() {
+    KeyPress z;
+    z.key = 'Z';
+    z.modifiers = ModCmd;
+    z.character = 'z';
+    return z;
+}
+
 // The headless windows with the editor's application in them.
 class QuorWindows : public testing::HeadlessWindows {
 protected:
@@ -104,10 +113,7 @@ TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {
     quor::QuorApp* app = open(quor::QuorOptions());
     ASSERT_NE(app, nullptr);
     const std::uint64_t before = dravkit::logCount();
-    KeyPress z;
-    z.key = 'Z';
-    z.modifiers = ModCmd;
-    z.character = 'z';
+    const KeyPress z = undoKey();
     window->app()->keyDown(z);
     window->render(true);
     EXPECT_TRUE(app->controls.frameKeys.empty());
@@ -131,10 +137,7 @@ TEST_F(QuorWindows, AHeldWindowRunsNoCommandAndItsSheetAnswersAfterTheFrame) {
     app->document.commitStep("Nudge", [](quor::Sequence&) {});
     app->exportWait.state = quor::ExportWait::asked;
     app->exportWait.renders.resize(1);
-    KeyPress z;
-    z.key = 'Z';
-    z.modifiers = ModCmd;
-    z.character = 'z';
+    const KeyPress z = undoKey();
     window->app()->keyDown(z);
     window->render(true);
     EXPECT_EQ(window->app()->command("undo", "the menu bar"), "");
