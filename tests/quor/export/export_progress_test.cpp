@@ -76,6 +76,26 @@ TEST(ExportHold, EachChangeIsLoggedOnceAndEditsAreRefused) {
                                "the window free again: its sheet down"}));
 }
 
+// A running movie logs a line at each new tenth of its frames written, at most eleven.
+TEST(ExportHold, ARunningMovieLogsEachTenthOnce) {
+    ExportWindow w(oneClip());
+    w.app->exporter = testing::runningExport();  // 25 frames
+    apptest::LogTap log("export");
+    for (const std::int64_t written : {0, 1, 2, 3, 13, 13, 25, 25}) {
+        w.app->exporter->written = written;
+        w.app->updateExportHold();
+    }
+    std::vector<std::string> starts;
+    for (const std::string& line : log.lines()) starts.push_back(line.substr(0, line.find(" written")));
+    EXPECT_EQ(starts, (std::vector<std::string>{"the window held by its export: its sheet up, no edits there (its panels "
+                                                "get no hand; its commands, Undo, Redo, Close and an MCP call's edits "
+                                                "refused); the other documents' windows, File > New and Open go on",
+                                                "0 %: frame 0 of 25", "10 %: frame 3 of 25", "50 %: frame 13 of 25",
+                                                "100 %: frame 25 of 25"}));
+    EXPECT_NE(log.lines()[1].find("the time left not known yet"), std::string::npos) << log.lines()[1];
+    w.app->exporter->written = 0;
+}
+
 // A key in another window: 12 ms from the exporting window's next frame,
 // 30 ms again a second later, one line each; a quiet start says nothing.
 TEST(ExportSlice, AHandInAnotherWindowShrinksTheExportsTurn) {
