@@ -118,10 +118,7 @@ TaskbarProgress taskbarProgressOf(const std::string& text) {
 }
 
 std::string exportProgressText(const quor::QuorApp& app) {
-    if (!app.exportRunning() || !app.exporter) return {};
-    const quor::Exporter::Progress p = app.exporter->stage();
-    const long long percent = p.total > 0 ? p.written * 100 / p.total : 0;
-    return std::to_string(percent) + "%";
+    return app.exportProgressShort();
 }
 
 int setToolWindowsDisabled(DocWindow& document, bool disabled) {

@@ -27,8 +27,8 @@ struct TaskbarProgress {
 // paused bar, anything else a full paused bar, "" none.
 TaskbarProgress taskbarProgressOf(const std::string& text);
 
-// The export's short progress text: "%d%" of the frames written while it
-// runs, "" when none runs.
+// The window's short export progress: "?" while it asks, "made/renders"
+// while it waits, "%d%" of the frames written while it exports, "" else.
 std::string exportProgressText(const quor::QuorApp& app);
 
 // Once a frame, after the app's update: applies the hold when `exporting`

@@ -131,6 +131,7 @@ public:
             input_.beginFrame();
         }
         if (present) present();
+        a.runAfterFrame();
     }
 
     bool wantsClose() override {
@@ -184,6 +185,8 @@ public:
     void drop(const std::vector<std::string>&, float, float, unsigned) override {}
     void menuItemChosen(int id) override { app_->menuItemChosen(id); }
     std::string command(const std::string& name, const std::string& source) override {
+        // A window held by its export runs no menu command: its sheet answers.
+        if (app_->exportRunning()) return {};
         return app_->command(name, source);
     }
 

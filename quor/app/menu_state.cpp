@@ -12,8 +12,9 @@ namespace quor {
 
 
 bool QuorApp::exportRunning() const {
-    // A still is quick and holds nothing; movies and sound files hold the window.
-    return exporter && !exporter->isStill() && exporter->state() == 0;
+    // Export Movie's question and its wait hold the window as its export
+    // does; a still is quick and holds nothing.
+    return exportWait.state != 0 || (exporter && !exporter->isStill() && exporter->state() == 0);
 }
 
 bool QuorApp::commandEnabled(const std::string& name) const {

@@ -207,6 +207,7 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
 QuorApp::~QuorApp() {
     exporter.reset();  // its threads stop before the window's graphics go
     compositeExport.reset();
+    forgetInputWindow();
     if (audioOutput) audioOutput->close();
     auto& list = appList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());

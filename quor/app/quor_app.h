@@ -47,6 +47,7 @@
 #include "quor/automation/scripted_callees.h"
 #include "quor/anim/audio_fx_targets.h"
 #include "quor/export/export_movie.h"
+#include "quor/export/export_wait.h"
 #include "quor/timeline/retime.h"
 
 struct NVGcontext;
@@ -362,6 +363,31 @@ public:
     std::string extractStill(const std::string& origin);
     bool canExtractStill() const;
     void finishExtractStill(bool written, const std::string& text);
+    // Export Movie's question, the wait for the range's renders, the sheet
+    // over the held window and its progress texts (quor/export/).
+    using ExportWait = ::quor::ExportWait;
+    ExportWait exportWait;
+    ExportHoldState exportHold;
+    std::string exportProgressText() const;
+    std::string exportProgressShort() const;
+    void updateExportHold();
+    double exportFrameBudget();
+    void noteInputWindow();
+    void forgetInputWindow();
+    void drawExportSheet(const Rect& window);
+    bool exportShowsFrames() const;
+    void collectRangeRenders(const std::vector<std::vector<Layer>>& frames, const ExportFrames& range,
+                             std::vector<RangeRender>& renders, std::int64_t& framesWithoutEffects);
+    std::string answerWithoutAsking(std::string& reason) const;
+    ExportAsk askBeforeExport(const PendingExport& pending, const std::vector<std::vector<Layer>>& frames,
+                              const ExportFrames& range, ExportMode mode);
+    void startRenderWait(const PendingExport& pending, std::vector<RangeRender> renders,
+                         std::int64_t framesWithoutEffects, std::int64_t firstFrame, std::int64_t endFrame,
+                         const std::string& source);
+    void answerExportQuestion(int answer, const std::string& source);
+    void stepRenderWait();
+    void prioritizeRangeRenders();
+    RenderQueueAccess& exportQueue();
     bool commandEnabled(const std::string& name) const;
     bool commandChecked(const std::string& name) const;
     bool openMenuBarMenu(const std::string& name, float x, float y);
@@ -612,8 +638,10 @@ public:
     std::string copySelection(bool cut, bool ripple, const std::string& why);
     std::string pasteClipboard(bool push, std::int64_t at, const std::string& track, const std::string& why);
 
-    // Functions run once the current frame has been drawn.
+    // Functions run once the current frame has been drawn and presented,
+    // by runAfterFrame.
     std::vector<std::function<void()>> deferredActions;
+    void runAfterFrame();
     // Keys handed on to this frame's interface (a text field takes them).
     std::vector<dravkit::ui::KeyEvent> frameKeys;
     // The identity of the text field that has the keyboard; 0 none.

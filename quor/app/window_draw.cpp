@@ -130,7 +130,7 @@ Rect QuorApp::drawStatusBar(const Rect& bar, const StatusBarSources& sources) {
 
     const StatusBarLeft left = statusBarLeft(sources);
     const float r = statusBarRight(bar);
-    const std::string exportText = askSlot(services.exportProgressText);
+    const std::string exportText = exportProgressText();
     const float e = exportText.empty() ? 0 : textWidth(vg, exportText) + 16;
     const float v = textWidth(vg, kVersionLabel);
     const float free = drawStatus(bar, bar.x + 12, r - v - 16 - e);

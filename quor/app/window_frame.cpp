@@ -12,6 +12,7 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
+#include "quor/export/deferred_panels.h"
 #include "quor/inspector/feedback_bubble.h"
 #include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer.h"
@@ -21,6 +22,18 @@ namespace quor {
 bool libraryWholeHeight = false;
 
 namespace {
+// Nothing pressed, turned or typed, and the pointer far outside the window.
+void setInputAside(dravkit::ui::Input& input) {
+    constexpr float kFarAway = -100000;
+    input.leftPressed = input.leftReleased = input.leftDown = false;
+    input.middlePressed = input.middleReleased = input.middleDown = false;
+    input.rightPressed = input.rightReleased = input.rightDown = false;
+    input.wheelX = input.wheelY = 0;
+    input.keyEvents.clear();
+    input.typedText.clear();
+    input.pointerX = input.pointerY = input.pressX = input.pressY = kFarAway;
+}
+
 constexpr double kPlainMessageShownSeconds = 4.0;
 
 // A panel's description, or what its room holds while the panel is not there.
@@ -34,6 +47,16 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     // The scripted actions write into the input record the panels read.
     runActions();
     beginFrame(width, height, scale, time);
+    noteInputWindow();
+    // A held window's panels get no input: the sheet alone takes it, last.
+    const bool held = exportRunning();
+    dravkit::ui::Input* input = ui ? ui->input : nullptr;
+    dravkit::ui::Input aside;
+    if (held && input) {
+        aside = *input;
+        setInputAside(*input);
+    }
+    if (held) controls.frameKeys.clear();
     timeline.thumbnailCache.beginFrame();
     if (!topBar.pendingTopBarCommand.empty()) {
         // Moved out first: the command may draw nothing but must run once.
@@ -84,18 +107,33 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
     drawMarkerDialog({0, 0, width, height});
     drawTopBarTooltip();
     drawPopupMenu();
+    if (held) {
+        if (input) *input = aside;
+        drawExportSheet(Rect{0, 0, width, height});
+        if (input) {
+            input->keyEvents.clear();
+            input->typedText.clear();
+        }
+        controls.frameKeys.clear();
+    }
     chooseCursor({});
     logLayout(regions, readyLastFrame);
     updateTitle();
-    // What the panels queued while drawing runs once the frame is drawn.
-    std::vector<std::function<void()>> actions;
-    actions.swap(deferredActions);
-    for (auto& action : actions) action();
     closeUnseenTyping();
     runFrameKeys();
     drawStats.add((nowSeconds() - started) * 1000.0, framesChecked > 0);
     updateSettled();
     readyLastFrame = docwin.ready;
+}
+
+void QuorApp::runAfterFrame() {
+    // What the panels queued while drawing; an action may queue more for
+    // the next frame.
+    std::vector<std::function<void()>> actions;
+    actions.swap(deferredActions);
+    for (auto& action : actions) action();
+    // A system file panel runs its own loop: never inside a frame's drawing.
+    openDeferredPanel(*this);
 }
 
 void QuorApp::drawPopupMenu() {

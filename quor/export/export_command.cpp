@@ -35,9 +35,6 @@ using ll = long long;
 
 namespace {
 
-// The job's share of a display frame.
-constexpr double kExportStepMs = 30;
-
 std::string timecodeOf(const ds::Sequence& s, std::int64_t frame) {
     return formatTimecode(frame + s.startTimecode, s.rate);
 }
@@ -127,6 +124,12 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
                           double toSeconds, const std::string& sourceName, ExportMode mode) {
     if (exporter) {
         showMessage("a movie is being exported already", 1);
+        return false;
+    }
+    if (mode == ExportMode::ask && exportWait.state != ExportWait::none) {
+        dravkit::logError("Export Movie (%s): refused: this window's export waits (%s)", sourceName.c_str(),
+                          exportProgressText().c_str());
+        showMessage("Export Movie: this window's export waits for its renders", 1);
         return false;
     }
     const ds::Sequence& s = document.live;
@@ -261,6 +264,13 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
                             "placeholder (no access given to its folder)",
                             ll(scan.unreadableFrames), joined(scan.unreadablePaths).c_str());
 
+    if (file.soundOnly == 0 && mode != ExportMode::now) {
+        const PendingExport pending{path, request, fromSeconds, toSeconds, sourceName};
+        const ExportFrames range{settings.startFrame, settings.frameCount, settings.spans};
+        const ExportAsk asked = askBeforeExport(pending, scan.frames, range, mode);
+        if (asked != ExportAsk::goesOn) return asked == ExportAsk::held;
+    }
+
     stopSequence("Export Movie");
     const bool withSound = request.audio || file.soundOnly != 0;
     if (withSound) {
@@ -295,6 +305,7 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
         exportCommands.noMusic = std::move(pending);
     }
     exportCommands.startedAt = now();
+    exportHold.exportTenthLogged = -1;
     exporter->setPreview(exportPanelShowsFrames(), 480, 270);
     const std::string soundText =
         file.soundOnly == 0
@@ -314,6 +325,10 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
 
 void QuorApp::updateExport() {
     ExportCommandState& st = exportCommands;
+    stepRenderWait();
+    // The hold follows the running export; an ended one frees the window
+    // before what follows it starts.
+    if (!exporter || exporter->state() != 0) updateExportHold();
     if (options.scripted() && !options.exportMovie.empty() && !progress.exportStarted && !progress.errorFlag &&
         progress.stepsApplied && progress.stepListState == 3 && docwin.settled) {
         progress.exportStarted = true;
@@ -337,7 +352,8 @@ void QuorApp::updateExport() {
     }
     if (const std::string refused = exportPanelScreenshot(*this); !refused.empty()) failStep(refused);
     if (exporter && exporter->state() == 0) {
-        exporter->step(kExportStepMs);
+        exporter->step(exportFrameBudget());
+        updateExportHold();
         return;
     }
     if (exporter) {
@@ -372,7 +388,7 @@ void QuorApp::updateExport() {
             finishExtractStill(state == 1, state == 3 ? std::string("cancelled") : message);
     }
     if (progress.exportStarted && !exporter && !st.noMusic && st.clipsRun.total == 0 &&
-        exportSelectedState(*this).queue.empty())
+        exportSelectedState(*this).queue.empty() && exportWait.state == ExportWait::none)
         progress.exportDone = true;
 }
 

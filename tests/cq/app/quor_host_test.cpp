@@ -34,6 +34,15 @@ std::vector<std::string> linesSince(std::uint64_t from, const std::string& tag) 
     return out;
 }
 
+// Ctrl+Z, Undo's key.
+KeyPress undoKey() {
+    KeyPress z;
+    z.key = 'Z';
+    z.modifiers = ModCmd;
+    z.character = 'z';
+    return z;
+}
+
 // The headless windows with the editor's application in them.
 class QuorWindows : public testing::HeadlessWindows {
 protected:
@@ -108,10 +117,7 @@ TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {
     quor::QuorApp* app = open(quor::QuorOptions());
     ASSERT_NE(app, nullptr);
     const std::uint64_t before = dravkit::logCount();
-    KeyPress z;
-    z.key = 'Z';
-    z.modifiers = ModCmd;
-    z.character = 'z';
+    const KeyPress z = undoKey();
     window->app()->keyDown(z);
     window->render(true);
     EXPECT_TRUE(app->controls.frameKeys.empty());
@@ -125,6 +131,28 @@ TEST_F(QuorWindows, KeysReachTheAppThroughTheFrame) {
     window->render(true);
     EXPECT_TRUE(app->document.undoSteps.empty());
     EXPECT_EQ(app->document.redoSteps.size(), 1u);
+}
+
+// A window held by Export Movie's question: its keys and menu commands edit
+// nothing; Escape answers the sheet, after the frame is presented.
+TEST_F(QuorWindows, AHeldWindowRunsNoCommandAndItsSheetAnswersAfterTheFrame) {
+    quor::QuorApp* app = open(quor::QuorOptions());
+    ASSERT_NE(app, nullptr);
+    app->document.commitStep("Nudge", [](quor::Sequence&) {});
+    app->exportWait.state = quor::ExportWait::asked;
+    app->exportWait.renders.resize(1);
+    const KeyPress z = undoKey();
+    window->app()->keyDown(z);
+    window->render(true);
+    EXPECT_EQ(window->app()->command("undo", "the menu bar"), "");
+    EXPECT_EQ(app->document.undoSteps.size(), 1u);
+    KeyPress escape;
+    escape.key = dravkit::ui::kKeyEscape;
+    window->app()->keyDown(escape);
+    window->render(true);
+    EXPECT_TRUE(app->deferredActions.empty());
+    EXPECT_EQ(app->exportWait.state, quor::ExportWait::none);
+    EXPECT_EQ(app->document.undoSteps.size(), 1u);
 }
 
 TEST(QuorKeyEvents, ShellKeysBecomeToolkitKeys) {

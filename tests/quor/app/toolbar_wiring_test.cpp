@@ -29,6 +29,7 @@ struct WindowWithToolbar : ::testing::Test {
         ui.beginPanel(nullptr, &input, t);
         app->drawWindow(1200, height, 1, t);
         ui.endPanel();
+        app->runAfterFrame();  // as the host does after the present
         input.beginFrame();
         t += 0.1;
     }

@@ -353,6 +353,7 @@ TEST(ScriptedDragInTheWindow, ReachesTheTimelineToolbarAndTopBar) {
             w.ui.beginPanel(nullptr, &w.input, w.clock.t);
             w.app->drawWindow(1200, 700, 1, w.clock.t);
             w.ui.endPanel();
+            w.app->runAfterFrame();  // as the host does after the present
             w.input.beginFrame();
             w.clock.t += w.frameSeconds;
         };
