@@ -130,9 +130,10 @@ TEST(ScriptedDrag, SixteenFramesAlongItsPath) {
         EXPECT_EQ(r[13].pointerX, 300);
         EXPECT_TRUE(r[14].leftReleased && !r[14].leftDown);
         EXPECT_FALSE(r[15].leftDown);
-        const auto lines = tap.lines();
-        ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("drag: ", 0) == 0; }),
-                  2);
+        // Only the drag's own lines: another thread's line may land in the tap.
+        std::vector<std::string> lines = tap.lines();
+        std::erase_if(lines, [](const std::string& l) { return l.rfind("drag: ", 0) != 0; });
+        ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines.back().find("the sequence unchanged; selection none; playhead 00:00:00:00; tool Select"),
                   std::string::npos)
             << lines.back();
