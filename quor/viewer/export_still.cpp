@@ -104,7 +104,7 @@ bool QuorApp::exportStillFrame(const std::string& path, int stillFormat, const s
 void runExportStillOption(QuorApp& app) {
     const QuorOptions& o = app.options;
     ScriptedProgress& p = app.progress;
-    if (o.exportStill.empty() || !o.scripted()) return;
+    if (o.exportStill.empty()) return;
     if (!p.exportStarted) {
         if (p.errorFlag || !p.stepsApplied || p.stepListState != 3 || !app.docwin.settled) return;
         p.exportStarted = true;

@@ -25,8 +25,8 @@ struct StillSize {
 };
 StillSize stillSizeFor(int timelineWidth, int timelineHeight, int maxWidth);
 
-// The scripted "--export-still": started once the run's steps are applied
-// and the window settled; a still that fails fails the run.
+// "--export-still": started once the launch's steps are applied and the
+// window settled; a still that fails marks the run as failed.
 void runExportStillOption(QuorApp& app);
 
 }  // namespace quor
