@@ -20,6 +20,7 @@
 #include "dravkit/log.h"
 #include "dravkit/ui/platform/file_panels.h"
 #include "quor/app/args.h"
+#include "quor/viewer/video_window_state.h"
 #include "quor/app/quor_app.h"
 
 namespace cq::app {
@@ -142,10 +143,8 @@ HostWindows& hostWindows() {
     return windows;
 }
 
-static std::map<std::string, std::string>& answerBoard() {
-    static std::map<std::string, std::string> board;
-    return board;
-}
+// The app reads the replies of its host commands from the same board.
+static std::map<std::string, std::string>& answerBoard() { return quor::hostReplies(); }
 void postAnswer(const std::string& name, const std::string& text) { answerBoard()[name] = text; }
 std::string takeAnswer(const std::string& name) {
     auto& board = answerBoard();

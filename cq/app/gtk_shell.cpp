@@ -266,6 +266,15 @@ private:
         return FALSE;
     }
 
+    // Shown unless minimised, withdrawn or hidden; in front while the window is the active one.
+    static void reportPresence(GtkWidget* window, gpointer data) {
+        GdkWindow* native = gtk_widget_get_window(window);
+        const GdkWindowState state = native ? gdk_window_get_state(native) : GdkWindowState(0);
+        const bool visible = gtk_widget_get_visible(window) &&
+                             !(state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
+        if (ShellRecords* r = recs()) r->presence(idOf(data), visible, gtk_window_is_active(GTK_WINDOW(window)));
+    }
+
     static void wire(GtkWin& w, int id) {
         gpointer d = idData(id);
         wireFileDrops(w.area, id);
@@ -357,6 +366,16 @@ private:
                          d);
         g_signal_connect(w.window, "focus-in-event", G_CALLBACK(focusEvent), d);
         g_signal_connect(w.window, "focus-out-event", G_CALLBACK(focusEvent), d);
+        g_signal_connect(w.window, "window-state-event",
+                         G_CALLBACK(+[](GtkWidget* window, GdkEventWindowState*, gpointer data) -> gboolean {
+                             reportPresence(window, data);
+                             return FALSE;
+                         }),
+                         d);
+        g_signal_connect(w.window, "notify::is-active", G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer data) {
+                             reportPresence(GTK_WIDGET(window), data);
+                         }),
+                         d);
         // The close button leaves the window to the shell core's close command.
         g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                              if (ShellRecords* r = recs()) r->closeRequested(idOf(data));

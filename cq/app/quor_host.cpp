@@ -24,6 +24,7 @@
 #include "quor/library/media_cache.h"
 #include "quor/viewer/scope_viewer.h"
 #include "quor/viewer/sequence_viewer.h"
+#include "quor/viewer/video_window_app.h"
 
 namespace cq::app {
 namespace {
@@ -41,6 +42,7 @@ public:
         app_->mediaCache = std::make_shared<quor::MediaCache>(mediaCacheServices(vg), [] { dravkit::wakeHost(); });
         viewerWorker_ = attachViewerWorker(*app_->compositor, vg, [] { dravkit::wakeHost(); });
         if (app_->sequenceViewer) app_->sequenceViewer->scopes = quor::installScopes(*app_, vg, &toolOwners_);
+        quor::installVideoWindow(*app_, &toolOwners_);
         app_->pageServices.fontFamilies = [] { return cq::text::fontFamilies(); };
         app_->pageServices.displayName = [](const std::string& path) {
             gchar* shown = g_filename_display_basename(path.c_str());
@@ -85,6 +87,7 @@ public:
     ~QuorHost() override {
         viewerWorker_.reset();
         toolOwners_.scopes = {};  // the scopes go with the app, while the context they draw with lives
+        toolOwners_.videoWindow = {};
         app_.reset();  // the app draws into the context until it goes
         cq::gpu::deleteVgContext(vg_);
     }
@@ -126,6 +129,7 @@ public:
             nvgEndFrame(vg_);
             cq::gpu::endFrame();
             if (a.sequenceViewer && a.sequenceViewer->scopes) a.sequenceViewer->scopes->drawPalettes();
+            a.drawVideoWindowSubtitles();
             cq::gpu::bindTarget(0);
             a.automationChecks(sizes.pixelWidth, sizes.pixelHeight);
             input_.beginFrame();

@@ -1,7 +1,9 @@
 #include "cq/app/window_records.h"
 
 #include "cq/app/doc_window.h"
+#include "cq/app/app_host.h"
 #include "cq/app/main_loop.h"
+#include "quor/app/quor_app.h"
 
 namespace cq::app {
 
@@ -111,6 +113,12 @@ void ShellRecords::focus(int id, bool hasFocus) {
     if (!hasFocus) r->keysDown.clear();
     r->docWindow->focusChanged(hasFocus);
     scheduleTick(1);
+}
+
+void ShellRecords::presence(int id, bool visible, bool inFront) {
+    ShellRecord* r = find(id);
+    AppHost* host = r && r->docWindow ? r->docWindow->app() : nullptr;
+    if (quor::QuorApp* app = host ? host->quorApp() : nullptr) app->setWindowPresence(visible, inFront);
 }
 
 void ShellRecords::drop(int id, const std::vector<std::string>& paths, float x, float y) {

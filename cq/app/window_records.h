@@ -49,6 +49,8 @@ public:
     bool keyUp(int id, unsigned keySymbol, unsigned keyCode, unsigned state);
     void typed(int id, const std::string& utf8, unsigned state);
     void focus(int id, bool hasFocus);
+    // The window shown (not minimised or hidden), and its application the active one.
+    void presence(int id, bool visible, bool inFront);
     void drop(int id, const std::vector<std::string>& paths, float x, float y);
     // The close button: the window stays, "app:close" is posted for it.
     void closeRequested(int id);

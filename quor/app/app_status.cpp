@@ -163,6 +163,7 @@ void QuorApp::updateStatus() {
         dravkit::logMessage("status", "background: %s", texts.backgroundKey.empty() ? "idle" : s.backgroundText.c_str());
     }
     if (services.backgroundRenderPolicy) services.backgroundRenderPolicy();
+    logBackgroundRenders();
 }
 
 float QuorApp::placeStatus(float barX, float barY, float barW, float barH, float left, float right,

@@ -240,6 +240,7 @@ std::optional<std::string> viewerCommand(QuorApp& app, const CommandCall& call) 
         return refused.empty() ? std::string("Export Still Frame...") : refused;
     }
     if (startsWith(n, "viewer.quality=")) return quality(app, call);
+    if (n == "view.videowindow" || startsWith(n, "view.videowindow=")) return app.videoWindowCommand(n, call.via);
     if (n == "view.audioskim") return audioSkim(call.via);
     if (n == "play.on") return playOn(app, call.via);
     if (n == "play.off") return playOff(app, call.via);

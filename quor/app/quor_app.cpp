@@ -1,4 +1,5 @@
 #include "quor/app/quor_app.h"
+#include "quor/viewer/export_still.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,13 @@ bool processAutomation(const QuorOptions& windowOptions) {
 }
 
 const std::vector<QuorApp*>& liveApps() { return appList(); }
+
+void registerApp(QuorApp* app) { appList().push_back(app); }
+
+void unregisterApp(QuorApp* app) {
+    auto& list = appList();
+    list.erase(std::remove(list.begin(), list.end(), app), list.end());
+}
 
 QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     : vg(context), options(std::move(launchOptions)), hasMono(mono), clock(&nowSeconds) {
@@ -201,16 +209,15 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
         processServices().setMxfRewrapFolder(
             (options.cacheDir.empty() ? dravkit::cachesFolder() : options.cacheDir) + "/MXF rewrapped");
 
-    appList().push_back(this);
+    registerApp(this);
 }
 
 QuorApp::~QuorApp() {
+    unregisterApp(this);  // process-wide services stop finding it before anything goes
     exporter.reset();  // its threads stop before the window's graphics go
     compositeExport.reset();
     forgetInputWindow();
     if (audioOutput) audioOutput->close();
-    auto& list = appList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void QuorApp::openAudioOutput() {
@@ -287,6 +294,7 @@ void QuorApp::update() {
     updatePlayback();
     followLiveTrim();
     scriptedUpdate();
+    runExportStillOption(*this);
     updateExport();
 }
 

@@ -49,6 +49,7 @@
 #include "quor/export/export_movie.h"
 #include "quor/export/export_wait.h"
 #include "quor/timeline/retime.h"
+#include "quor/viewer/video_window_state.h"
 
 struct NVGcontext;
 
@@ -358,8 +359,12 @@ public:
                                const std::string& sourceName);
     bool startIndividualClip(const IndividualClip& clip);
     void individualClipsStep(int endState, const std::string& writtenPath, bool reveal);
-    // A still of a timeline frame (-1: the playhead) through an export job.
-    bool exportStillFrame(const std::string& path, int stillFormat, const std::string& label, std::int64_t frame);
+    // A still of a timeline frame (-1: the playhead) through an export job:
+    // format 0 by the path's extension, 1 PNG 16, 2 TIFF 16, 3 HEIF 10; a max
+    // width below the timeline's scales it down; `sdr` writes an HLG or PQ
+    // timeline as Rec. 709. True when the job started (quor/viewer/export_still.cpp).
+    bool exportStillFrame(const std::string& path, int stillFormat, const std::string& why, std::int64_t frame,
+                          int maxWidth = 0, bool sdr = false);
     std::string extractStill(const std::string& origin);
     bool canExtractStill() const;
     void finishExtractStill(bool written, const std::string& text);
@@ -527,6 +532,17 @@ public:
     std::string routeKey(const dravkit::ui::KeyEvent& key, bool synthetic, std::string* owner);
     std::string pressKey(const dravkit::ui::KeyEvent& key, const std::string& why);
     std::string videoWindowKey(const dravkit::ui::KeyEvent& key);
+
+    // The Video Window's side in the app (quor/viewer/video_window_app.cpp).
+    VideoWindowState videoWindow;
+    void setVideoWindow(bool open, int width, bool edr);
+    std::string videoWindowCommand(const std::string& name, const std::string& source);
+    void drawVideoWindowSubtitles();
+    bool videoWindowStill(const std::string& path, double waitStart);
+    // The window's presence and its renders in the background (quor/viewer/window_presence.cpp).
+    WindowPresence presence;
+    void setWindowPresence(bool visible, bool inFront);
+    void logBackgroundRenders();
 
     // What the edit commands read besides the selection and the switches
     // in `controls`.
@@ -1129,6 +1145,9 @@ private:
 
 // The apps alive in this process, oldest first (the MCP server reads them).
 const std::vector<QuorApp*>& liveApps();
+void registerApp(QuorApp* app);
+// Removes every entry of `app`; one not listed changes nothing.
+void unregisterApp(QuorApp* app);
 
 // "%.2f GB", "%.1f MB" or "%.0f KB" of a byte count.
 std::string byteSizeText(double bytes);

@@ -66,7 +66,6 @@ void QuorApp::refuseUnbuiltWork() {
     // Work this build cannot do fails the run at once rather than keep it
     // waiting for ever.
     const std::pair<const char*, const std::string*> texts[] = {
-        {"--export-still", &o.exportStill},
         {"--save-template", &o.saveTemplate},
     };
     for (const auto& [option, value] : texts)

@@ -14,9 +14,10 @@ namespace quor {
 namespace fs = std::filesystem;
 
 std::string absolutePathOf(const std::string& path) {
+    if (path.empty()) return {};
     std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
-    return ec ? path : p.string();
+    const fs::path p = fs::absolute(fs::path(path), ec);
+    return ec ? path : p.lexically_normal().string();
 }
 
 bool readFileText(const std::string& path, std::string& text) {

@@ -5,7 +5,9 @@
 
 namespace quor {
 
-// The path made absolute through the file system; as given when that fails.
+// The path made absolute against the current folder, with "." and ".."
+// parts resolved; empty stays empty, and a path the system cannot make
+// absolute comes back as given.
 std::string absolutePathOf(const std::string& path);
 
 // The whole file, byte for byte; false when it cannot be opened or read.

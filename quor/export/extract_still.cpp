@@ -22,30 +22,6 @@ namespace ds = dravkit::sequence;
 namespace fs = std::filesystem;
 using ll = long long;
 
-bool QuorApp::exportStillFrame(const std::string& path, int stillFormat, const std::string& label,
-                               std::int64_t frame) {
-    const ds::Sequence& s = document.live;
-    const std::int64_t end = s.endFrame();
-    if (exporter || end < 1) return false;
-    Exporter::Settings settings;
-    settings.path = path;
-    settings.stillFormat = stillFormat;
-    settings.width = s.width;
-    settings.height = s.height;
-    settings.startFrame = std::clamp<std::int64_t>(frame < 0 ? playhead : frame, 0, end - 1);
-    settings.frameCount = 1;
-    takeTimelineLook(settings, s);
-    ExportScan scan =
-        scanExportFrames(compositorLayout(*compositor, s, mediaFolderOf(document), cadrellItems), s, settings, false);
-    dravkit::logMessage("still", "%s: frame %lld of %s -> %s", label.c_str(), ll(settings.startFrame),
-                        s.name.c_str(), path.c_str());
-    exporter = std::make_unique<Exporter>(vg, std::move(settings), std::move(scan.frames), nullptr);
-    if (exporter->state() != 2) return true;
-    dravkit::logError("%s %s: %s", label.c_str(), path.c_str(), exporter->message().c_str());
-    exporter.reset();
-    return false;
-}
-
 bool QuorApp::canExtractStill() const {
     const bool project = !document.filePath.empty() || !document.sourcePath.empty() || !document.undoSteps.empty();
     return project && document.live.endFrame() >= 1 && !exporter && !exportCommands.still.pending;
