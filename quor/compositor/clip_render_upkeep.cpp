@@ -9,6 +9,7 @@
 #include "dravkit/sequence/paths.h"
 #include "dravkit/sequence/records.h"
 #include "quor/cadrell/cadrell_items.h"
+#include "quor/compositor/clip_render_asks.h"
 #include "quor/compositor/composite_plan.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/layer_walk.h"
@@ -60,7 +61,32 @@ bool anyPassBlocks(const FxPassList& passes, bool own) {
     return std::any_of(passes.begin(), passes.end(), [own](const auto& p) { return p && passBlocksCover(*p, own); });
 }
 
+bool sameColour(const cq::color::PictureColour& a, const cq::color::PictureColour& b) {
+    return a.input == b.input && a.flag == b.flag && a.lut == b.lut && a.lutGamut == b.lutGamut &&
+           a.working == b.working && a.output == b.output && a.toneTarget == b.toneTarget;
+}
+
+// The same inputs but the stack (compared before) and the job.
+bool sameAsk(const ClipRenderAsks::Ask& a, const ClipRenderAsks::Ask& b) {
+    return a.source == b.source && a.in == b.in && a.duration == b.duration && a.fps == b.fps &&
+           sameColour(a.colour, b.colour) && a.timelineWidth == b.timelineWidth &&
+           a.timelineHeight == b.timelineHeight && a.stabilizedState == b.stabilizedState &&
+           a.stabilizedPath == b.stabilizedPath;
+}
+
 }  // namespace
+
+bool sameJson(const ds::Json& a, const ds::Json& b) {
+    if (a.kind != b.kind || a.boolean != b.boolean || a.text != b.text) return false;
+    if (a.kind == ds::Json::Number && a.number != b.number) return false;
+    if (a.elements.size() != b.elements.size() || a.members.size() != b.members.size()) return false;
+    for (std::size_t i = 0; i < a.elements.size(); ++i)
+        if (!sameJson(a.elements[i], b.elements[i])) return false;
+    for (std::size_t i = 0; i < a.members.size(); ++i)
+        if (a.members[i].first != b.members[i].first || !sameJson(a.members[i].second, b.members[i].second))
+            return false;
+    return true;
+}
 
 void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& projectFolder, CadrellItems& items) {
     std::vector<const ds::Sequence*> timelines{&open};
@@ -77,8 +103,14 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
         }
     }
 
+    if (!renderAsks_) renderAsks_ = std::make_unique<ClipRenderAsks>();
+    ClipRenderAsks& asks = *renderAsks_;
+    ++asks.round;
     std::set<std::string> wanted;
+    std::size_t withEntries = 0;  // wanted clips that have a render entry
     bool ready = true;
+    // Renders are made in the open timeline's colour, whichever timeline the clip is in.
+    const cq::color::PictureColour openColour = pictureColourOf(open, 0, false);
     for (const ds::Sequence* m : timelines) {
         const double fps = m->rate.den < 1 ? 25.0 : double(m->rate.num) / double(m->rate.den);
         if (!(fps > 0)) continue;
@@ -90,10 +122,21 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
                     !item.clip.timeline.empty())
                     continue;
                 const ds::SourceGroup* group = groupLookOf ? groupLookOf(item) : nullptr;
+                // Only a clip's own plug-ins are remembered between frames.
+                const bool ownOnly = !group && std::none_of(regions.begin(), regions.end(), [&](const ds::Item* r) {
+                    return r->start < item.start + item.duration && r->start + r->duration > item.start;
+                });
+                auto memo = asks.byClip.find(item.id);
+                const bool sameStack =
+                    ownOnly && memo != asks.byClip.end() && sameJson(memo->second.effects, item.clip.effects);
                 std::string text;
-                const cadrell::EffectStack plugins = clipPlugins(item, group, regions, text);
-                if (plugins.stack.empty()) continue;
-                wanted.insert(item.id);
+                cadrell::EffectStack plugins;
+                if (!sameStack) {
+                    plugins = clipPlugins(item, group, regions, text);
+                    if (plugins.stack.empty()) continue;
+                }
+                const bool first = wanted.insert(item.id).second;
+                if (memo != asks.byClip.end()) memo->second.round = asks.round;
 
                 if (!services.probe || !services.pool) continue;
                 const ds::MediaRef& ref = item.clip.source;
@@ -105,20 +148,51 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
                     ready = false;  // still being probed
                     continue;
                 }
-                const bool video = source->isVideo != 0;
-                ClipRenderSource described;
-                described.path = source->path;
-                described.name = source->name;
-                described.width = video ? source->info.width : source->still.width;
-                described.height = video ? source->info.height : source->still.height;
-                described.still = !video;
-                described.frameNum = source->info.frameDuration;
-                described.frameDen = source->info.frameScale;
-                described.duration = source->info.durationSeconds;
-                const cq::color::PictureColour colour = clipColourOf(open, item.clip, *source);
-                const CadrellItems::ClipRender* x =
-                    items.effectsRenderFor(item.id, described, double(item.clip.in) / fps,
-                                           double(item.duration) / fps, plugins, text, colour, colour.working);
+                cq::color::PictureColour input;
+                if (services.inputColourOf) input = services.inputColourOf(open, item.clip, *source);
+                const cq::color::PictureColour colour = withInputOf(openColour, input);
+                const double start = double(item.clip.in) / fps, length = double(item.duration) / fps;
+                CadrellItems::StabilizedInput stabilized;
+                if (items.stabilizedInputOf && source->isVideo != 0)
+                    stabilized = items.stabilizedInputOf(source->path, start, start + length);
+
+                ClipRenderAsks::Ask ask;
+                ask.source = index;
+                ask.in = item.clip.in;
+                ask.duration = item.duration;
+                ask.fps = fps;
+                ask.colour = colour;
+                ask.timelineWidth = items.timelineWidth;
+                ask.timelineHeight = items.timelineHeight;
+                ask.stabilizedState = stabilized.state;
+                ask.stabilizedPath = stabilized.path;
+                const CadrellItems::ClipRender* x = items.effectsRenderOf(item.id);
+                const bool madeBefore = sameStack && x && x->job >= 0 && x->job == memo->second.job && x->done &&
+                                        !x->outputPath.empty() && x->pendingKey.empty() && sameAsk(memo->second, ask);
+                if (!madeBefore) {
+                    if (sameStack) plugins = clipPlugins(item, group, regions, text);
+                    const bool video = source->isVideo != 0;
+                    ClipRenderSource described;
+                    described.path = source->path;
+                    described.name = source->name;
+                    described.width = video ? source->info.width : source->still.width;
+                    described.height = video ? source->info.height : source->still.height;
+                    described.still = !video;
+                    described.frameNum = source->info.frameDuration;
+                    described.frameDen = source->info.frameScale;
+                    described.duration = source->info.durationSeconds;
+                    x = items.effectsRenderFor(item.id, described, start, length, plugins, text, colour,
+                                               colour.working);
+                    if (ownOnly && x && x->done) {
+                        ask.effects = item.clip.effects;
+                        ask.job = x->job;
+                        ask.round = asks.round;
+                        asks.byClip[item.id] = std::move(ask);
+                    } else {
+                        asks.byClip.erase(item.id);
+                    }
+                }
+                if (x && first) ++withEntries;
                 if (!x || (x->failed && x->retried)) continue;  // it plays without its plug-ins
                 if (x->done && !x->outputPath.empty()) {
                     // Made: ready once the pool has read the movie, or could not.
@@ -132,7 +206,10 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
             }
         }
     }
-    items.keepRenders(wanted);
+    for (auto it = asks.byClip.begin(); it != asks.byClip.end();)
+        it = it->second.round == asks.round ? std::next(it) : asks.byClip.erase(it);
+    // Every entry belongs to a clip met this frame unless there are more of them.
+    if (withEntries != items.clipRenders.size()) items.keepRenders(wanted);
     allClipRendersReady = ready;
 }
 

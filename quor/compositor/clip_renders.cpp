@@ -3,6 +3,7 @@
 // a failure and let go when the clip no longer applies them.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "cadrell/effect_stack.h"
@@ -23,6 +24,14 @@ namespace {
 constexpr double kSettleSeconds = 0.3;  // a stack stands still this long before it is rendered
 constexpr double kBuiltGap = 0.15;      // and the clip was built twice this close together
 constexpr double kRetrySeconds = 5;
+
+// As "%.6f" prints it, without the printf machinery: this runs for every
+// clip with plug-ins every frame.
+std::string fixedText(double value) {
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return error == std::errc() ? std::string(text, end) : dravkit::formatString("%.6f", value);
+}
 
 std::string lutSizes(const dravkit::ui::Lut& lut) {
     std::string text;
@@ -91,7 +100,8 @@ const CadrellItems::ClipRender* CadrellItems::effectsRenderFor(const std::string
     if (source.still) size = std::max(size, 1600);
 
     const std::string colourKey = cq::color::transformKey(colour, outputSpace);
-    const std::string rangeText = dravkit::formatString("|%.6f|%.6f|%d|", range.start, range.length, size);
+    const std::string rangeText = "|" + fixedText(range.start) + "|" + fixedText(range.length) + "|" +
+                                  std::to_string(size) + "|";
     const std::string keyText = pluginKeyText(plugins);
     const std::string baseKey = path + rangeText + "|" + colourKey;
     const std::string fullKey = path + rangeText + keyText + "|" + colourKey;
@@ -190,12 +200,14 @@ const CadrellItems::ClipRender* CadrellItems::effectsRenderFor(const std::string
 
     if (e.job >= 0 && renderQueue) {
         RenderJobStatus status;
-        if (renderQueue->statusOf(e.job, status) && status.state == cadrell::Cancelled) {
+        bool known = renderQueue->statusOf(e.job, status);
+        if (known && status.state == cadrell::Cancelled) {
             renderQueue->retry(e.job);
             dravkit::logMessage("fx", "clip %s: its render %s wanted again: queued", clipKey.c_str(),
                                 status.key.c_str());
+            known = renderQueue->statusOf(e.job, status);
         }
-        if (renderQueue->statusOf(e.job, status)) {
+        if (known) {
             e.done = status.state == cadrell::Ready;
             e.outputPath = e.done ? status.output : std::string();
             e.progress = status.state == cadrell::Rendering ? status.progress : e.done ? 1.0 : -1.0;

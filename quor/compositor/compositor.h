@@ -33,6 +33,7 @@ struct NVGcontext;
 
 namespace quor {
 
+struct ClipRenderAsks;
 struct CutTransition;
 class MediaCache;
 class CompositorOutputs;
@@ -289,6 +290,7 @@ private:
                                           const cadrell::MediaSource& source) const;
 
     std::unique_ptr<CompositorOutputs> gpu_;
+    std::unique_ptr<ClipRenderAsks> renderAsks_;
     MediaCache* mediaCache_ = nullptr;
     bool useClipRenders_ = true;
     bool forRender_ = false;

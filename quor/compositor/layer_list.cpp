@@ -325,14 +325,19 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     w.out.push_back(std::move(layer));
 }
 
+cq::color::PictureColour withInputOf(cq::color::PictureColour colour, const cq::color::PictureColour& input) {
+    colour.input = input.input;
+    colour.flag = input.flag;
+    colour.lut = input.lut;
+    colour.lutGamut = input.lut ? input.lutGamut : -1;
+    return colour;
+}
+
 cq::color::PictureColour Compositor::clipColourOf(const ds::Sequence& timeline, const ds::ClipPart& clip,
                                                  const cadrell::MediaSource& source) const {
     cq::color::PictureColour input;
     if (services.inputColourOf) input = services.inputColourOf(timeline, clip, source);
-    cq::color::PictureColour colour = pictureColourOf(timeline, input.input, input.flag);
-    colour.lut = input.lut;
-    colour.lutGamut = input.lut ? input.lutGamut : -1;
-    return colour;
+    return withInputOf(pictureColourOf(timeline, 0, false), input);
 }
 
 void Compositor::placeholder(TrackWalk& w, const ds::Item& item, bool denied, double opacity, std::int64_t f0) {

@@ -77,6 +77,40 @@ TEST_F(Upkeep, MadeRendersAreReadyAndAClipStillProbedHoldsTheWait) {
     EXPECT_FALSE(items.effectsRenderOf("c4"));  // nothing asked before the source is read
 }
 
+TEST_F(Upkeep, AMadeRenderIsAskedAgainWhenItsClipChanges) {
+    queue.doneOnSubmit = true;
+    keep();
+    keep();
+    EXPECT_EQ(queue.submits, 2);
+    const int made = items.effectsRenderOf("c1")->job;
+    struct Case {
+        const char* what;
+        void (*change)(ds::Item&);
+    };
+    const Case cases[] = {
+        {"its plug-in's value", [](ds::Item& i) { i.clip.effects.elements[0].find("params")->set("amount", ds::Json::makeNumber(0.7)); }},
+        {"its in-point", [](ds::Item& i) { i.clip.in += 5; }},
+        {"its length", [](ds::Item& i) { i.duration -= 5; }},
+        {"its source", [](ds::Item& i) { i.clip.source.path = "/media/b.mov"; }},
+    };
+    for (const Case& c : cases) {
+        const int before = items.effectsRenderOf("c1")->job;
+        c.change(timeline.tracks[0].items[0]);
+        for (int frame = 0; frame < 5; ++frame) {  // a changed stack settles first
+            clock.t += 0.1;
+            keep();
+        }
+        EXPECT_NE(items.effectsRenderOf("c1")->job, before) << c.what;
+    }
+    EXPECT_NE(items.effectsRenderOf("c1")->job, made);
+    // The timeline's size changes every render's size.
+    const int c2 = items.effectsRenderOf("c2")->job;
+    items.timelineWidth = 1280;
+    items.timelineHeight = 720;
+    keep();
+    EXPECT_NE(items.effectsRenderOf("c2")->job, c2);
+}
+
 TEST_F(Upkeep, AMovieThePoolCannotReadPlaysWithoutItsPlugins) {
     queue.doneOnSubmit = true;
     timeline.tracks[0].items.push_back(glowClip("c4", 150, "/media/broken.mov"));
