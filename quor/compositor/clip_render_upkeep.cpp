@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "cadrell/fit_scale.h"
 #include "cadrell/media_pool.h"
@@ -106,7 +108,7 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
     if (!renderAsks_) renderAsks_ = std::make_unique<ClipRenderAsks>();
     ClipRenderAsks& asks = *renderAsks_;
     ++asks.round;
-    std::set<std::string> wanted;
+    std::unordered_set<std::string_view> wanted;  // ids held by the timelines walked
     std::size_t withEntries = 0;  // wanted clips that have a render entry
     bool ready = true;
     // Renders are made in the open timeline's colour, whichever timeline the clip is in.
@@ -209,7 +211,8 @@ void Compositor::keepClipRenders(const ds::Sequence& open, const std::string& pr
     for (auto it = asks.byClip.begin(); it != asks.byClip.end();)
         it = it->second.round == asks.round ? std::next(it) : asks.byClip.erase(it);
     // Every entry belongs to a clip met this frame unless there are more of them.
-    if (withEntries != items.clipRenders.size()) items.keepRenders(wanted);
+    if (withEntries != items.clipRenders.size())
+        items.keepRenders(std::set<std::string>(wanted.begin(), wanted.end()));
     allClipRendersReady = ready;
 }
 
