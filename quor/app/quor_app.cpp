@@ -20,10 +20,12 @@
 #include "quor/audio/app_playback.h"
 #include "quor/audio/audio_output.h"
 #include "quor/audio/sound_store.h"
+#include "quor/cadrell/render_jobs.h"
 #include "quor/automation/snapshot_run.h"
 #include "quor/compositor/composite_status.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/outputs.h"
+#include "quor/document/groups.h"
 #include "quor/export/exporter.h"
 #include "quor/library/media_cache.h"
 #include "quor/beats/beat_analysis.h"
@@ -199,9 +201,12 @@ QuorApp::QuorApp(NVGcontext* context, QuorOptions launchOptions, bool mono)
     if (!options.cacheDir.empty()) cadrell::setProcessRenderRoot(options.cacheDir);
     connectRenderQueue(services);
     connectCompositeStatus(*this);
+    cadrellItems.renderQueue = &processRenderJobs();
+    services.cadrellWaitingRenders = [this] { return cadrellItems.rendersWaiting(); };
     docwin.renderWaitMissing = [this] {
         std::vector<std::string> missing;
         if (!compositesSettled()) missing.push_back("the composites");
+        if (!compositor->allClipRendersReady) missing.push_back("the clips' effects renders");
         return missing;
     };
 
@@ -290,6 +295,11 @@ void QuorApp::update() {
     ++frameCounter;
     holdRenders();
     updateComposites();
+    if (!memory.dormant && !memory.stopped) {
+        cadrellItems.timelineWidth = document.live.width;
+        cadrellItems.timelineHeight = document.live.height;
+        compositor->keepClipRenders(document.live, mediaFolderOf(document), cadrellItems);
+    }
     updateStatus();
     updatePlayback();
     followLiveTrim();

@@ -4,13 +4,26 @@
 // the results as it decodes, tracks and cuts; readers never change them.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "quor/cadrell/clip_render_records.h"
+
 namespace dravkit {
 struct TrackBeatResult;
+}
+
+namespace cadrell {
+struct EffectStack;
+struct FreshFrame;
+}  // namespace cadrell
+
+namespace cq::color {
+struct PictureColour;
 }
 
 namespace quor {
@@ -54,15 +67,81 @@ struct CadrellResult {
     std::vector<Source> pool;
 };
 
+struct CadrellEntry;
+struct RenderJobStatus;
+class RenderJobs;
+
 class CadrellItems {
 public:
+    using Entry = CadrellEntry;
+    using ClipRender = ClipRenderRecord;
+    using PlanClipRender = PlanClipRenderRecord;
+    using StabilizedInput = StabilizedRender;
+
     // Null when the runtime does not know the item.
     const CadrellResult* resultOf(const std::string& itemId) const {
         auto it = results.find(itemId);
         return it == results.end() ? nullptr : it->second.get();
     }
+    // The item's runtime entry, or null.
+    const Entry* entryOf(const std::string& itemId) const {
+        auto it = entries.find(itemId);
+        return it == entries.end() ? nullptr : it->second.get();
+    }
 
     std::map<std::string, std::shared_ptr<const CadrellResult>> results;
+    std::map<std::string, std::shared_ptr<Entry>> entries;
+
+    // --- Plug-in effects renders of clips and plan clips -------------------
+    RenderJobs* renderQueue = nullptr;     // none: no render is asked
+    std::function<double()> clock;         // steady seconds; empty: the monotonic clock
+    std::int32_t timelineWidth = 0, timelineHeight = 0;
+    std::function<StabilizedInput(const std::string& path, double from, double to)> stabilizedInputOf;
+    std::int32_t itemOutputSpace = 0;      // the output space of item renders
+    bool itemColourManaged = false;
+    bool verbose = false;
+    std::set<std::string> pluginsLogged;
+    // Why a plug-in cannot run ("id: reason"), empty when it can; an empty
+    // slot asks the platform's host.
+    std::function<std::string(const std::string& plugin)> pluginUnavailable;
+
+    std::map<std::string, ClipRender> clipRenders;  // by clip key
+    struct ViewerWant {
+        double mediaTime = 0, at = 0;
+    };
+    std::map<std::string, ViewerWant> viewerWants;
+    std::int32_t viewerJob = -1, viewerJobFrame = 0;
+    double viewerJobAt = 0, viewerTargetChangedAt = 0;
+    std::map<std::int32_t, double> askedToMove;
+    std::string viewerLogged;
+
+    const ClipRender* effectsRenderFor(const std::string& clipKey, const ClipRenderSource& source, double mediaStart,
+                                       double length, const cadrell::EffectStack& stack, const std::string& stackText,
+                                       const cq::color::PictureColour& colour, std::int32_t outputSpace);
+    const ClipRender* effectsRenderOf(const std::string& clipKey) const;
+    void letGoRender(std::int32_t job, const std::string& clipKey);
+    void keepRenders(const std::set<std::string>& clipKeys);
+    bool renderAgain(const std::string& clipKey);
+    bool rendersSettled() const;
+    std::int64_t rendersWaiting() const;
+    double renderProgress(std::int32_t job) const;
+    bool stacksSettling() const;
+
+    void noteViewerTime(const std::string& clipKey, double mediaTime);
+    std::int32_t viewerFrameFirst(const std::string& clipKey, double mediaTime);
+    std::shared_ptr<const cadrell::FreshFrame> freshFrameOf(const std::string& clipKey, std::int32_t frame) const;
+
+    void planClipRenders(Entry& entry, const std::string& reason);
+    void replanClipRenders(const std::string& reason);
+    void clipRenderDone(Entry& entry, std::int32_t clip, std::int32_t job, const std::string& output);
+    std::int32_t videoSourceAt(const Entry& entry, std::int32_t clip) const;
+    // The plan clip's own (or its look's) stack, its region's, then the item's.
+    void clipStackOf(const Entry& entry, std::int32_t clip, cadrell::EffectStack& out) const;
+
+    // The longer side of a render of a w x h picture fitted in the timeline's
+    // size: 0 while that size is unknown, never below 16.
+    std::int32_t renderSize(std::int32_t w, std::int32_t h) const;
+    double now() const;
 };
 
 }  // namespace quor

@@ -7,6 +7,7 @@
 #include "cq/gpu/vg_context.h"
 #include "dravkit/sequence/records.h"
 #include "dravkit/ui/color_grade.h"
+#include "quor/compositor/clip_render_asks.h"
 #include "quor/compositor/outputs.h"
 #include "quor/library/media_cache.h"
 

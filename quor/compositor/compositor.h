@@ -33,6 +33,7 @@ struct NVGcontext;
 
 namespace quor {
 
+struct ClipRenderAsks;
 struct CutTransition;
 class MediaCache;
 class CompositorOutputs;
@@ -161,6 +162,13 @@ public:
 
     double generatingAt = -1;
 
+    // Once per app frame: keeps the effects renders of every clip with
+    // plug-ins in the open timeline and the timelines nested in it asked,
+    // lets go of the others; true while all of them are made or given up.
+    void keepClipRenders(const dravkit::sequence::Sequence& open, const std::string& projectFolder,
+                         CadrellItems& items);
+    bool allClipRendersReady = true;
+
     // File frames each retimed clip showed in the viewer, by clip key.
     PlayedFramesMap playedFrames;
 
@@ -271,14 +279,20 @@ private:
     void compoundClip(TrackWalk& walk, const dravkit::sequence::Item& item, std::int64_t lead, std::int64_t tail,
                       std::int64_t aE, std::int64_t aF);
     void motionClip(TrackWalk& walk, const dravkit::sequence::Item& item);
+    void cadrellItem(TrackWalk& walk, const dravkit::sequence::Item& item);
     void promptClip(TrackWalk& walk, const dravkit::sequence::Item& item);
     Layer compositionLayer(const TrackWalk& walk, const dravkit::sequence::Item& item, const CompositionResult& r,
                            const char* suffix) const;
     void trackTail(TrackWalk& walk);
     void noteViewerSpan(const CompositeSpan& span, const std::string& name);
     bool viewersCall() const { return (forViewer_ && !notViewer_) || viewerFrameJob; }
+    // A clip's picture colour in `timeline`: its input settings completed with the timeline's.
+    cq::color::PictureColour clipColourOf(const dravkit::sequence::Sequence& timeline,
+                                          const dravkit::sequence::ClipPart& clip,
+                                          const cadrell::MediaSource& source) const;
 
     std::unique_ptr<CompositorOutputs> gpu_;
+    std::unique_ptr<ClipRenderAsks> renderAsks_;
     MediaCache* mediaCache_ = nullptr;
     bool useClipRenders_ = true;
     bool forRender_ = false;

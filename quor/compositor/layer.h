@@ -163,7 +163,14 @@ struct Layer : PictureLook {
     double compositionTime = 0;
     std::string compositionKey;
     double compositionStep = 1;
+
+    // An opaque picture that hides the whole W x H frame.
+    bool coversFrame(std::int32_t frameWidth, std::int32_t frameHeight) const;
 };
+
+// Drops the layers under the topmost one that covers the frame; the number
+// dropped.
+std::size_t dropCoveredLayers(std::vector<Layer>& layers, std::int32_t frameWidth, std::int32_t frameHeight);
 
 // The look a rendered composite still needs: the same without grade and
 // passes; none when what is left is neutral.

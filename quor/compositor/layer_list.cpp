@@ -19,8 +19,6 @@ namespace quor {
 
 namespace ds = dravkit::sequence;
 
-namespace {
-
 bool hasPlugins(const ds::Json& effects) {
     if (effects.kind == ds::Json::Null) return false;
     const cadrell::EffectStack stack = effectStackFromJson(effects);
@@ -28,8 +26,19 @@ bool hasPlugins(const ds::Json& effects) {
     return std::any_of(stack.stack.begin(), stack.stack.end(), [](const auto& e) { return e.enabled; });
 }
 
-// Effect regions that carry plug-ins: enabled, on enabled tracks, at least a
-// frame long, not transitions.
+void showSource(Layer& layer, const cadrell::MediaPool* pool, std::int32_t index, const cadrell::MediaSource& source) {
+    const bool video = source.isVideo != 0;
+    layer.pool = pool;
+    layer.source = index;
+    layer.still = !video;
+    layer.mediaPath = layer.openPath = source.path;
+    layer.width = video ? source.info.width : source.still.width;
+    layer.height = video ? source.info.height : source.still.height;
+    layer.mediaName = source.name;
+    if (video && source.info.frameDuration >= 1 && source.info.frameScale >= 1)
+        layer.frameDuration = double(source.info.frameDuration) / double(source.info.frameScale);
+}
+
 std::vector<const ds::Item*> pluginRegionsOf(const ds::Sequence& timeline) {
     std::vector<const ds::Item*> regions;
     for (const ds::Track& track : timeline.tracks) {
@@ -41,6 +50,8 @@ std::vector<const ds::Item*> pluginRegionsOf(const ds::Sequence& timeline) {
     }
     return regions;
 }
+
+namespace {
 
 bool isPromptClip(const ds::Item& item) {
     return item.kind == ds::ItemKind::generate && item.generate.result.path.empty();
@@ -170,7 +181,8 @@ std::vector<Layer> Compositor::segmentsLive(const ds::Sequence& timeline, const 
                     else if (item.clip.picture)
                         plainClip(walk, item, lead, tail, aE, aF);
                     break;
-                default: break;  // Auto Cadrell items, subtitles, effect regions
+                case ds::ItemKind::cadrell: cadrellItem(walk, item); break;
+                default: break;  // subtitles, effect regions
             }
         }
         trackTail(walk);
@@ -202,15 +214,7 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     layer.label = w.label + " " + item.id;
     layer.trackKey = w.label;
     layer.bus = w.look;
-    layer.pool = services.pool;
-    layer.source = index;
-    layer.still = !video;
-    layer.mediaPath = layer.openPath = source->path;
-    layer.width = video ? source->info.width : source->still.width;
-    layer.height = video ? source->info.height : source->still.height;
-    layer.mediaName = source->name;
-    if (video && source->info.frameDuration >= 1 && source->info.frameScale >= 1)
-        layer.frameDuration = double(source->info.frameDuration) / double(source->info.frameScale);
+    showSource(layer, services.pool, index, *source);
 
     std::int64_t ep = item.sourceFrameAt(f0);
     if ((lead >= 1 || tail >= 1) && video && source->info.durationSeconds > 0) {
@@ -252,11 +256,7 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     layer.grade = ds::gradeFromJson(clip.color);
 
     const ds::Sequence& T = topSequence_ ? *topSequence_ : w.timeline;
-    cq::color::PictureColour input;
-    if (services.inputColourOf) input = services.inputColourOf(T, clip, *source);
-    layer.colour = pictureColourOf(T, input.input, input.flag);
-    layer.colour.lut = input.lut;
-    layer.colour.lutGamut = input.lut ? input.lutGamut : -1;
+    layer.colour = clipColourOf(T, clip, *source);
     const cq::color::PictureColour& c = layer.colour;
     const bool neutral = c.input == 0 && !c.lut && c.lutGamut < 0 && c.working == 0 && c.output == 0;
     if (layer.still && !neutral && services.isHdrStill && services.isHdrStill(*source)) {
@@ -323,6 +323,21 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     if (layer.renderState != 2 && !layer.previousRender && stabilize_ && services.applyStabilization)
         services.applyStabilization(layer);
     w.out.push_back(std::move(layer));
+}
+
+cq::color::PictureColour withInputOf(cq::color::PictureColour colour, const cq::color::PictureColour& input) {
+    colour.input = input.input;
+    colour.flag = input.flag;
+    colour.lut = input.lut;
+    colour.lutGamut = input.lut ? input.lutGamut : -1;
+    return colour;
+}
+
+cq::color::PictureColour Compositor::clipColourOf(const ds::Sequence& timeline, const ds::ClipPart& clip,
+                                                 const cadrell::MediaSource& source) const {
+    cq::color::PictureColour input;
+    if (services.inputColourOf) input = services.inputColourOf(timeline, clip, source);
+    return withInputOf(pictureColourOf(timeline, 0, false), input);
 }
 
 void Compositor::placeholder(TrackWalk& w, const ds::Item& item, bool denied, double opacity, std::int64_t f0) {

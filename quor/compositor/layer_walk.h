@@ -41,6 +41,15 @@ struct Compositor::TrackWalk {
     std::vector<RenderedTransition> rendered;
 };
 
+// A layer's picture from pool source `index`: its path, size, name and frame duration.
+void showSource(Layer& layer, const cadrell::MediaPool* pool, std::int32_t index, const cadrell::MediaSource& source);
+// The colour settings `colour` (a timeline's) with a clip's input settings.
+cq::color::PictureColour withInputOf(cq::color::PictureColour colour, const cq::color::PictureColour& input);
+// An effects value with an enabled plug-in in a stack that is on.
+bool hasPlugins(const dravkit::sequence::Json& effects);
+// Effect regions that carry plug-ins: enabled, on enabled tracks, at least a
+// frame long, not transitions.
+std::vector<const dravkit::sequence::Item*> pluginRegionsOf(const dravkit::sequence::Sequence& timeline);
 // The product of the fades of live transitions at the clip's ends (single frames only).
 double transitionFactor(const std::vector<CutTransition>& live, bool single, std::int64_t start, std::int64_t end,
                         std::int64_t frame);

@@ -280,8 +280,12 @@ Exporter::~Exporter() {
 }
 
 void Exporter::dropHiddenLayers() {
-    // Layers stay as given until the compositor's covered-layer rule is in
-    // place: every picture is drawn, none wrongly left out.
+    // Pictures hidden under an opaque full-frame one are never decoded. The
+    // layers were placed in the layout's frame.
+    const Settings& s = settings_;
+    const bool canvas = s.canvasWidth > 0 && s.canvasHeight > 0;
+    for (std::vector<Layer>& layers : frames_)
+        dropCoveredLayers(layers, canvas ? s.canvasWidth : s.width, canvas ? s.canvasHeight : s.height);
 }
 
 int Exporter::state() const {
