@@ -259,6 +259,13 @@ bool MfVideoDecoder::open(const std::string& path, std::string& error, bool useH
                                  par.format == AV_PIX_FMT_YUVJ422P || par.format == AV_PIX_FMT_YUVJ444P;
         info_.colourDescribed = info_.colour.primaries != 2 || info_.colour.transfer != 2;
     }
+    // RGB pictures reach us through swscale, whose YCbCr is BT.601 in video
+    // range: say so, or the picture is read back with another matrix and tinted.
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(par.format));
+        d && (d->flags & AV_PIX_FMT_FLAG_RGB)) {
+        info_.colour.matrix = 6;
+        info_.colour.fullRange = false;
+    }
     readSideData();
 
     if (tagged && tags.bitDepth >= 1) {

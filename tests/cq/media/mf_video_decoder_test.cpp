@@ -348,6 +348,11 @@ TEST(MfVideoDecoder, OddSizesAndOtherFormsMatchTheCommandLine) {
         const std::vector<VideoFrame> frames = readAll(*d);
         const std::vector<std::string> expected =
             commandLinePictures(movie, "nv12", packedBytes(c.width, c.height, 1), "-sws_flags bicubic");
+        // An RGB movie comes out as swscale's BT.601 video range, and says so.
+        if (std::string(c.name) == "rgb.mov") {
+            EXPECT_EQ(d->info().colour.matrix, 6);
+            EXPECT_FALSE(d->info().colour.fullRange);
+        }
         ASSERT_EQ(frames.size(), 5u) << c.name;
         ASSERT_EQ(expected.size(), 5u) << c.name;
         for (std::size_t i = 0; i < frames.size(); ++i) {
