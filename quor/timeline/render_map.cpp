@@ -142,11 +142,16 @@ void RenderMap::rebuild(const TimelineFrame& frame, const ds::Sequence& sequence
                            ? 25.0
                            : double(sequence.rate.num) / double(sequence.rate.den);
     const std::vector<const ds::Item*> regions = pluginEffectRegions(sequence);
+    // Each item's media path lies apart from it: the paths of the items a
+    // little ahead are fetched while this one is read.
+    constexpr std::size_t kPathsAhead = 8;
     for (std::size_t t = 0; t < sequence.tracks.size(); ++t) {
         const ds::Track& track = sequence.tracks[t];
         if (!track.enabled) continue;
         for (std::size_t i = 0; i < track.items.size(); ++i) {
             const ds::Item& item = track.items[i];
+            if (i + kPathsAhead < track.items.size())
+                __builtin_prefetch(track.items[i + kPathsAhead].clip.source.path.data());
             if (!item.enabled || item.duration < 1) continue;
             placing_ = &item;
             placingTrack_ = std::int32_t(t);
