@@ -37,6 +37,22 @@ void skipMade(FrameRange& range, double progress) {
     range.start += nearestFrame(double(range.end - range.start) * (progress > 0 ? std::min(progress, 1.0) : 0.0));
 }
 
+// What the resolved paths depend on in the media list, in one number.
+std::uint64_t mediaListPrint(const ds::Sequence& sequence) {
+    std::uint64_t print = 0x14650FB0739D0383ull ^ sequence.media.size();
+    const auto mix = [&print](std::string_view text) {
+        for (const char c : text) print = (print ^ std::uint8_t(c)) * 1099511628211ull;
+        print = (print ^ 0xFF) * 1099511628211ull;
+    };
+    for (const ds::MediaEntry& entry : sequence.media) {
+        mix(entry.source.path);
+        mix(entry.source.relative);
+        mix(entry.mtime);
+        print = (print ^ std::uint64_t(entry.size) ^ (entry.rejected ? 1u << 31 : 0u)) * 1099511628211ull;
+    }
+    return print;
+}
+
 const std::string kAfterStabilization = " (after the stabilization)";
 const std::string kFromStabilized = " (from its stabilized render)";
 
@@ -105,16 +121,20 @@ void RenderMap::refresh(TimelineFrame& frame) {
     const double now = frame.clock ? frame.clock() : nowSeconds();
     const auto edits = std::int64_t(frame.document->revision);
     if (refreshedAt >= 0 && edits == seenEditCount && now - refreshedAt < kRebuildEverySeconds) return;
-    if (edits != seenEditCount) resolvedPaths_.clear();
     refreshedAt = now;
     seenEditCount = edits;
     rebuild(frame, frame.document->live, mediaFolderOf(*frame.document));
 }
 
 void RenderMap::rebuild(const TimelineFrame& frame, const ds::Sequence& sequence, const std::string& folder) {
-    if (folder != resolvedFolder_) {
+    // Resolved paths last across edits: they change with the folder, or when
+    // the media list does (a file relinked, found again or probed anew).
+    const std::uint64_t media = mediaListPrint(sequence);
+    if (folder != resolvedFolder_ || media != resolvedMedia_) {
         resolvedPaths_.clear();
+        pathMemo_.clear();
         resolvedFolder_ = folder;
+        resolvedMedia_ = media;
     }
     entries.clear();
     // A rate that is no rate (a damaged file's zero or negative count) reads as 25.
@@ -122,11 +142,16 @@ void RenderMap::rebuild(const TimelineFrame& frame, const ds::Sequence& sequence
                            ? 25.0
                            : double(sequence.rate.num) / double(sequence.rate.den);
     const std::vector<const ds::Item*> regions = pluginEffectRegions(sequence);
+    // Each item's media path lies apart from it: the paths of the items a
+    // little ahead are fetched while this one is read.
+    constexpr std::size_t kPathsAhead = 8;
     for (std::size_t t = 0; t < sequence.tracks.size(); ++t) {
         const ds::Track& track = sequence.tracks[t];
         if (!track.enabled) continue;
         for (std::size_t i = 0; i < track.items.size(); ++i) {
             const ds::Item& item = track.items[i];
+            if (i + kPathsAhead < track.items.size())
+                __builtin_prefetch(track.items[i + kPathsAhead].clip.source.path.data());
             if (!item.enabled || item.duration < 1) continue;
             placing_ = &item;
             placingTrack_ = std::int32_t(t);
@@ -140,29 +165,57 @@ void RenderMap::rebuild(const TimelineFrame& frame, const ds::Sequence& sequence
     placing_ = nullptr;
     addTimelineRenders(frame, sequence);
 
-    // Done before pending before rendering before failed at one start.
-    const auto rank = [](int state) { return (state + 1) % 4; };
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        return a.start != b.start ? a.start < b.start : rank(a.state) < rank(b.state);
+    // Done before pending before rendering before failed at one start, else
+    // in the order added. The keys are sorted, each entry then moved once.
+    struct SortKey {
+        std::int64_t start;
+        std::uint32_t rank, index;
+    };
+    std::vector<SortKey> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {entries[i].start, std::uint32_t((entries[i].state + 1) % 4), std::uint32_t(i)};
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.start != b.start ? a.start < b.start : a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
     });
+    sorting_.clear();
+    sorting_.reserve(entries.size());
+    for (const SortKey& key : keys) sorting_.push_back(std::move(entries[key.index]));
+    entries.swap(sorting_);
     indexEntries();
     keepTexts(sequence);
 }
 
 // The clip's media path made absolute against the folder when it names a
-// video, else empty; each stored path is looked at once until the next edit.
+// video, else empty; each stored path and its relative form are looked at
+// once until the folder or the media list changes.
 const std::string& RenderMap::resolvedPath(const ds::Item& clip) {
-    const std::string& stored = clip.clip.source.path;
-    auto found = resolvedPaths_.find(stored);
-    if (found == resolvedPaths_.end()) {
-        std::string path;
-        if (mediaKind(stored) == kVideoMedia) {
-            path = ds::resolveMediaRef(clip.clip.source, resolvedFolder_);
-            if (mediaKind(path) != kVideoMedia) path.clear();
-        }
-        found = resolvedPaths_.emplace(stored, std::move(path)).first;
+    const ds::MediaRef& source = clip.clip.source;
+    // The item in the same place at the last rebuild most often shows the
+    // same file: comparing it costs less than looking the path up.
+    PathMemo* memo = nullptr;
+    if (placing_ == &clip && placingTrack_ >= 0 && placingIndex_ >= 0) {
+        if (pathMemo_.size() <= std::size_t(placingTrack_)) pathMemo_.resize(std::size_t(placingTrack_) + 1);
+        std::vector<PathMemo>& memos = pathMemo_[std::size_t(placingTrack_)];
+        if (memos.size() <= std::size_t(placingIndex_)) memos.resize(std::size_t(placingIndex_) + 1);
+        memo = &memos[std::size_t(placingIndex_)];
+        if (memo->found && memo->stored == source.path && memo->relative == source.relative) return memo->found->path;
     }
-    return found->second;
+    ResolvedPath& found = resolvedPaths_[source.path];
+    if (!found.known || found.relative != source.relative) {
+        found.known = true;
+        found.relative = source.relative;
+        found.path.clear();
+        if (mediaKind(source.path) == kVideoMedia) {
+            found.path = ds::resolveMediaRef(source, resolvedFolder_);
+            if (mediaKind(found.path) != kVideoMedia) found.path.clear();
+        }
+    }
+    if (memo) {
+        memo->stored = source.path;
+        memo->relative = source.relative;
+        memo->found = &found;
+    }
+    return found.path;
 }
 
 bool RenderMap::jobOf(int jobId, RenderJobCopy& out) const {
@@ -175,7 +228,7 @@ void RenderMap::addClip(const ds::Item& clip, double fps, const std::vector<cons
     if (path.empty()) return;
     ClipRender er;
     const bool hasRender = sources.effectsRenderOf && sources.effectsRenderOf(clip.id, er);
-    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
     std::int64_t first = 0, last = 0;
     clip.sourceSpan(first, last);
     const std::int64_t end = clip.start + clip.duration;
@@ -185,7 +238,9 @@ void RenderMap::addClip(const ds::Item& clip, double fps, const std::vector<cons
                      nullptr, clip.id, -1);
     if (!hasRender || (!er.done && er.waitingForStabilized && jobMissing)) return;
 
-    const std::string text = clipEffectsLabel(clip, regions) + " on " + name;
+    std::string text = clipEffectsLabel(clip, regions);
+    text += " on ";
+    text += name;
     Entry* entry = nullptr;
     if (er.done) {
         entry = addEntry(clip.start, end, Entry::kDone, -1, er.stabilized ? text + kFromStabilized : text, "", &clip,
@@ -267,25 +322,37 @@ void RenderMap::addCadrellItem(const TimelineFrame& frame, const ds::Item& item,
 }
 
 void RenderMap::addTimelineRenders(const TimelineFrame& frame, const ds::Sequence& sequence) {
-    // The owners the renders name, found in one walk over the items (a
-    // render's owner may lie on any track, on or off).
-    struct Place {
-        std::int32_t track = -1, index = -1;
+    // The owners the renders name, where the last rebuild found them; when
+    // one is no longer there, all are found again in one walk over the items
+    // (a render's owner may lie on any track, on or off).
+    const auto holds = [&sequence](const ItemPlace& place, const std::string& id) {
+        return place.track >= 0 && std::size_t(place.track) < sequence.tracks.size() &&
+               std::size_t(place.index) < sequence.tracks[std::size_t(place.track)].items.size() &&
+               sequence.tracks[std::size_t(place.track)].items[std::size_t(place.index)].id == id;
     };
-    std::unordered_map<std::string_view, Place> owners;
-    for (const RenderSpan& span : frame.renderSpans)
-        if (!span.itemId.empty()) owners.emplace(span.itemId, Place{});
-    if (!owners.empty()) {
+    bool moved = false;
+    for (const RenderSpan& span : frame.renderSpans) {
+        if (span.itemId.empty()) continue;
+        const auto known = ownerPlaces_.find(span.itemId);
+        if (known == ownerPlaces_.end() || !holds(known->second, span.itemId)) {
+            moved = true;
+            break;
+        }
+    }
+    if (moved) {
+        ownerPlaces_.clear();
+        for (const RenderSpan& span : frame.renderSpans)
+            if (!span.itemId.empty()) ownerPlaces_.emplace(span.itemId, ItemPlace{});
         for (std::size_t t = 0; t < sequence.tracks.size(); ++t)
             for (std::size_t i = 0; i < sequence.tracks[t].items.size(); ++i)
-                if (const auto found = owners.find(sequence.tracks[t].items[i].id);
-                    found != owners.end() && found->second.track < 0)
+                if (const auto found = ownerPlaces_.find(sequence.tracks[t].items[i].id);
+                    found != ownerPlaces_.end() && found->second.track < 0)
                     found->second = {std::int32_t(t), std::int32_t(i)};
     }
     for (const RenderSpan& span : frame.renderSpans) {
         const ds::Item* owner = nullptr;
         if (!span.itemId.empty()) {
-            const Place place = owners[span.itemId];
+            const ItemPlace place = ownerPlaces_[span.itemId];
             if (place.track < 0) continue;  // its owner was deleted
             placingTrack_ = place.track;
             placingIndex_ = place.index;
@@ -355,12 +422,13 @@ std::string RenderMap::jobFilePath(int jobId) const {
     return jobOf(jobId, job) ? job.outputPath : std::string();
 }
 
-bool RenderMap::addStabilization(const std::string& path, const std::string& name, double from, double to,
+bool RenderMap::addStabilization(const std::string& path, std::string_view name, double from, double to,
                                  std::int64_t start, std::int64_t end, const ds::Item& owner, bool relative,
                                  bool* jobMissing, bool* ready, const std::string& ownerLabel, int clipNumber) {
     if (!sources.stabilizedInputOf) return false;
     const StabilizedInput si = sources.stabilizedInputOf(path, from, to);
-    const std::string text = "stabilization of " + name;
+    if (si.status == StabilizedInput::kNone) return false;
+    const std::string text = "stabilization of " + std::string(name);
     Entry* entry = nullptr;
     std::string file;
     bool held = true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -150,7 +151,7 @@ public:
                        const dravkit::sequence::Item& owner);
     std::string jobFilePath(int jobId) const;
     // True when the source's other renders wait for this stabilization.
-    bool addStabilization(const std::string& path, const std::string& name, double from, double to,
+    bool addStabilization(const std::string& path, std::string_view name, double from, double to,
                           std::int64_t start, std::int64_t end, const dravkit::sequence::Item& owner, bool relative,
                           bool* jobMissing, bool* ready, const std::string& ownerLabel, int clipNumber);
 
@@ -200,9 +201,29 @@ private:
     std::unordered_map<std::string, std::vector<std::uint32_t>> byOwner_;
     std::unordered_map<std::string, TrackSpans> byTrack_;
     mutable std::vector<std::uint32_t> belonging_;
-    // Media paths resolved against the folder, kept until the next edit.
-    std::unordered_map<std::string, std::string> resolvedPaths_;
+    // Media paths resolved against the folder by stored path, kept while
+    // the folder and the media list stay the same.
+    struct ResolvedPath {
+        bool known = false;
+        std::string relative;  // the stored relative path it was resolved with
+        std::string path;
+    };
+    std::unordered_map<std::string, ResolvedPath> resolvedPaths_;
+    // By track and item index: the paths the item there showed at the last
+    // rebuild and what they resolved to.
+    struct PathMemo {
+        std::string stored, relative;
+        const ResolvedPath* found = nullptr;
+    };
+    std::vector<std::vector<PathMemo>> pathMemo_;
+    // Where the owners of the timeline's renders were found, by item id.
+    struct ItemPlace {
+        std::int32_t track = -1, index = -1;
+    };
+    std::unordered_map<std::string, ItemPlace> ownerPlaces_;
+    std::vector<Entry> sorting_;  // the entries before their sort, kept for its room
     std::string resolvedFolder_;
+    std::uint64_t resolvedMedia_ = 0;
     const dravkit::sequence::Item* placing_ = nullptr;
     std::int32_t placingTrack_ = -1, placingIndex_ = -1;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quor {
 
@@ -19,9 +23,6 @@ struct Colour {
     float largest() const { return std::max(r, std::max(g, b)); }
     float smallest() const { return std::min(r, std::min(g, b)); }
 };
-
-// Halves away from zero, as lround, without the library call (|x| stays small here).
-long roundHalfAway(float x) { return long(x + (x >= 0 ? 0.5f : -0.5f)); }
 
 std::uint8_t toByte(float c) { return static_cast<std::uint8_t>(int(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f)); }
 
@@ -138,61 +139,133 @@ int countParade(const std::uint8_t* pixels, int width, int height, std::vector<s
 
 namespace {
 
-// Each channel's share of Cb and Cr by code value, so a pixel costs three adds each.
-struct ChromaTables {
-    float cb[3][256], cr[3][256];
-    ChromaTables() {
-        const double luma[3] = {0.2126, 0.7152, 0.0722};
-        for (int v = 0; v < 256; ++v)
-            for (int ch = 0; ch < 3; ++ch) {
-                const double c = v / 255.0, y = luma[ch] * c;
-                cb[ch][v] = float(((ch == 2 ? c : 0) - y) / 1.8556);
-                cr[ch][v] = float(((ch == 0 ? c : 0) - y) / 1.5748);
-            }
+// Cb and Cr per code value of each channel (BT.709, in units of the full range).
+constexpr float kCbRed = float(-0.2126 / 1.8556 / 255), kCbGreen = float(-0.7152 / 1.8556 / 255),
+                kCbBlue = float((1 - 0.0722) / 1.8556 / 255);
+constexpr float kCrRed = float((1 - 0.2126) / 1.5748 / 255), kCrGreen = float(-0.7152 / 1.5748 / 255),
+                kCrBlue = float(-0.0722 / 1.5748 / 255);
+constexpr int kChromaBins = 256 * 256;
+// Neighbouring pixels often land in one bin: counting them into separate
+// tables in turn keeps each increment from waiting on the store before it.
+// The tables count without a ceiling and are added into the counts, which
+// stop at 65535, before any of them could pass it.
+constexpr int kChromaTables = 4;
+// Apart by a little more than a table, so one bin of each lies at a
+// different offset in its page: the processor would take their stores for
+// stores to the same place otherwise.
+constexpr int kChromaTableStride = kChromaBins + 80;
+
+// A row's chroma bins, squared chroma lengths and channel sums, in a loop
+// without branches that the compiler turns into vector code; made twice
+// where the compiler can, the wider kind chosen when the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void chromaRow(const std::uint8_t* row, int width, std::uint16_t* bin, float* squared, std::uint32_t sums[3]) {
+    std::uint32_t r = 0, g = 0, b = 0;
+    for (int x = 0; x < width; ++x) {
+        // A pixel read whole and split by shifts, which vectorise better
+        // than bytes read apart.
+        std::uint32_t px;
+        std::memcpy(&px, row + 4 * x, 4);
+        if constexpr (std::endian::native == std::endian::big) px = __builtin_bswap32(px);
+        const std::int32_t red = std::int32_t(px & 255), green = std::int32_t(px >> 8 & 255),
+                           blue = std::int32_t(px >> 16 & 255);
+        const float fr = float(red), fg = float(green), fb = float(blue);
+        const float cb = kCbRed * fr + kCbGreen * fg + kCbBlue * fb;
+        const float cr = kCrRed * fr + kCrGreen * fg + kCrBlue * fb;
+        squared[x] = cb * cb + cr * cr;
+        // Rounded to the nearest bin: 128 is the centre 127.5 plus a half;
+        // what lies below 0 truncates to 0 or less, clamped.
+        const int column = std::min(std::max(int(cb * 254 + 128.0f), 0), 255);
+        const int line = std::min(std::max(int(128.0f - cr * 254), 0), 255);
+        bin[x] = std::uint16_t(line * 256 + column);
+        r += std::uint32_t(red);
+        g += std::uint32_t(green);
+        b += std::uint32_t(blue);
     }
-};
+    sums[0] += r;
+    sums[1] += g;
+    sums[2] += b;
+}
+
+// The sum of the square roots, in single precision. The library's square
+// root checks for negatives to set errno, which keeps the compiler from
+// vector code: the vector instruction is used where there is one.
+float sumOfRoots(const float* squared, int count) {
+    int x = 0;
+    float sum = 0;
+#if defined(__SSE2__)
+    // Four sums of four, so that no add waits on the one before.
+    __m128 parts[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (; x + 16 <= count; x += 16)
+        for (int k = 0; k < 4; ++k) parts[k] = _mm_add_ps(parts[k], _mm_sqrt_ps(_mm_loadu_ps(squared + x + 4 * k)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_add_ps(_mm_add_ps(parts[0], parts[1]), _mm_add_ps(parts[2], parts[3])));
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+    for (; x < count; ++x) sum += std::sqrt(squared[x]);
+    return sum;
+}
+
+// Adds the tables into the counts, each sum stopping at 65535, and clears them.
+void foldChromaTables(std::uint16_t* counts, std::uint16_t* tables) {
+    std::uint16_t* const t[kChromaTables] = {tables, tables + kChromaTableStride, tables + 2 * kChromaTableStride,
+                                             tables + 3 * kChromaTableStride};
+    for (int i = 0; i < kChromaBins; ++i) {
+        const std::uint32_t sum = std::uint32_t(counts[i]) + t[0][i] + t[1][i] + t[2][i] + t[3][i];
+        counts[i] = std::uint16_t(std::min<std::uint32_t>(sum, kFull));
+        t[0][i] = t[1][i] = t[2][i] = t[3][i] = 0;
+    }
+}
 
 }  // namespace
 
 void countChroma(const std::uint8_t* pixels, int width, int height, std::vector<std::uint16_t>& counts,
                  ScopeStats& stats) {
-    static const ChromaTables t;
-    counts.assign(256 * 256, 0);
+    counts.assign(kChromaBins, 0);
     std::uint64_t sums[3] = {0, 0, 0}, over[3] = {0, 0, 0};
     double chroma = 0;
     const int w = std::max(width, 0), h = std::max(height, 0);
-    const auto bin = [&t](const std::uint8_t* px, float& length) {
-        const float cb = t.cb[0][px[0]] + t.cb[1][px[1]] + t.cb[2][px[2]];
-        const float cr = t.cr[0][px[0]] + t.cr[1][px[1]] + t.cr[2][px[2]];
-        length = std::sqrt(cb * cb + cr * cr);
-        const long column = std::clamp(roundHalfAway(cb * 254 + 127.5f), 0L, 255L);
-        const long row = std::clamp(roundHalfAway(127.5f - cr * 254), 0L, 255L);
-        return std::size_t(row) * 256 + std::size_t(column);
-    };
+    // The tables are left all zero after each count.
+    thread_local std::vector<std::uint16_t> tables;
+    if (tables.size() != std::size_t(kChromaTables) * kChromaTableStride)
+        tables.assign(std::size_t(kChromaTables) * kChromaTableStride, 0);
+    std::uint16_t* const table = tables.data();
+    thread_local std::vector<std::uint16_t> bins;
+    thread_local std::vector<float> squared;
+    bins.resize(std::size_t(w));
+    squared.resize(std::size_t(w));
+    std::size_t room = kFull;  // what each table can still take
     for (int y = 0; y < h; ++y) {
-        // A row's sums in single precision, added up in double.
-        float rowChroma[2] = {0, 0};
+        const std::uint8_t* row = pixels + std::size_t(y) * w * 4;
         std::uint32_t rowSums[3] = {0, 0, 0};
-        const std::uint8_t* px = pixels + std::size_t(y) * w * 4;
-        for (int x = 0; x < w; ++x, px += 4) {
-            float length = 0;
-            std::uint16_t& count = counts[bin(px, length)];
-            count = std::uint16_t(count + (count < kFull));
-            rowChroma[x & 1] += length;
-            rowSums[0] += px[0];
-            rowSums[1] += px[1];
-            rowSums[2] += px[2];
+        const std::uint16_t* const bin = bins.data();
+        chromaRow(row, w, bins.data(), squared.data(), rowSums);
+        for (int x = 0; x < w;) {
+            if (room == 0) {
+                foldChromaTables(counts.data(), table);
+                room = kFull;
+            }
+            // Pixels in turn to each table: none takes more than a quarter, rounded up.
+            const int end = x + int(std::min<std::size_t>(std::size_t(w - x), kChromaTables * room));
+            room -= (std::size_t(end - x) + kChromaTables - 1) / kChromaTables;
+            for (; x + kChromaTables <= end; x += kChromaTables)
+                for (int k = 0; k < kChromaTables; ++k) ++table[k * kChromaTableStride + bin[x + k]];
+            for (int k = 0; x < end; ++x, ++k) ++table[k * kChromaTableStride + bin[x]];
         }
+        // A row's lengths in single precision, added up in double.
+        chroma += double(sumOfRoots(squared.data(), w));
         for (int c = 0; c < 3; ++c) sums[c] += rowSums[c];
-        chroma += double(rowChroma[0]) + double(rowChroma[1]);
     }
+    foldChromaTables(counts.data(), table);
     const std::size_t n = std::size_t(w) * std::size_t(h);
     levelStats(sums, over, width, height, stats);
-    const double count = std::max<double>(double(n), 1);
-    stats.meanChroma = chroma / count;
+    const double pixelCount = std::max<double>(double(n), 1);
+    stats.meanChroma = chroma / pixelCount;
     // Cb and Cr are linear in the channels: their means come from the channels' means.
-    const double r = double(sums[0]) / count / 255, g = double(sums[1]) / count / 255,
-                 b = double(sums[2]) / count / 255;
+    const double r = double(sums[0]) / pixelCount / 255, g = double(sums[1]) / pixelCount / 255,
+                 b = double(sums[2]) / pixelCount / 255;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     double hue = std::atan2((r - y) / 1.5748, (b - y) / 1.8556) * 180 / M_PI;
     if (hue < 0) hue += 360;
@@ -317,16 +390,36 @@ void renderVectorscope(const std::vector<std::uint16_t>& counts, std::int64_t pi
     image.assign(std::size_t(256) * kRows * 4, 0);
     if (counts.size() < 256 * 256) return;
     const double norm = 1 / std::log1p(2 * std::max(double(pixels) / 500, 4.0));
+    // Brightness by count, worked out when first needed and kept while the
+    // picture size and the gain stay the same (NaN: not yet).
+    thread_local std::vector<float> brightness;
+    thread_local double brightnessNorm = 0, brightnessGain = 0;
+    if (brightness.size() != 65536 || brightnessNorm != norm || brightnessGain != gain) {
+        brightness.assign(65536, NAN);
+        brightnessNorm = norm;
+        brightnessGain = gain;
+    }
+    // The bins' own hue at a luma of 0.55: red by row, blue by column.
+    struct Hues {
+        double red[256], blue[256];
+        Hues() {
+            for (int i = 0; i < 256; ++i) {
+                red[i] = 0.55 + 1.5748 * ((127.5 - i) / 254);
+                blue[i] = 0.55 + 1.8556 * ((i - 127.5) / 254);
+            }
+        }
+    };
+    static const Hues hues;
     std::int64_t lit = 0;
     double light = 0;
     for (int j = 0; j < 256; ++j)
         for (int k = 0; k < 256; ++k) {
             const std::uint16_t n = counts[std::size_t(j) * 256 + k];
             if (!n) continue;
-            const float b = float(std::log1p(2 * double(n) * gain) * norm);
-            // The bin's own hue at a luma of 0.55.
-            const double cr = (127.5 - j) / 254, cb = (k - 127.5) / 254;
-            const double r = 0.55 + 1.5748 * cr, bl = 0.55 + 1.8556 * cb;
+            float& known = brightness[n];
+            if (std::isnan(known)) known = float(std::log1p(2 * double(n) * gain) * norm);
+            const float b = known;
+            const double r = hues.red[j], bl = hues.blue[k];
             const double g = (0.55 - 0.2126 * r - 0.0722 * bl) / 0.7152;
             const auto lift = [b](double channel) { return float(std::clamp(channel, 0.0, 1.0) * 0.5 + 0.5) * b; };
             const Colour c{lift(r), lift(g), lift(bl)};

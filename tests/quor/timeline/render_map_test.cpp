@@ -1,7 +1,11 @@
 // The render map: which clips, Auto Cadrell plan clips and app renders give
 // entries, where the entries lie as their owners move, when the map rebuilds
 // and which frames of each clip wait.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "dravkit/sequence/json.h"
@@ -168,6 +172,62 @@ TEST_F(RenderMapTest, AppRendersKeepTheirOwnerOrTrack) {
     document.live.tracks[0].items.pop_back();
     FrameRange r;
     EXPECT_FALSE(map.spanOf(map.entries[0], document.live, r));
+
+    // Rebuilds find an owner that moved to another place, and drop one deleted.
+    ds::Item moved;
+    moved.id = "r";
+    moved.kind = ds::ItemKind::fxregion;
+    moved.start = 300;
+    moved.duration = 40;
+    document.live.tracks.emplace_back().id = "t2";
+    document.live.tracks.back().items = {item("a"), moved};
+    document.live.tracks.back().items[0].id = "a2";
+    rebuild();
+    EXPECT_EQ(dump().substr(0, 34), "r transition p 300-340 'the transi");
+    document.live.tracks.back().items.erase(document.live.tracks.back().items.begin());
+    rebuild();
+    EXPECT_EQ(dump().substr(0, 34), "r transition p 300-340 'the transi");
+    document.live.tracks.back().items.pop_back();
+    rebuild();
+    EXPECT_EQ(dump(), "t1 track composite r 100-200 'Blur on T1's composite'");
+}
+
+TEST_F(RenderMapTest, MediaPathsResolveAgainWhenTheFolderOrTheMediaListChanges) {
+    // A clip whose stored path is gone and whose relative path lies in the
+    // project's folder once the file is there.
+    const std::string base = ::testing::TempDir() + "render_map_paths_" + std::to_string(::getpid());
+    const std::string one = base + "/one", two = base + "/two";
+    std::filesystem::create_directories(one);
+    std::filesystem::create_directories(two);
+    std::ofstream(two + "/a.mov") << "movie";
+    use("a@0+100");
+    item("a").clip.source = {"/gone/a.mov", "a.mov"};
+    for (const std::string& folder : {one, two})
+        stabilized[folder + "/a.mov"] = {quor::StabilizedInput::kFailed, "", -1, false, -1};
+    document.filePath = one + "/p.cquor";
+    rebuild();
+    EXPECT_EQ(dump(), "");
+
+    // An edit alone does not look at the disk again; the media list
+    // learning of the file does.
+    std::ofstream(one + "/a.mov") << "movie";
+    rebuild();
+    EXPECT_EQ(dump(), "");
+    document.live.media.emplace_back().source = {one + "/a.mov", "a.mov"};
+    rebuild();
+    EXPECT_EQ(dump(), "a stabilization f 0-100 'stabilization of a.mov'");
+    EXPECT_EQ(map.entries[0].ownerLabel, "a");
+
+    // Another folder resolves the same relative path there.
+    document.filePath = two + "/p.cquor";
+    stabilized[two + "/a.mov"].status = quor::StabilizedInput::kReady;
+    rebuild();
+    EXPECT_EQ(dump(), "a stabilization d 0-100 'stabilization of a.mov'");
+    // Another relative path for the same stored path is resolved on its own.
+    item("a").clip.source.relative = "b.mov";
+    rebuild();
+    EXPECT_EQ(dump(), "");
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(RenderMapTest, RebuildsAfterAnEditOrAQuarterSecond) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "quor/viewer/scope_analysis.h"
@@ -154,6 +156,46 @@ TEST(ScopeAnalysis, ColourBarsLandOnTheVectorscopesTargets) {
     EXPECT_EQ(r.counts[128 * 256 + 127] + r.counts[127 * 256 + 127] + r.counts[128 * 256 + 128] +
                   r.counts[127 * 256 + 128],
               65535);
+}
+
+TEST(ScopeAnalysis, VectorscopeCountsEveryPixelInItsBinAndMeasuresItsChroma) {
+    // A picture of varied colours, an odd width so rows end part way
+    // through a group of pixels, against each pixel's bin and chroma
+    // worked out in double precision.
+    const int width = 97, height = 53;
+    std::vector<std::uint8_t> px(std::size_t(width) * height * 4, 255);
+    std::uint32_t seed = 99;
+    for (std::size_t i = 0; i < px.size(); ++i)
+        if (i % 4 != 3) px[i] = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<int> expected(256 * 256, 0);
+    double chroma = 0;
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        const double r = px[i] / 255.0, g = px[i + 1] / 255.0, b = px[i + 2] / 255.0;
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b, cb = (b - y) / 1.8556, cr = (r - y) / 1.5748;
+        chroma += std::hypot(cb, cr);
+        const long column = std::clamp(std::lround(cb * 254 + 127.5), 0L, 255L);
+        const long row = std::clamp(std::lround(127.5 - cr * 254), 0L, 255L);
+        ++expected[std::size_t(row * 256 + column)];
+    }
+    ScopeResult r;
+    analyseScope(kVectorscope, px.data(), width, height, 1, r);
+    ASSERT_EQ(r.counts.size(), expected.size());
+    int off = 0;  // pixels a rounding exactly at a half may place next door
+    for (std::size_t i = 0; i < expected.size(); ++i) off += std::abs(int(r.counts[i]) - expected[i]);
+    EXPECT_LE(off, 4);
+    EXPECT_NEAR(r.stats.meanChroma, chroma / (width * height), 1e-6);
+
+    // Past 262,140 pixels the counting tables are emptied part way: a bin
+    // below the ceiling still counts exactly, one above stops at it.
+    const int wide = 600, high = 500;
+    const std::vector<std::uint8_t> two =
+        bars({{200, 30, 30}, {90, 90, 90}, {90, 90, 90}, {90, 90, 90}, {90, 90, 90}, {90, 90, 90}}, 100, high);
+    analyseScope(kVectorscope, two.data(), wide, high, 1, r);
+    std::vector<std::uint16_t> sorted = r.counts;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    EXPECT_EQ(sorted[0], 65535);
+    EXPECT_EQ(sorted[1], 100 * high);
+    EXPECT_EQ(sorted[2], 0);
 }
 
 TEST(ScopeAnalysis, RenderingAgainAtAnotherGainKeepsTheCounts) {
