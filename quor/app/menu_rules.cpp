@@ -6,6 +6,7 @@
 #include "quor/beats/analyse_beats.h"
 #include "quor/beats/beat_edits.h"
 #include "quor/beats/grid_settings.h"
+#include "quor/export/export_selected.h"
 
 namespace quor {
 
@@ -42,6 +43,11 @@ std::optional<bool> extractStillEnabled(const QuorApp& app, const std::string& n
     return app.canExtractStill();
 }
 
+std::optional<bool> exportSelectedEnabled(const QuorApp& app, const std::string& name) {
+    if (name != "export.selected") return std::nullopt;
+    return canExportSelected(app);
+}
+
 std::vector<MenuStateRule> listedRules() {
     return {
         {"panels and tag colour", nullptr, &panelsChecked},
@@ -51,6 +57,7 @@ std::vector<MenuStateRule> listedRules() {
         {"beat grid division", &beatDivisionEnabled, &beatDivisionChecked},
         {"retime", &retimeEnabled, nullptr},
         {"extract still", &extractStillEnabled, nullptr},
+        {"export selected", &exportSelectedEnabled, nullptr},
     };
 }
 

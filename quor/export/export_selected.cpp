@@ -130,6 +130,11 @@ std::vector<std::int32_t> selectedCadrellClips(const QuorApp& app, std::string& 
     return {};
 }
 
+bool canExportSelected(const QuorApp& app) {
+    std::string itemId;
+    return !app.exporter && !selectedCadrellClips(app, itemId).empty();
+}
+
 std::string exportSelected(QuorApp& app, const std::string& path, bool perClip, const std::string& sourceName) {
     std::string itemId;
     const std::vector<std::int32_t> clips = sortedClips(selectedCadrellClips(app, itemId));

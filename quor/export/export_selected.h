@@ -50,6 +50,10 @@ ExportSelectedState& exportSelectedState(const QuorApp& app);
 // the shown group of the first selected item that has one. Empty when none.
 std::vector<std::int32_t> selectedCadrellClips(const QuorApp& app, std::string& itemId);
 
+// File > Export Selected can run: no export in the window (a still's too)
+// and a clip chosen.
+bool canExportSelected(const QuorApp& app);
+
 // Starts Export Selected: one movie of the chosen clips, or one per clip
 // (queued). The answer begins with "Export Selected:" when an export started.
 std::string exportSelected(QuorApp& app, const std::string& path, bool perClip, const std::string& sourceName);

@@ -13,6 +13,7 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/quor_app.h"
 #include "quor/export/export_panel_model.h"
+#include "quor/export/export_selected.h"
 
 namespace quor {
 
@@ -94,6 +95,18 @@ std::string timeLeftText(const Exporter::Progress& p) {
 
 std::string exportPercentText(const Exporter::Progress& p) {
     return dravkit::formatString("%d%%", p.total > 0 ? int(p.written * 100 / p.total) : 0);
+}
+
+std::string sheetFileText(const QuorApp& app) {
+    const bool exporting = app.exportWait.state == ExportWait::none && app.exporter;
+    std::string text = fileNameOf(exporting ? app.exporter->settings().path : app.exportWait.pending.path);
+    if (const std::size_t after = exportSelectedState(app).queue.size(); after > 0)
+        text += dravkit::formatString(" \xC2\xB7 %zu more after it", after);
+    const IndividualClipsRun& clips = app.exportCommands.clipsRun;
+    if (exporting && clips.total > 0)
+        text = dravkit::formatString("clip %zu of %zu: ", clips.total - clips.pending.size(), clips.total) + text;
+    if (app.exportCommands.noMusic) text += " \xC2\xB7 then without music";
+    return text;
 }
 
 SheetLayout sheetLayout(int face, const Rect& r, bool wantsPreview, double aspect) {
@@ -209,12 +222,7 @@ void QuorApp::drawExportSheet(const Rect& r) {
     u.text(L, y0 + 20, soundOnly ? "EXPORT SOUND" : "EXPORT MOVIE", colour(kSecondary), 11, kLeftMiddle);
     if (vg) u.setFont("sans");
 
-    std::string name = fileNameOf(exporting ? exporter->settings().path : w.pending.path);
-    const IndividualClipsRun& clips = exportCommands.clipsRun;
-    if (exporting && clips.total > 0)
-        name = dravkit::formatString("clip %zu of %zu: ", clips.total - clips.pending.size(), clips.total) + name;
-    if (exportCommands.noMusic) name += " \xC2\xB7 then without music";
-    u.text(R, y0 + 20, u.elideMiddle(name, W - 140, 11), colour(kDim), 11, kRightMiddle);
+    u.text(R, y0 + 20, u.elideMiddle(sheetFileText(*this), W - 140, 11), colour(kDim), 11, kRightMiddle);
 
     int keyAnswer = kKeyAnswerNone;
     if (u.input)

@@ -15,6 +15,8 @@ class Ui;
 
 namespace quor {
 
+class QuorApp;
+
 // Seconds rounded to the nearest (ties to even), negative as 0: "m:ss"
 // below an hour, else "h:mm:ss".
 std::string formatDuration(double seconds);
@@ -30,6 +32,11 @@ std::string timeLeftText(const Exporter::Progress& progress);
 
 // The taskbar's "%d%" of the frames written; "0%" while the total is 0.
 std::string exportPercentText(const Exporter::Progress& progress);
+
+// The header's file text: the file's name, the Export Selected movies
+// queued after it, the clip an Individual clips run is at while exporting,
+// and a version without music still to come.
+std::string sheetFileText(const QuorApp& app);
 
 // The sheet's frame and preview box for a window.
 struct SheetLayout {

@@ -194,6 +194,33 @@ TEST(ExportSelected, RefusalsStartNothingAndEmptyTheQueue) {
     EXPECT_EQ(exportSelected(*w.app, w.dir / "Cut.mov", false, "test"), "a movie is being exported already");
 }
 
+TEST(ExportSelected, TheMenuItemNeedsAChosenClipAndNoExport) {
+    CadrellWindow w;
+    QuorApp& app = *w.app;
+    EXPECT_FALSE(app.commandEnabled("export.selected")) << "no clip chosen";
+    ExportSelectedState& state = exportSelectedState(app);
+    state.groupScope = [] { return true; };
+    state.shownGroupClips = [](const std::string&) { return std::vector<std::int32_t>{3}; };
+    app.timeline.selection = {"i9"};
+    EXPECT_TRUE(app.commandEnabled("export.selected")) << "the shown group's clips";
+    state = {};
+    w.choose({2});
+    EXPECT_TRUE(app.commandEnabled("export.selected")) << "a chosen clip";
+
+    app.exporter = testing::runningExport();
+    EXPECT_FALSE(app.commandEnabled("export.selected")) << "a movie being exported";
+    app.exporter.reset();
+    Exporter::Settings still;
+    still.path = w.dir / "still.png";
+    still.stillFormat = 1;
+    app.exporter = std::make_unique<Exporter>(nullptr, still, std::vector<std::vector<Layer>>{{}}, nullptr);
+    EXPECT_FALSE(app.exportRunning()) << "a still holds nothing";
+    EXPECT_FALSE(app.commandEnabled("export.selected")) << "a still being written";
+    EXPECT_EQ(exportSelected(app, w.dir / "Cut.mov", false, "test"), "a movie is being exported already");
+    app.exporter.reset();
+    EXPECT_TRUE(app.commandEnabled("export.selected"));
+}
+
 TEST(ExportSelected, TheGroupScopeGivesTheShownGroupsClips) {
     CadrellWindow w;
     w.app->timeline.selection = {"c1", "i9"};

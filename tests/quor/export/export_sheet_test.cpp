@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
 #include "cq/text/interface_fonts.h"
 #include "dravkit/ui/interface_fonts.h"
+#include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
+#include "quor/export/export_selected.h"
 #include "quor/export/export_sheet.h"
 #include "tests/quor/export/export_window.h"
 #include "tests/quor/export/fake_render_queue.h"
@@ -79,6 +82,33 @@ TEST(ExportSheetTexts, DurationsAndPercent) {
     EXPECT_EQ(timeLeftText(p), "the time left not known yet");
 }
 
+TEST(ExportSheetTexts, TheHeaderTellsWhatFollowsTheFile) {
+    ExportWindow w({track("t1", {clipItem("c1", 0, 250, "/m/a.mov")})});
+    QuorApp& app = *w.app;
+    app.exportWait.state = ExportWait::asked;
+    app.exportWait.pending.path = "/out/Trip.mov";
+    app.exportCommands.clipsRun.total = 5;  // a run's counter shows only while exporting
+    EXPECT_EQ(sheetFileText(app), "Trip.mov");
+    app.exportCommands.noMusic.emplace();
+    EXPECT_EQ(sheetFileText(app), "Trip.mov \xC2\xB7 then without music");
+    app.exportCommands.noMusic.reset();
+
+    app.exportWait.state = ExportWait::none;
+    app.exporter = testing::runningExport();
+    const std::string file = std::filesystem::path(app.exporter->settings().path).filename().string();
+    app.exportCommands.clipsRun.pending.resize(3);  // clip 2 of 5 is being exported
+    EXPECT_EQ(sheetFileText(app), "clip 2 of 5: " + file);
+    app.exportCommands.clipsRun = {};
+
+    std::deque<ExportSelectedJob>& queue = exportSelectedState(app).queue;
+    queue.resize(2);
+    EXPECT_EQ(sheetFileText(app), file + " \xC2\xB7 2 more after it");
+    queue.resize(1);
+    EXPECT_EQ(sheetFileText(app), file + " \xC2\xB7 1 more after it");
+    queue.clear();
+    EXPECT_EQ(sheetFileText(app), file);
+}
+
 // The sheet drawn over a white window on llvmpipe, frame by frame.
 class SheetOnGpu : public ::testing::Test {
 protected:
@@ -105,12 +135,14 @@ protected:
         window_->app->exportHold.queue = std::make_unique<testing::FakeRenderQueue>();
         return *window_->app;
     }
-    void frame() {
+    // `over` draws after the sheet.
+    void frame(const std::function<void()>& over = {}) {
         ASSERT_TRUE(cq::gpu::useTarget(target_));
         cq::gpu::beginFrame(width_, height_, 1, 1, 1);
         nvgBeginFrame(vg_, float(width_), float(height_), 1);
         ui_.beginPanel(vg_, &input_, 0);
         window_->app->drawExportSheet({0, 0, float(width_), float(height_)});
+        if (over) over();
         ui_.endPanel();
         nvgEndFrame(vg_);
         cq::gpu::endFrame();
@@ -261,6 +293,48 @@ TEST_F(SheetOnGpu, TheExportShowsItsFramesUntilUnticked) {
     click(L + 7, without.y0 + without.height - 40 + 12);
     EXPECT_TRUE(app.exporter->previewWanted());
     EXPECT_EQ(log.lines().back(), "Show frames on (the sheet's check box): the frame just made shown again");
+}
+
+TEST_F(SheetOnGpu, ASoundOnlyExportShowsExportSoundWithoutFrames) {
+    QuorApp& app = open(1000, 600);
+    app.exporter = testing::runningSoundExport();
+    frame();
+    ASSERT_EQ(app.exporter->state(), 0) << app.exporter->message();
+    ASSERT_TRUE(app.exportRunning());
+    pixels_.clear();
+    const SheetLayout l = sheetLayout(SheetLayout::exporting, {0, 0, 1000, 600}, false, 0);
+    const float L = l.x0 + 16, Y = l.y0 + l.height - 40;
+    const Rect header{L - 2, l.y0 + 12, 110, 16};
+    std::vector<std::array<int, 3>> sound;
+    for (float y = header.y; y < header.bottom(); ++y)
+        for (float x = header.x; x < header.right(); ++x) sound.push_back(at(x, y));
+    const std::array<int, 3> sheet{30, 33, 38};
+    expectNear(at(L + 7, Y + 12), sheet, "no Show frames box");
+    expectNear(at(l.x0 + 4, l.y0 + l.height + 3), {135, 135, 135}, "no preview: the backdrop below the base height");
+
+    // The same sheet with its header painted over and "EXPORT SOUND" drawn
+    // there anew reads back the same.
+    frame([&] {
+        nvgBeginPath(vg_);
+        nvgRect(vg_, header.x, header.y, header.w, header.h);
+        nvgFillColor(vg_, dravkit::ui::theme()[1]);
+        nvgFill(vg_);
+        ui_.setFont("sans-bold");
+        ui_.text(L, l.y0 + 20, "EXPORT SOUND", dravkit::ui::theme()[7], 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        ui_.setFont("sans");
+    });
+    pixels_.clear();
+    std::size_t i = 0, differ = 0;
+    int inked = 0;
+    for (float y = header.y; y < header.bottom(); ++y)
+        for (float x = header.x; x < header.right(); ++x, ++i) {
+            const auto p = at(x, y);
+            inked = std::max(inked, p[0]);
+            for (int c = 0; c < 3; ++c) differ += std::abs(p[std::size_t(c)] - sound[i][std::size_t(c)]) > 3;
+        }
+    EXPECT_GT(inked, 100) << "the header's text";
+    EXPECT_EQ(differ, 0u);
+    app.exporter->cancel();
 }
 
 TEST_F(SheetOnGpu, AShortWindowDropsThePreviewWithOneLine) {

@@ -13,15 +13,29 @@
 
 namespace quor::testing {
 
-inline std::unique_ptr<Exporter> runningExport() {
+inline std::string runningExportPath(const char* extension) {
     static std::atomic<int> made{0};
+    return (std::filesystem::temp_directory_path() /
+            ("cq-running-" + std::to_string(getpid()) + "-" + std::to_string(made++) + extension))
+        .string();
+}
+
+inline std::unique_ptr<Exporter> runningExport() {
     Exporter::Settings s;
-    s.path = (std::filesystem::temp_directory_path() /
-              ("cq-running-" + std::to_string(getpid()) + "-" + std::to_string(made++) + ".mp4"))
-                 .string();
+    s.path = runningExportPath(".mp4");
     s.width = 64;
     s.height = 64;
     s.frameCount = 25;
+    return std::make_unique<Exporter>(nullptr, s, std::vector<std::vector<Layer>>{}, nullptr);
+}
+
+// A sound-only export of ten hours of silence as AAC: encoding it takes far
+// longer than a test looks at it, and a cancel removes the little written.
+inline std::unique_ptr<Exporter> runningSoundExport() {
+    Exporter::Settings s;
+    s.path = runningExportPath(".m4a");
+    s.soundOnly = 3;
+    s.frameCount = 10 * 3600 * 25;
     return std::make_unique<Exporter>(nullptr, s, std::vector<std::vector<Layer>>{}, nullptr);
 }
 
