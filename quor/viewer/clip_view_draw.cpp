@@ -252,10 +252,12 @@ void drawClipView(QuorApp& app, SequenceViewer& v, const Rect& r) {
                 viewerBadge(*ui, vg, frame.right() - 8 - viewerBadgeWidth(*ui, quality), frame.y + 8, quality, kAccent);
         } else {
             const std::int64_t value = cv.still ? 0 : cv.playhead * std::max<std::int64_t>(seq.rate.den, 1);
-            const std::int32_t timescale = std::int32_t(std::max<std::int64_t>(seq.rate.num, 1));
+            // A still goes to the still reader under time 0 and timescale 0: the movie reader would take
+            // its RGB through YCbCr with no matrix of its own and tint it.
+            const std::int32_t timescale = cv.still ? 0 : std::int32_t(std::max<std::int64_t>(seq.rate.num, 1));
             const SourceColours colours = sourceColours(c, seq, cv.source);
             const std::int32_t index = c.services.indexOf ? c.services.indexOf(cv.source) : -1;
-            const FrameRef key{index, value, cv.still ? 0 : timescale, std::uint8_t(colours.work ? 1 : 0), 0};
+            const FrameRef key{index, value, timescale, std::uint8_t(colours.work ? 1 : 0), 0};
             const bool skimmedAndMoving = app.clipViewer && app.clipViewer->skimHold() && !cv.still;
             const std::optional<PictureImage> pooled =
                 clipViewPoolPicture(c.pictures, c.services.pool, key, skimmedAndMoving);

@@ -332,14 +332,101 @@ TEST(ClipViewDrawingGpu, AStillFillsItsPictureInsideTheAccentOutline) {
         const auto at = [&](float x, float y) { return px.at(x, y); };
         const Rect p = d->picture;
         const auto middle = at(p.x + p.w / 2, p.y + p.h * 0.75f);
-        // Red, though the still decoder's trip through YCbCr tints it (green near 36).
         EXPECT_GT(middle[0], 200);
-        EXPECT_LT(middle[1], 40);
+        EXPECT_LT(middle[1], 8);
         const auto outline = at(p.x - 1, p.y + p.h / 2);
         const int accent[3] = {240, 162, 52};
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(outline[std::size_t(c)], accent[c], 40) << "channel " << c;
         cq::gpu::releaseTarget(window);
         worker.reset();
+    }
+    cq::gpu::deleteVgContext(vg);
+}
+
+// The clip view stopped on a source reads as the sequence viewer shows the
+// same source: a PNG still keeps its own RGB (not the movie reader's trip
+// through YCbCr, which gave green near 36), and a Rec. 709 H.264 movie's
+// frame matches as before.
+TEST(ClipViewDrawingGpu, AStoppedPictureReadsAsTheSequenceViewerShowsIt) {
+    ASSERT_TRUE(cq::gpu::ensureRunning()) << cq::gpu::lastError();
+    NVGcontext* vg = cq::gpu::createVgContext();
+    ASSERT_NE(vg, nullptr);
+    movie_test::ScratchFolder folder("clipdrawcolour");
+    const std::string still = folder.path("red.png"), movie = folder.path("red.mp4");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=64x36 -frames:v 1 '" + still + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=64x36:d=1:r=25 -c:v libx264 "
+                           "-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 "
+                           "-color_range tv '" +
+                           movie + "'")
+                              .c_str()),
+              0);
+    constexpr int kWidth = 400, kHeight = 300;
+    // The middle of the picture the viewer shows, the clip view's or the
+    // sequence viewer's, with the source alone on the timeline.
+    const auto shownMiddle = [&](const std::string& path, int kind, bool clipView, std::array<int, 3>& middle) {
+        auto app = std::make_unique<QuorApp>(vg, QuorOptions{}, false);
+        app->mediaCache = std::make_shared<MediaCache>(cq::app::mediaCacheServices(vg), [] {});
+        app->compositor->useMediaCache(app->mediaCache.get());
+        std::shared_ptr<void> worker = cq::app::attachViewerWorker(*app->compositor, vg, {});
+        app->frame.uiScale = 1;
+        ds::Sequence& seq = app->document.live;
+        seq.workingSpace.clear();
+        seq.outputSpace.clear();
+        seq.width = 64;
+        seq.height = 36;
+        if (clipView) {
+            ClipViewState& cv = app->controls.clipView;
+            cv = marked(-1, -1, 25);
+            cv.source = path;
+            cv.kind = kind;
+            cv.still = kind == kStillMedia;
+            cv.hasPicture = cv.shown = true;
+            app->mediaCache->probe(path);
+        } else {
+            ds::Item item;
+            item.id = "c";
+            item.duration = 25;
+            item.clip.source.path = path;
+            ds::Track track;
+            track.id = "V1";
+            track.items.push_back(item);
+            seq.tracks.push_back(track);
+        }
+        cq::gpu::Target* window = cq::gpu::offscreenFrameBuffer(kWidth, kHeight);
+        const bool drawn = viewertest::drawUntil(*app, vg, window, kWidth, kHeight, [&] {
+            if (!clipView) return app->sequenceViewer->newPicture;
+            const ClipViewDrawing* d = app->sequenceViewer->clipDrawing.get();
+            return d && d->pictureReady;
+        });
+        viewertest::Pixels px;
+        const bool read = drawn && viewertest::readWindow(window, kWidth, kHeight, px);
+        if (read) {
+            const Rect p = clipView ? app->sequenceViewer->clipDrawing->picture : app->sequenceViewer->visible;
+            middle = px.at(p.x + p.w / 2, p.y + p.h / 2);
+        }
+        cq::gpu::releaseTarget(window);
+        worker.reset();
+        return read;
+    };
+    const struct Case {
+        const char* name;
+        const std::string& path;
+        int kind;
+    } cases[] = {{"PNG still", still, kStillMedia}, {"H.264 movie, Rec. 709", movie, kVideoMedia}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<int, 3> clip{}, sequence{};
+        ASSERT_TRUE(shownMiddle(c.path, c.kind, true, clip));
+        ASSERT_TRUE(shownMiddle(c.path, c.kind, false, sequence));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(clip[k], sequence[k], 4) << "channel " << k;
+            // The still's own pixels are (253, 0, 0).
+            if (c.kind == kStillMedia) {
+                EXPECT_NEAR(clip[k], (std::array<int, 3>{253, 0, 0})[k], 4) << "channel " << k;
+            }
+        }
     }
     cq::gpu::deleteVgContext(vg);
 }
