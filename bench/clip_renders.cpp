@@ -16,6 +16,7 @@
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/cadrell/render_jobs.h"
 #include "quor/compositor/compositor.h"
+#include "tests/quor/compositor/render_jobs_fake.h"
 
 namespace {
 
@@ -24,16 +25,15 @@ constexpr int kTracks = 20, kClips = 1000, kSources = 97;
 constexpr std::int64_t kClipFrames = 50, kFrame = 1203;
 
 // Every render asked is already in the cache.
-class CachedRenders : public quor::RenderJobs {
+class CachedRenders : public quor::test::FakeRenderJobs {
 public:
-    std::map<std::string, int> byKey;
-    std::map<int, quor::RenderJobStatus> jobs;
+    std::map<int, quor::RenderJobStatus> cached;
 
     int submit(const cadrell::RenderSpec& spec) override {
         const std::string key = spec.source + "|" + std::to_string(spec.startSec) + "|" + spec.effects;
         auto [it, added] = byKey.emplace(key, int(byKey.size()) + 1);
         if (added) {
-            quor::RenderJobStatus& s = jobs[it->second];
+            quor::RenderJobStatus& s = cached[it->second];
             s.state = cadrell::Ready;
             s.progress = 1;
             s.fromCache = true;
@@ -42,21 +42,11 @@ public:
         return it->second;
     }
     bool statusOf(int id, quor::RenderJobStatus& out) const override {
-        auto it = jobs.find(id);
-        if (it == jobs.end()) return false;
+        auto it = cached.find(id);
+        if (it == cached.end()) return false;
         out = it->second;
         return true;
     }
-    void cancel(int) override {}
-    void retry(int) override {}
-    void pause() override {}
-    void resume() override {}
-    void moveToFront(int) override {}
-    void setFirstFrame(int, int) override {}
-    void setViewerFrame(int, int) override {}
-    std::vector<int> preemptFor(int, double) override { return {}; }
-    std::shared_ptr<const cadrell::FreshFrame> freshFrame(int, int) const override { return nullptr; }
-    bool askToYield(int) override { return false; }
 };
 
 struct Fixture : KnownSources {
@@ -92,7 +82,7 @@ struct Fixture : KnownSources {
         items.timelineHeight = 1080;
         // Ask every render once, then let the pool know the made movies.
         compositor.keepClipRenders(timeline, "/p", items);
-        for (const auto& [id, status] : queue.jobs) {
+        for (const auto& [id, status] : queue.cached) {
             quor::sound::MediaInfo info;
             info.width = 1920;
             info.height = 1080;
@@ -122,7 +112,7 @@ void BM_ClipRendersFrame(benchmark::State& state) {
     }
     state.counters["layers"] = double(layers);
     state.counters["ready"] = ready ? 1 : 0;
-    state.counters["renders"] = double(f.queue.jobs.size());
+    state.counters["renders"] = double(f.queue.cached.size());
 }
 BENCHMARK(BM_ClipRendersFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -22,6 +22,7 @@
 #include "quor/app/quor_app.h"
 #include "quor/compositor/composite_driver.h"
 #include "tests/quor/compositor/layers_fixture.h"
+#include "tests/quor/compositor/render_jobs_fake.h"
 
 namespace {
 
@@ -32,24 +33,14 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 // Takes every effects render and runs none: the span stops once written.
-class IdleQueue final : public quor::CompositeRenderQueue {
+class IdleQueue final : public quor::test::FakeRenderJobs {
 public:
-    explicit IdleQueue(std::string root) : root_(std::move(root)) {}
-    std::string root() const override { return root_; }
+    explicit IdleQueue(std::string root) { rootFolder = std::move(root); }
     int submit(const cadrell::RenderSpec&) override { return 1; }
-    bool statusOf(int, Status& out) const override {
-        out = Status{};
+    bool statusOf(int, quor::RenderJobStatus& out) const override {
+        out = quor::RenderJobStatus{};
         return true;
     }
-    void pause() override {}
-    void resume() override {}
-    void moveToFront(int) override {}
-    void preemptFor(int, double) override {}
-    void retry(int) override {}
-    void cancel(int) override {}
-
-private:
-    std::string root_;
 };
 
 struct Scratch {

@@ -392,7 +392,7 @@ public:
     void answerExportQuestion(int answer, const std::string& source);
     void stepRenderWait();
     void prioritizeRangeRenders();
-    RenderQueueAccess& exportQueue();
+    RenderJobs& exportQueue();
     bool commandEnabled(const std::string& name) const;
     bool commandChecked(const std::string& name) const;
     bool openMenuBarMenu(const std::string& name, float x, float y);

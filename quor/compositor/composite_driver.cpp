@@ -12,6 +12,7 @@
 #include "dravkit/log.h"
 #include "dravkit/sys/shims.h"
 #include "quor/app/quor_app.h"
+#include "quor/cadrell/render_jobs.h"
 #include "quor/compositor/composite_status.h"
 #include "quor/compositor/compositor.h"
 #include "quor/export/exporter.h"
@@ -48,6 +49,8 @@ std::int64_t distanceFromPlayhead(const QuorApp::CompositeJob& job, std::int64_t
 }
 
 }  // namespace
+
+RenderJobs& CompositeDriverState::renderQueue() const { return queue ? *queue : processRenderJobs(); }
 
 std::string compositeWaitReason(const QuorApp& app) {
     if (slotOn(app.services.mcpPausedRenders)) return "paused (MCP's renders pause: renders resume)";
@@ -86,7 +89,7 @@ void QuorApp::stopComposite(const std::string& reason) {
 
 void QuorApp::clearComposites(const std::string& reason) {
     stopComposite(reason);
-    CompositeRenderQueue& queue = compositeDriver.renderQueue();
+    RenderJobs& queue = compositeDriver.renderQueue();
     for (auto& [key, job] : compositeJobs)
         if (job.jobId >= 0) queue.cancel(job.jobId);
     compositeJobs.clear();

@@ -9,45 +9,15 @@
 #include <utility>
 #include <vector>
 
-namespace cadrell {
-struct RenderSpec;
-}
-
 namespace quor {
 
 class QuorApp;
-
-// The render queue operations a composite's effects render uses.
-class CompositeRenderQueue {
-public:
-    struct Status {
-        int state = 0;  // 0 queued, 1 running, 2 done, 3 failed, 4 cancelled
-        double progress = 0;
-        std::string output;
-        std::string error;
-        std::string key;
-    };
-    virtual ~CompositeRenderQueue() = default;
-    virtual std::string root() const = 0;
-    virtual int submit(const cadrell::RenderSpec& request) = 0;
-    // False when the queue does not know the job.
-    virtual bool statusOf(int id, Status& out) const = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    virtual void moveToFront(int id) = 0;
-    // A running render at most `threshold` done gives way to the job.
-    virtual void preemptFor(int id, double threshold) = 0;
-    virtual void retry(int id) = 0;
-    virtual void cancel(int id) = 0;
-};
-
-// The process's queue behind the seam.
-CompositeRenderQueue& processCompositeQueue();
+class RenderJobs;
 
 struct CompositeDriverState {
-    CompositeRenderQueue* queue = nullptr;  // null: the process's
-    double startedAt = 0;                   // the running composite's start
-    double rssBefore = 0, rssMax = 0;       // MB
+    RenderJobs* queue = nullptr;       // null: the process's
+    double startedAt = 0;              // the running composite's start
+    double rssBefore = 0, rssMax = 0;  // MB
     double madeCheckedAt = 0;
     double lastActivity = 0;  // the user's hand, playback or the viewer decoding
     std::int64_t seenPlayhead = std::numeric_limits<std::int64_t>::min();
@@ -60,7 +30,7 @@ struct CompositeDriverState {
     bool viewerFramesMade = false;
     std::uint64_t partialSerial = 0;  // makes each partial name the job's own
 
-    CompositeRenderQueue& renderQueue() const { return queue ? *queue : processCompositeQueue(); }
+    RenderJobs& renderQueue() const;
 };
 
 // Why a composite must not be written now; empty when it may.

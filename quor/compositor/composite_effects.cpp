@@ -11,6 +11,7 @@
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
 #include "quor/app/quor_app.h"
+#include "quor/cadrell/render_jobs.h"
 #include "quor/compositor/composite_keys.h"
 #include "quor/export/exporter.h"
 
@@ -73,7 +74,7 @@ void askEffectsRender(QuorApp& app, const std::string& key, QuorApp::CompositeJo
     }
     const ds::Sequence* timeline = timelineOf(app, job);
     if (!timeline) return;
-    CompositeRenderQueue& queue = app.compositeDriver.renderQueue();
+    RenderJobs& queue = app.compositeDriver.renderQueue();
     const cadrell::RenderSpec request = effectsRequest(job, *timeline);
     if (job.frame >= 0) {
         // Nothing else may start between the submit and the pre-emption.
@@ -98,8 +99,8 @@ void askEffectsRender(QuorApp& app, const std::string& key, QuorApp::CompositeJo
 }
 
 void followEffectsRender(QuorApp& app, const std::string& key, QuorApp::CompositeJob& job, double t) {
-    CompositeRenderQueue& queue = app.compositeDriver.renderQueue();
-    CompositeRenderQueue::Status status;
+    RenderJobs& queue = app.compositeDriver.renderQueue();
+    RenderJobStatus status;
     if (!queue.statusOf(job.jobId, status)) {
         // The queue forgot it: ask again rather than wait for ever.
         job.jobId = -1;
@@ -200,7 +201,7 @@ void compositeViewerFrameStep(QuorApp& app, double t) {
     }
 
     const std::string folder = app.compositeFolder();
-    CompositeRenderQueue& queue = d.renderQueue();
+    RenderJobs& queue = d.renderQueue();
     for (QuorApp::CompositeJob& job : made) {
         job.key = QuorApp::compositeJobKey(job);
         job.compositeFile = compositeFileName(folder, job.owner, job.inputsKey, {});

@@ -6,6 +6,7 @@
 
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
+#include "quor/cadrell/render_jobs.h"
 #include "quor/compositor/composite_keys.h"
 #include "quor/compositor/composite_plan.h"
 #include "quor/compositor/layer.h"
@@ -35,7 +36,7 @@ std::string compositeFileName(const std::string& folder, const std::string& owne
 
 namespace {
 
-void cancelRender(CompositeRenderQueue& queue, std::int32_t& jobId) {
+void cancelRender(RenderJobs& queue, std::int32_t& jobId) {
     if (jobId >= 0) queue.cancel(jobId);
     jobId = -1;
 }

@@ -9,6 +9,7 @@
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
 #include "quor/app/quor_app.h"
+#include "quor/cadrell/render_jobs.h"
 #include "quor/compositor/composite_keys.h"
 #include "quor/compositor/composite_plan.h"
 #include "quor/edit/transitions.h"

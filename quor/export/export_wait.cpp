@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "cadrell/render_queue.h"
+#include "cadrell/render_spec.h"
 #include "dravkit/log.h"
 #include "quor/app/quor_app.h"
 #include "quor/compositor/compositor.h"
@@ -29,20 +29,6 @@ constexpr double kCheckEverySeconds = 0.5;
 constexpr double kYieldThreshold = 0.75;
 
 const char* plural(std::size_t n) { return n == 1 ? "" : "s"; }
-
-class ProcessQueue final : public RenderQueueAccess {
-public:
-    std::vector<QueuedRender> jobs() const override {
-        std::vector<QueuedRender> out;
-        for (const cadrell::RenderQueue::JobInfo& job : cadrell::processRenderQueue().jobs())
-            out.push_back({job.id, job.state, job.spec.kind, job.spec.source, job.spec.label});
-        return out;
-    }
-    void putFirst(const std::vector<int>& ids) override { cadrell::processRenderQueue().reorder(ids); }
-    std::vector<int> yieldFor(int id, double threshold) override {
-        return cadrell::processRenderQueue().makeRoom(id, threshold);
-    }
-};
 
 // The stabilization jobs keep their sources in this form.
 std::string canonicalPath(const std::string& path) {
@@ -70,8 +56,6 @@ std::int64_t ExportFrames::timelineFrame(std::int64_t index) const {
     }
     return startFrame + index;
 }
-
-std::unique_ptr<RenderQueueAccess> processRenderQueueAccess() { return std::make_unique<ProcessQueue>(); }
 
 std::string rangeRenderOf(const Layer& layer, std::string& label) {
     if (layer.renderState == 1) {
@@ -123,10 +107,7 @@ double percentInStatus(const std::string& text) {
 
 // --- the window's side --------------------------------------------------------
 
-RenderQueueAccess& QuorApp::exportQueue() {
-    if (!exportHold.queue) exportHold.queue = processRenderQueueAccess();
-    return *exportHold.queue;
-}
+RenderJobs& QuorApp::exportQueue() { return exportHold.queue ? *exportHold.queue : processRenderJobs(); }
 
 void QuorApp::collectRangeRenders(const std::vector<std::vector<Layer>>& frames, const ExportFrames& settings,
                                   std::vector<RangeRender>& renders, std::int64_t& framesWithoutEffects) {
@@ -320,24 +301,24 @@ void QuorApp::prioritizeRangeRenders() {
         // A clip's effects render has no queue id the window can reach, and
         // mattes are not jobs of this queue.
     }
-    RenderQueueAccess& queue = exportQueue();
-    const std::vector<QueuedRender> jobs = queue.jobs();
-    const auto ofRange = [&](const QueuedRender& job) {
+    RenderJobs& queue = exportQueue();
+    const std::vector<RenderJobStatus> jobs = queue.jobs();
+    const auto ofRange = [&](const RenderJobStatus& job) {
         return rangeIds.count(job.id) ||
                (job.kind == cadrell::Stabilize && stabilized.count(canonicalPath(job.source)));
     };
     bool rangeRenders = false;
     std::vector<int> rangeQueued, othersQueued;
-    std::vector<const QueuedRender*> othersRunning;
+    std::vector<const RenderJobStatus*> othersRunning;
     std::string names;
-    for (const QueuedRender& job : jobs) {
+    for (const RenderJobStatus& job : jobs) {
         if (job.state == cadrell::Rendering) {
             if (ofRange(job)) rangeRenders = true;
             else othersRunning.push_back(&job);
         } else if (job.state == cadrell::Queued) {
             if (ofRange(job)) {
                 rangeQueued.push_back(job.id);
-                if (rangeQueued.size() <= 3) names += (names.empty() ? "" : ", ") + job.name;
+                if (rangeQueued.size() <= 3) names += (names.empty() ? "" : ", ") + job.label;
             } else if (job.kind != cadrell::Proxy) {
                 othersQueued.push_back(job.id);
             }
@@ -356,11 +337,11 @@ void QuorApp::prioritizeRangeRenders() {
     }
     if (rangeQueued.empty() || rangeRenders || othersRunning.empty()) return;
     if (!w.yieldedFor.insert(rangeQueued.front()).second) return;
-    const std::vector<int> asked = queue.yieldFor(rangeQueued.front(), kYieldThreshold);
+    const std::vector<int> asked = queue.preemptFor(rangeQueued.front(), kYieldThreshold);
     std::string yielding;
-    for (const QueuedRender* job : othersRunning)
+    for (const RenderJobStatus* job : othersRunning)
         if (std::find(asked.begin(), asked.end(), job->id) != asked.end())
-            yielding += (yielding.empty() ? "" : ", ") + job->name;
+            yielding += (yielding.empty() ? "" : ", ") + job->label;
     if (!yielding.empty())
         dravkit::logMessage("export", "the render queue: %s (not the range's) yields to the range's renders",
                             yielding.c_str());

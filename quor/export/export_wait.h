@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quor/cadrell/render_jobs.h"
 #include "quor/export/export_movie.h"
 
 namespace quor {
@@ -67,28 +68,6 @@ struct ExportWait {
     std::set<int> yieldedFor;
 };
 
-// One job of the render queue as the wait sees it.
-struct QueuedRender {
-    int id = 0;
-    int state = 0;  // cadrell::JobState
-    int kind = 0;   // cadrell::RenderKind
-    std::string source;
-    std::string name;
-};
-
-// The calls the wait makes on the render queue; the process's queue
-// unless a test puts its own in.
-class RenderQueueAccess {
-public:
-    virtual ~RenderQueueAccess() = default;
-    virtual std::vector<QueuedRender> jobs() const = 0;
-    // Running jobs stay first, then these ids in order, then the rest.
-    virtual void putFirst(const std::vector<int>& ids) = 0;
-    // Asks a running job to stop after its frame so `id` may run; the ids asked.
-    virtual std::vector<int> yieldFor(int id, double threshold) = 0;
-};
-std::unique_ptr<RenderQueueAccess> processRenderQueueAccess();
-
 // What the held window keeps between frames.
 struct ExportHoldState {
     bool holdLogged = false;
@@ -97,7 +76,7 @@ struct ExportHoldState {
     std::string sheetFrameText;
     // The MCP export_movie call's first alerts entry, while it runs.
     std::string mcpAlerts;
-    std::unique_ptr<RenderQueueAccess> queue;  // null: the process's
+    std::unique_ptr<RenderJobs> queue;  // null: the process's
 };
 
 // The render a layer still waits for ("fx:..." or "stab:..."), empty when

@@ -206,7 +206,7 @@ TEST_F(PlanRenders, SixtyClipsLogTheFirstThreeAndEveryTwentyFifth) {
                                                "Auto 1 clip 50"}));
     EXPECT_EQ(entry->rendersAsked, 60);
     // Frame 24 of 24000/1001 is 1.001 s in: from the 25 fps source's frame holding it.
-    const cadrell::RenderSpec& spec = queue.jobs.at(entry->clipRenderRecords.at(1).job).spec;
+    const cadrell::RenderSpec& spec = queue.byId.at(entry->clipRenderRecords.at(1).job).spec;
     EXPECT_NEAR(spec.startSec, 1.0, 1e-9);
     EXPECT_NEAR(spec.durationSec, 1.04, 1e-9);
     EXPECT_EQ(spec.kind, cadrell::Effects);

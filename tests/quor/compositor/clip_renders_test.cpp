@@ -93,13 +93,13 @@ TEST_F(Renders, ARangeOrColourChangeAsksAtOnce) {
     colour.input = 6;  // PQ into the working space
     const auto* e = ask("c1", blurWith(1), 3, 4);
     EXPECT_EQ(queue.submits, 3);
-    EXPECT_EQ(queue.jobs.at(e->job).spec.colorInput.space, 6);
+    EXPECT_EQ(queue.byId.at(e->job).spec.colorInput.space, 6);
     EXPECT_EQ(log.count("; its frames from "), 1);
 }
 
 TEST_F(Renders, RangesAndSizes) {
     const auto* e = ask("c1", blurWith(1), 2.01, 1);
-    const cadrell::RenderSpec& s = queue.jobs.at(e->job).spec;
+    const cadrell::RenderSpec& s = queue.byId.at(e->job).spec;
     EXPECT_NEAR(s.startSec, 2.0, 1e-9);  // whole frames around the clip's media
     EXPECT_NEAR(s.durationSec, 1.04, 1e-9);
     EXPECT_EQ(s.maxSize, 1920);  // fitted in the timeline
@@ -112,7 +112,7 @@ TEST_F(Renders, RangesAndSizes) {
     still.height = 600;
     still.duration = 0;
     e = ask("c2", blurWith(1), 0, 4, still);
-    const cadrell::RenderSpec& t = queue.jobs.at(e->job).spec;
+    const cadrell::RenderSpec& t = queue.byId.at(e->job).spec;
     EXPECT_EQ(t.startSec, 0);
     EXPECT_EQ(t.durationSec, 0);
     EXPECT_GE(t.maxSize, 1600);
@@ -238,7 +238,7 @@ TEST_F(Renders, AClipWaitingForItsStabilizedSourceAsksNothing) {
         return s;
     };
     e = ask("c1", blurWith(1));
-    const cadrell::RenderSpec& spec = queue.jobs.at(e->job).spec;
+    const cadrell::RenderSpec& spec = queue.byId.at(e->job).spec;
     EXPECT_EQ(spec.source, "/cache/stab/a.mov");
     EXPECT_NEAR(spec.startSec, 0.48, 1e-9);
     EXPECT_EQ(spec.label, "a.mov (stabilized)");
@@ -262,7 +262,7 @@ TEST_F(ViewerFirst, ScrubbingBackRestartsARunningRenderAtMostOnceASecondAndEight
     queue.status(job).currentFrame = 200;
     EXPECT_EQ(items.viewerFrameFirst("c1", 4.0), 100);
     EXPECT_EQ(queue.yieldAsked.size(), 1u);
-    EXPECT_EQ(queue.jobs.at(job).firstFrame, 100);
+    EXPECT_EQ(queue.byId.at(job).firstFrame, 100);
     EXPECT_EQ(log.count("its render, at its frame 200, begins again from frame 100"), 1);
     clock.t += 0.5;
     items.viewerFrameFirst("c1", 3.0);
@@ -313,7 +313,7 @@ TEST_F(ViewerFirst, AQueuedJobMovesToTheFrontAndOthersYield) {
 TEST_F(ViewerFirst, TheViewersClipIsAskedFromItsFrame) {
     items.noteViewerTime("c9", 3.0);
     const int j = ask("c9", blurWith(3), 2, 4)->job;
-    EXPECT_EQ(queue.jobs.at(j).firstFrame, 25);
+    EXPECT_EQ(queue.byId.at(j).firstFrame, 25);
     EXPECT_EQ(items.viewerJob, j);
     EXPECT_EQ(queue.pauses, queue.resumes);
     // Many clips noted: the map starts again.

@@ -21,6 +21,7 @@
 #include "quor/export/exporter.h"
 #include "tests/quor/app/app_test_support.h"
 #include "tests/quor/compositor/layers_fixture.h"
+#include "tests/quor/compositor/render_jobs_fake.h"
 #include "tests/quor/export/export_support.h"
 
 namespace quor {
@@ -33,17 +34,17 @@ using testing::LogLines;
 using testing::ScratchFolder;
 
 // A render queue that renders nothing: the test says how each job ends.
-class FakeQueue final : public CompositeRenderQueue {
+// Each submit is a new job, and the calls are kept in their order.
+class FakeQueue final : public test::FakeRenderJobs {
 public:
-    explicit FakeQueue(std::string folder) : folder_(std::move(folder)) {}
-    std::string root() const override { return folder_; }
+    explicit FakeQueue(std::string folder) { rootFolder = std::move(folder); }
     int submit(const cadrell::RenderSpec& request) override {
         submitted.push_back(request);
         const int id = int(submitted.size()) + 6;
-        status[id] = Status{};
+        status[id] = RenderJobStatus{};
         return id;
     }
-    bool statusOf(int id, Status& out) const override {
+    bool statusOf(int id, RenderJobStatus& out) const override {
         auto it = status.find(id);
         if (it == status.end()) return false;
         out = it->second;
@@ -52,18 +53,16 @@ public:
     void pause() override { calls += "pause "; }
     void resume() override { calls += "resume "; }
     void moveToFront(int id) override { calls += "front " + std::to_string(id) + " "; }
-    void preemptFor(int id, double threshold) override {
+    std::vector<int> preemptFor(int id, double threshold) override {
         calls += "preempt " + std::to_string(id) + " " + std::to_string(threshold).substr(0, 4) + " ";
+        return {};
     }
     void retry(int id) override { calls += "retry " + std::to_string(id) + " "; }
     void cancel(int id) override { calls += "cancel " + std::to_string(id) + " "; }
 
     std::vector<cadrell::RenderSpec> submitted;
-    std::map<int, Status> status;
+    std::map<int, RenderJobStatus> status;
     std::string calls;
-
-private:
-    std::string folder_;
 };
 
 std::string probe(const std::string& path, const std::string& entries) {

@@ -21,13 +21,16 @@ public:
         RenderJobStatus status;
         int firstFrame = 0;
     };
-    std::map<int, Job> jobs;
+    std::map<int, Job> byId;
     std::map<std::string, int> byKey;
     int nextId = 1;
     int submits = 0, pauses = 0, resumes = 0;
     bool doneOnSubmit = false;  // every new job is a cache hit
     std::vector<int> cancelled, retried, moved, yieldAsked;
-    std::vector<int> victims;  // what preemptFor answers
+    std::vector<int> victims;    // what preemptFor answers
+    std::vector<int> preempted;  // the ids preemptFor was asked for
+    std::vector<std::vector<int>> putFirstCalls;
+    std::string rootFolder = "/cache";
     std::vector<std::pair<int, int>> viewerFrames;
     std::map<std::pair<int, int>, std::shared_ptr<const cadrell::FreshFrame>> fresh;
 
@@ -36,13 +39,15 @@ public:
                std::to_string(s.maxSize) + "|" + s.effects + "|" + std::to_string(s.colorInput.space) + ">" +
                std::to_string(s.workingSpace);
     }
+    std::string root() const override { return rootFolder; }
     int submit(const cadrell::RenderSpec& spec) override {
         ++submits;
         const std::string key = keyOf(spec);
         if (auto it = byKey.find(key); it != byKey.end()) return it->second;
         const int id = nextId++;
-        Job& job = jobs[id];
+        Job& job = byId[id];
         job.spec = spec;
+        job.status.id = id;
         job.status.key = "key" + std::to_string(id);
         job.status.kind = spec.kind;
         job.status.label = spec.label;
@@ -56,19 +61,24 @@ public:
         return id;
     }
     bool statusOf(int id, RenderJobStatus& out) const override {
-        auto it = jobs.find(id);
-        if (it == jobs.end()) return false;
+        auto it = byId.find(id);
+        if (it == byId.end()) return false;
         out = it->second.status;
         return true;
     }
+    std::vector<RenderJobStatus> jobs() const override {
+        std::vector<RenderJobStatus> out;
+        for (const auto& [id, job] : byId) out.push_back(job.status);
+        return out;
+    }
     void cancel(int id) override {
         cancelled.push_back(id);
-        if (auto it = jobs.find(id); it != jobs.end() && it->second.status.state == cadrell::Queued)
+        if (auto it = byId.find(id); it != byId.end() && it->second.status.state == cadrell::Queued)
             it->second.status.state = cadrell::Cancelled;
     }
     void retry(int id) override {
         retried.push_back(id);
-        if (auto it = jobs.find(id); it != jobs.end() &&
+        if (auto it = byId.find(id); it != byId.end() &&
                                      (it->second.status.state == cadrell::Failed ||
                                       it->second.status.state == cadrell::Cancelled)) {
             it->second.status.state = cadrell::Queued;
@@ -78,24 +88,37 @@ public:
     void pause() override { ++pauses; }
     void resume() override { ++resumes; }
     void moveToFront(int id) override { moved.push_back(id); }
+    void putFirst(const std::vector<int>& ids) override { putFirstCalls.push_back(ids); }
     void setFirstFrame(int id, int frame) override {
-        if (auto it = jobs.find(id); it != jobs.end()) it->second.firstFrame = frame;
+        if (auto it = byId.find(id); it != byId.end()) it->second.firstFrame = frame;
     }
     void setViewerFrame(int id, int frame) override { viewerFrames.emplace_back(id, frame); }
-    std::vector<int> preemptFor(int, double) override { return victims; }
+    std::vector<int> preemptFor(int id, double) override {
+        preempted.push_back(id);
+        return victims;
+    }
     std::shared_ptr<const cadrell::FreshFrame> freshFrame(int id, int frame) const override {
         auto it = fresh.find({id, frame});
         return it == fresh.end() ? nullptr : it->second;
     }
     bool askToYield(int id) override {
-        auto it = jobs.find(id);
-        if (it == jobs.end() || it->second.status.state != cadrell::Rendering) return false;
+        auto it = byId.find(id);
+        if (it == byId.end() || it->second.status.state != cadrell::Rendering) return false;
         yieldAsked.push_back(id);
         ++it->second.status.yields;
         return true;
     }
 
-    RenderJobStatus& status(int id) { return jobs.at(id).status; }
+    RenderJobStatus& status(int id) { return byId.at(id).status; }
+    // A job put in the queue as it stands, not submitted.
+    RenderJobStatus& put(int id, int state, int kind, const std::string& label) {
+        RenderJobStatus& s = byId[id].status;
+        s.id = id;
+        s.state = state;
+        s.kind = kind;
+        s.label = label;
+        return s;
+    }
 };
 
 struct FakeClock {

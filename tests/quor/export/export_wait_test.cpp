@@ -167,8 +167,11 @@ TEST(ExportWaitForRenders, RangeFirstThenTheExportStartsByItself) {
     auto queue = std::make_unique<testing::FakeRenderQueue>();
     testing::FakeRenderQueue& q = *queue;
     w.app->exportHold.queue = std::move(queue);
-    q.list = {{9, 1, 2, "", "other running"}, {8, 0, 2, "", "other queued"}, {10, 0, 1, "", "a proxy"},
-              {7, 0, 2, "", "the range's"}};
+    q.put(9, cadrell::Rendering, cadrell::Effects, "other running");
+    q.put(8, cadrell::Queued, cadrell::Effects, "other queued");
+    q.put(10, cadrell::Queued, cadrell::Proxy, "a proxy");
+    q.put(7, cadrell::Queued, cadrell::Effects, "the range's");
+    q.victims = {9};  // the running job gives way
     w.app->compositeJobs["k1"] = compositeJob("k1", 10, 60, 7);
     w.app->compositeJobs["k2"] = compositeJob("k2", 100, 160, 11);
     apptest::LogTap log("export");
@@ -180,7 +183,7 @@ TEST(ExportWaitForRenders, RangeFirstThenTheExportStartsByItself) {
     ASSERT_EQ(wait.state, ExportWait::waiting);
     ASSERT_FALSE(q.putFirstCalls.empty());
     EXPECT_EQ(q.putFirstCalls.front(), (std::vector<int>{7, 8}));  // proxies keep their place after
-    EXPECT_EQ(q.yieldCalls, (std::vector<int>{7}));
+    EXPECT_EQ(q.preempted, (std::vector<int>{7}));
     EXPECT_TRUE(holds(log.lines(), "the render queue: 1 render(s) of the range first (the range's), 1 other"));
     EXPECT_TRUE(holds(log.lines(), "the render queue: other running (not the range's) yields to the range's renders"));
 
@@ -190,7 +193,7 @@ TEST(ExportWaitForRenders, RangeFirstThenTheExportStartsByItself) {
         w.clock.t += 2.5;
         w.app->stepRenderWait();
     }
-    EXPECT_EQ(q.yieldCalls.size(), 1u) << "one yield per id";
+    EXPECT_EQ(q.preempted.size(), 1u) << "one yield per id";
     EXPECT_EQ(w.app->exportProgressText(), "Rendering 1 of 2\xE2\x80\xA6 50%");
     EXPECT_EQ(w.app->exportProgressShort(), "0/2");
 
