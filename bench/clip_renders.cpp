@@ -29,8 +29,8 @@ class CachedRenders : public quor::test::FakeRenderJobs {
 public:
     std::map<int, quor::RenderJobStatus> cached;
 
-    int submit(const cadrell::RenderSpec& spec) override {
-        const std::string key = spec.source + "|" + std::to_string(spec.startSec) + "|" + spec.effects;
+    int submit(const cadrell::RenderSpec& order) override {
+        const std::string key = order.source + "|" + std::to_string(order.startSec) + "|" + order.effects;
         auto [it, added] = byKey.emplace(key, int(byKey.size()) + 1);
         if (added) {
             quor::RenderJobStatus& s = cached[it->second];

@@ -117,10 +117,6 @@ TaskbarProgress taskbarProgressOf(const std::string& text) {
     return p;
 }
 
-std::string exportProgressText(const quor::QuorApp& app) {
-    return app.exportProgressShort();
-}
-
 int setToolWindowsDisabled(DocWindow& document, bool disabled) {
     Shell* s = shell();
     ToolWindowPlatform* p = s ? s->toolWindowPlatform() : nullptr;
@@ -201,7 +197,7 @@ void updateExportHold(DocWindow& document) {
     AppHost* host = document.app();
     const quor::QuorApp* app = host ? host->quorApp() : nullptr;
     if (!app) return;
-    updateExportHold(document, app->exportRunning(), exportProgressText(*app));
+    updateExportHold(document, app->exportRunning(), app->exportProgressShort());
 }
 
 }  // namespace cq::app

@@ -27,9 +27,6 @@ struct TaskbarProgress {
 // paused bar, anything else a full paused bar, "" none.
 TaskbarProgress taskbarProgressOf(const std::string& text);
 
-// The window's short export progress: "?" while it asks, "made/renders"
-// while it waits, "%d%" of the frames written while it exports, "" else.
-std::string exportProgressText(const quor::QuorApp& app);
 
 // Once a frame, after the app's update: applies the hold when `exporting`
 // changed (logged once per change) and shows `progress` when it changed.

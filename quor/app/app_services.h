@@ -126,7 +126,6 @@ struct AppServices {
     std::function<std::string()> effectPalettesText;
     std::function<std::string()> trackMetersSummary;  // the loudest each track was while playing
 
-    std::function<std::string()> exportProgressText;  // the status bar's export text
 
     // Descriptions for the layout lines.
     std::function<std::string()> toolbarDescription;

@@ -27,7 +27,7 @@ RenderJobStatus statusFrom(const cadrell::JobInfo& job) {
 class ProcessQueue final : public RenderJobs {
 public:
     std::string root() const override { return queue().root(); }
-    int submit(const cadrell::RenderSpec& spec) override { return queue().submit(spec); }
+    int submit(const cadrell::RenderSpec& order) override { return queue().submit(order); }
     bool statusOf(int id, RenderJobStatus& out) const override {
         cadrell::JobInfo job;
         if (!queue().statusOf(id, job)) return false;

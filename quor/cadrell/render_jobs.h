@@ -34,8 +34,8 @@ public:
     virtual ~RenderJobs() = default;
     // The cache folder the renders are written under.
     virtual std::string root() const = 0;
-    // One job per cache key: the same spec gives the same id. Negative: none.
-    virtual int submit(const cadrell::RenderSpec& spec) = 0;
+    // One job per cache key: the same order gives the same id. Negative: none.
+    virtual int submit(const cadrell::RenderSpec& order) = 0;
     // False for an unknown id.
     virtual bool statusOf(int id, RenderJobStatus& out) const = 0;
     // Every job the queue holds, in its order.

@@ -18,7 +18,7 @@ struct RenderInput {
     std::string path;
     double offset = 0;
     double fileLength = 0;
-    std::int32_t pixelsW = 0, pixelsH = 0;  // what the spec counts
+    std::int32_t pixelsW = 0, pixelsH = 0;  // the pixels the render order counts
     bool stabilized = false;
 
     // A ready stabilized render (state 2) replaces the source.

@@ -206,10 +206,10 @@ TEST_F(PlanRenders, SixtyClipsLogTheFirstThreeAndEveryTwentyFifth) {
                                                "Auto 1 clip 50"}));
     EXPECT_EQ(entry->rendersAsked, 60);
     // Frame 24 of 24000/1001 is 1.001 s in: from the 25 fps source's frame holding it.
-    const cadrell::RenderSpec& spec = queue.byId.at(entry->clipRenderRecords.at(1).job).spec;
-    EXPECT_NEAR(spec.startSec, 1.0, 1e-9);
-    EXPECT_NEAR(spec.durationSec, 1.04, 1e-9);
-    EXPECT_EQ(spec.kind, cadrell::Effects);
+    const cadrell::RenderSpec& order = queue.byId.at(entry->clipRenderRecords.at(1).job).order;
+    EXPECT_NEAR(order.startSec, 1.0, 1e-9);
+    EXPECT_NEAR(order.durationSec, 1.04, 1e-9);
+    EXPECT_EQ(order.kind, cadrell::Effects);
 }
 
 TEST_F(PlanRenders, APlugInTheHostLacksIsLoggedOnceAndAsksNoRender) {

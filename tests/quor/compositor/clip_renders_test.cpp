@@ -93,13 +93,13 @@ TEST_F(Renders, ARangeOrColourChangeAsksAtOnce) {
     colour.input = 6;  // PQ into the working space
     const auto* e = ask("c1", blurWith(1), 3, 4);
     EXPECT_EQ(queue.submits, 3);
-    EXPECT_EQ(queue.byId.at(e->job).spec.colorInput.space, 6);
+    EXPECT_EQ(queue.byId.at(e->job).order.colorInput.space, 6);
     EXPECT_EQ(log.count("; its frames from "), 1);
 }
 
 TEST_F(Renders, RangesAndSizes) {
     const auto* e = ask("c1", blurWith(1), 2.01, 1);
-    const cadrell::RenderSpec& s = queue.byId.at(e->job).spec;
+    const cadrell::RenderSpec& s = queue.byId.at(e->job).order;
     EXPECT_NEAR(s.startSec, 2.0, 1e-9);  // whole frames around the clip's media
     EXPECT_NEAR(s.durationSec, 1.04, 1e-9);
     EXPECT_EQ(s.maxSize, 1920);  // fitted in the timeline
@@ -112,7 +112,7 @@ TEST_F(Renders, RangesAndSizes) {
     still.height = 600;
     still.duration = 0;
     e = ask("c2", blurWith(1), 0, 4, still);
-    const cadrell::RenderSpec& t = queue.byId.at(e->job).spec;
+    const cadrell::RenderSpec& t = queue.byId.at(e->job).order;
     EXPECT_EQ(t.startSec, 0);
     EXPECT_EQ(t.durationSec, 0);
     EXPECT_GE(t.maxSize, 1600);
@@ -238,10 +238,10 @@ TEST_F(Renders, AClipWaitingForItsStabilizedSourceAsksNothing) {
         return s;
     };
     e = ask("c1", blurWith(1));
-    const cadrell::RenderSpec& spec = queue.byId.at(e->job).spec;
-    EXPECT_EQ(spec.source, "/cache/stab/a.mov");
-    EXPECT_NEAR(spec.startSec, 0.48, 1e-9);
-    EXPECT_EQ(spec.label, "a.mov (stabilized)");
+    const cadrell::RenderSpec& order = queue.byId.at(e->job).order;
+    EXPECT_EQ(order.source, "/cache/stab/a.mov");
+    EXPECT_NEAR(order.startSec, 0.48, 1e-9);
+    EXPECT_EQ(order.label, "a.mov (stabilized)");
     EXPECT_NEAR(e->start, 2.0, 1e-9);
     EXPECT_TRUE(e->stabilized);
     EXPECT_EQ(items.rendersWaiting(), 0);

@@ -17,7 +17,7 @@ namespace quor::test {
 class FakeRenderJobs : public RenderJobs {
 public:
     struct Job {
-        cadrell::RenderSpec spec;
+        cadrell::RenderSpec order;
         RenderJobStatus status;
         int firstFrame = 0;
     };
@@ -40,17 +40,17 @@ public:
                std::to_string(s.workingSpace);
     }
     std::string root() const override { return rootFolder; }
-    int submit(const cadrell::RenderSpec& spec) override {
+    int submit(const cadrell::RenderSpec& order) override {
         ++submits;
-        const std::string key = keyOf(spec);
+        const std::string key = keyOf(order);
         if (auto it = byKey.find(key); it != byKey.end()) return it->second;
         const int id = nextId++;
         Job& job = byId[id];
-        job.spec = spec;
+        job.order = order;
         job.status.id = id;
         job.status.key = "key" + std::to_string(id);
-        job.status.kind = spec.kind;
-        job.status.label = spec.label;
+        job.status.kind = order.kind;
+        job.status.label = order.label;
         job.status.output = "/cache/effects/render" + std::to_string(id) + ".mov";
         if (doneOnSubmit) {
             job.status.state = cadrell::Ready;
