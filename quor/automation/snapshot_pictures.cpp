@@ -210,14 +210,20 @@ void writeSnapshot(QuorApp& app, SnapshotRun& run, const SnapshotState& state, i
     const double now = app.now();
     ViewerPicture viewer;
     const bool hasViewer = app.docServices.viewerPicture && app.docServices.viewerPicture(viewer);
+    const LayoutState& layout = app.layout.state;
+    std::string column = "hidden";
+    if (layout.libraryShown)
+        column = layout.libraryShowsLibrary ? std::string("library") : askSlot(app.services.browserSegmentName);
     dravkit::logMessage("snapshot",
                         "%s: %s (%dx%d px, sRGB, no alpha; mean RGB %.1f %.1f %.1f, pixels #%016llx; %.1f s after its "
-                        "state, %lld frames)%s; %s; playhead %s; %zu item(s) selected; viewer: %s",
+                        "state, %lld frames)%s; %s; playhead %s; %zu item(s) selected; viewer: %s; library's column: "
+                        "%s; %s",
                         label.c_str(), path.c_str(), width, height, sums.mean[0], sums.mean[1], sums.mean[2],
                         static_cast<unsigned long long>(sums.fingerprint), now - run.stateStart,
                         static_cast<long long>(run.frames), note.c_str(), hostText.c_str(),
                         formatTimecode(app.playhead, app.document.live.rate).c_str(), app.timeline.selection.size(),
-                        hasViewer ? viewer.description.c_str() : "none");
+                        hasViewer ? viewer.description.c_str() : "none", column.c_str(),
+                        askSlot(app.services.effectPalettesText).c_str());
     if (!waitedFor.empty()) {
         dravkit::logError("--snapshot %s: written after %.0f s still waiting for %s", label.c_str(), kLimitSeconds,
                           waitedFor.c_str());

@@ -95,7 +95,7 @@ TEST_F(Snapshots, ThePictureWaitsForQuietAndIsWrittenAtTheLimitOtherwise) {
     EXPECT_TRUE(tap.holds("snapshot: timeline@1:i2: " + out + "/timeline.png (12x8 px, sRGB, no alpha;"));
     EXPECT_TRUE(tap.holds("; 1.8 s after its state, 18 frames); read from the offscreen frame buffer; the window's "
                           "pixels as drawn (no host parts: the GLFW window); playhead 00:00:01:00; 1 item(s) "
-                          "selected; viewer: none"));
+                          "selected; viewer: none; library's column: library; "));
     EXPECT_FALSE(app->progress.errorFlag);
 
     // A wait that never clears.
