@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace cq::color {
 
@@ -108,10 +109,6 @@ void sendVec4(const char* name, const float* values, uint16_t count) {
   if (h != cq::gpu::kInvalidHandle) bgfx::setUniform({h}, values, count);
 }
 
-void setGradeUniforms(const dravkit::ui::ColorGrade& grade, Space working, Space output) {
-  sendGradeUniforms(gradeUniformValues(grade, working, output));
-}
-
 void sendGradeUniforms(const GradeUniforms& u) {
   sendVec4("u_gradeFlags", u.flags);
   sendVec4("u_gradeParams", u.params);
@@ -126,13 +123,13 @@ void sendGradeUniforms(const GradeUniforms& u) {
 }
 
 int GradePass::render(NVGcontext* vg, int image, int32_t width, int32_t height, int32_t largestWidth,
-                      int32_t largestHeight, const dravkit::ui::ColorGrade& grade, int32_t slot) {
+                      int32_t largestHeight, const dravkit::ui::ColorGrade& grade, int32_t slot, bool mips) {
   if (!vg || !image || width < 1 || height < 1 || slot < 0 || slot > 1) return 0;
   const int32_t source = cq::gpu::imageTexture(vg, image);
   if (!source) return 0;
   if (programFailed_) return 0;
   if (!program_) {
-    const std::string& fs = shaders::graderFragment();
+    const std::string fs = shaders::graderFragment("");
     const char* vs = cq::gpu::quadVertexSource();
     const uint32_t vsSize = uint32_t(std::char_traits<char>::length(vs) + 1);
     uint16_t p = cq::gpu::program("cq_color_grader", vs, vsSize, vs, vsSize, fs.c_str(), uint32_t(fs.size() + 1),
@@ -147,7 +144,7 @@ int GradePass::render(NVGcontext* vg, int image, int32_t width, int32_t height, 
   int32_t w, h;
   targetSize(width, height, largestWidth, largestHeight, w, h);
   TargetSlot& s = slots_[slot];
-  if (!s.ensure(vg, w, h, false, true)) {
+  if (!s.ensure(vg, w, h, false, mips)) {
     failed_ = true;
     error_ = "the grading target cannot be made";
     return 0;
@@ -158,9 +155,37 @@ int GradePass::render(NVGcontext* vg, int image, int32_t width, int32_t height, 
   const float balance[4] = {float(gains[0]), float(gains[1]), float(gains[2]), 0};
   sendVec4("u_cgParams", params);
   sendVec4("u_cgBalance", balance);
-  setGradeUniforms(g, 1, 1);
-  if (!submitPass(s.frameBuffer, w, h, program_, source)) return 0;
+  const GradeUniforms values = gradeUniformValues(g, 1, 1);
+  sendGradeUniforms(values);
+  if (!submitPass(s.frameBuffer, w, h, specialise_ ? stagesProgram(values) : program_, source)) return 0;
   return s.image;
+}
+
+// A software rasterizer runs both sides of every branch, so the saturation
+// stage's gamut search costs every grade unless the stages a grade does not
+// use are compiled away. A combination whose program cannot be built is
+// drawn by the general one.
+int32_t GradePass::stagesProgram(const GradeUniforms& values) {
+  const bool sat = values.flags[0] > 0.5f, wheels = values.flags[1] > 0.5f, density = values.flags[2] > 0.5f,
+             power = values.flags[3] > 0.5f;
+  const int index = int(sat) | int(wheels) << 1 | int(density) << 2 | int(power) << 3;
+  int32_t& program = stagePrograms_[index];
+  if (!program) {
+    auto b = [](bool v) { return v ? "true" : "false"; };
+    char defines[160], name[40];
+    std::snprintf(defines, sizeof defines,
+                  "#define CQ_SPECIAL 1\n#define SAT_ON %s\n#define WHEELS_ON %s\n#define DENSITY_ON %s\n"
+                  "#define POWER_ON %s\n",
+                  b(sat), b(wheels), b(density), b(power));
+    std::snprintf(name, sizeof name, "cq_color_grader:%x", index);
+    const std::string fs = shaders::graderFragment(defines);
+    const char* vs = cq::gpu::quadVertexSource();
+    const uint32_t vsSize = uint32_t(std::char_traits<char>::length(vs) + 1);
+    const uint16_t p = cq::gpu::program(name, vs, vsSize, vs, vsSize, fs.c_str(), uint32_t(fs.size() + 1), fs.c_str(),
+                                        uint32_t(fs.size() + 1));
+    program = p == cq::gpu::kInvalidHandle ? -1 : int32_t(p) + 1;
+  }
+  return program > 0 ? program : program_;
 }
 
 int64_t GradePass::gpuBytes() const { return slots_[0].bytes() + slots_[1].bytes(); }
@@ -168,6 +193,7 @@ int64_t GradePass::gpuBytes() const { return slots_[0].bytes() + slots_[1].bytes
 void GradePass::release(NVGcontext* vg) {
   for (TargetSlot& s : slots_) s.release(vg);
   program_ = 0;
+  for (int32_t& p : stagePrograms_) p = 0;
   programFailed_ = false;
   failed_ = false;
   error_.clear();

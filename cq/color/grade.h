@@ -29,7 +29,6 @@ struct GradeUniforms {
 
 GradeUniforms gradeUniformValues(const dravkit::ui::ColorGrade& grade, Space working, Space output);
 // Sets the grade uniforms for the next submit.
-void setGradeUniforms(const dravkit::ui::ColorGrade& grade, Space working, Space output);
 void sendGradeUniforms(const GradeUniforms& values);
 // Sends a Vec4 uniform (an array when count > 1), found by name.
 void sendVec4(const char* name, const float* values, uint16_t count = 1);
@@ -39,16 +38,25 @@ std::array<double, 3> whiteBalanceGains(const dravkit::ui::ColorGrade& grade, co
 
 class GradePass {
  public:
+  // `mips`: the result gets mip levels (for a picture drawn smaller than it is).
   int render(NVGcontext* vg, int image, int32_t width, int32_t height, int32_t largestWidth, int32_t largestHeight,
-             const dravkit::ui::ColorGrade& grade, int32_t slot);
+             const dravkit::ui::ColorGrade& grade, int32_t slot, bool mips = true);
   int64_t gpuBytes() const;
   void release(NVGcontext* vg);
   const std::string& error() const { return error_; }
   bool failed() const { return failed_; }
 
+ protected:
+  // Whether each combination of grade stages gets a program of its own
+  // (else the general program draws every grade).
+  bool specialise_ = true;
+
  private:
+  int32_t stagesProgram(const GradeUniforms& values);
+
   int32_t program_ = 0;  // plus one
   bool programFailed_ = false;
+  int32_t stagePrograms_[16] = {};  // plus one; -1 when it cannot be built
   TargetSlot slots_[2];
   bool failed_ = false;
   std::string error_;

@@ -481,9 +481,8 @@ const std::string& belowFragment() {
   return s;
 }
 
-const std::string& graderFragment() {
-  static const std::string s = std::string(kHead) + kCurves + kGradeBlock + kGrader;
-  return s;
+std::string graderFragment(const std::string& defines) {
+  return std::string(kHead) + defines + kCurves + kGradeBlock + kGrader;
 }
 
 std::string pipelineFragment(const std::string& defines, bool codes16) {

@@ -6,7 +6,9 @@
 
 namespace cq::color::shaders {
 
-const std::string& graderFragment();
+// The grading program; `defines` (empty for the general program) may fix
+// which grade stages run, as for the colour-management program below.
+std::string graderFragment(const std::string& defines);
 // The colour-management program; `codes16` for the variant that writes
 // values rounded to 16-bit codes. `defines` (empty for the general program)
 // may fix the curves and stages of one setup as constants: the same steps,

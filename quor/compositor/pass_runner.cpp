@@ -350,6 +350,15 @@ void PassRunner::drawPicture(int image, std::int32_t width, std::int32_t height,
     std::int32_t rw, rh;
     reducedSize(width, height, limit, rw, rh);
 
+    // Mip levels only for a picture drawn smaller than it is: making them is
+    // one more pass over the whole picture each frame on a software rasterizer.
+    std::int32_t tw, th;
+    cq::color::targetSize(width, height, rw, rh, tw, th);
+    const double S = nestStack_.empty() ? pixelsPerUnit : 1.0;
+    const Placement shown = placePicture(layer, tw, th, width, height, r, refWidth, S);
+    const bool mips = !layer.fxPasses.empty() || layer.rotation != 0 || !(S > 0) || shown.w * S < tw - 0.5 ||
+                      shown.h * S < th - 0.5;
+
     int picture = image;
     std::int32_t pw = width, ph = height;
     const std::int32_t colourLimit = 2 * colourPassCount, gradeLimit = 2 * gradePassCount;
@@ -363,7 +372,7 @@ void PassRunner::drawPicture(int image, std::int32_t width, std::int32_t height,
             }
             cq::color::ColorPass& pass = colourPasses[n / 2];
             const int out = pass.render(nvg, image, width, height, rw, rh, settings, layer.grade, n % 2,
-                                        linear ? false : sdrDisplay, linear || hdrDisplay, true);
+                                        linear ? false : sdrDisplay, linear || hdrDisplay, mips);
             if (out) {
                 picture = out;
                 cq::color::targetSize(width, height, rw, rh, pw, ph);
@@ -380,7 +389,7 @@ void PassRunner::drawPicture(int image, std::int32_t width, std::int32_t height,
     } else if (!layer.grade.isNeutral() && gradePasses && gradePassCount > 0) {
         if (gradePassesUsed < gradeLimit) {
             const std::int32_t n = gradePassesUsed++;
-            const int out = gradePasses[n / 2].render(nvg, image, width, height, rw, rh, layer.grade, n % 2);
+            const int out = gradePasses[n / 2].render(nvg, image, width, height, rw, rh, layer.grade, n % 2, mips);
             if (out) {
                 picture = out;
                 cq::color::targetSize(width, height, rw, rh, pw, ph);

@@ -182,6 +182,43 @@ TEST(GradePass, VibranceSparesSkinAndSaturationEasesIntoGamut) {
   EXPECT_LT(y + 2 * (before[2] - y), 0.0);
 }
 
+namespace {
+struct GeneralGrade : cq::color::GradePass {
+  GeneralGrade() { specialise_ = false; }
+};
+}  // namespace
+
+TEST(GradePass, TheGeneralProgramTakesTheSameSteps) {
+  // Each grade's own program (its unused stages compiled away) against the
+  // one that reads every stage's switch from its uniforms.
+  std::vector<float> patches = {0.2f, 0.5f, 0.8f, 1, 0.9f, 0.2f, 0.2f, 1, 0.35f, 0.05f, 0.15f, 0.5f, 0, 0, 0, 1};
+  ColorGrade all;
+  all.saturation = 1.4;
+  all.vibrance = 0.3;
+  all.gamma = 1.2;
+  all.lift = 0.05;
+  all.density.global = 0.6;
+  all.density.mix = 0.5;
+  ColorGrade exposure;
+  exposure.exposure = 0.5;
+  ColorGrade wheels;
+  wheels.gainRgb[0] = 1.1;
+  for (const ColorGrade& g : {all, exposure, wheels, ColorGrade{}}) {
+    GeneralGrade general;
+    cq::color::GradePass own;
+    const int src = patchImage(patches);
+    const int a = general.render(vg(), src, 4, 1, 4096, 4096, g, 0);
+    const int b = own.render(vg(), src, 4, 1, 4096, 4096, g, 0);
+    ASSERT_NE(a, 0) << general.error();
+    ASSERT_NE(b, 0) << own.error();
+    const std::vector<float> x = readImage(a, 4, 1), y = readImage(b, 4, 1);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], y[i], 1e-4) << i;
+    general.release(vg());
+    own.release(vg());
+  }
+}
+
 TEST(GradePass, RefusalsAndBytes) {
   cq::color::GradePass pass;
   int src = patchImage({0, 0, 0, 1});
