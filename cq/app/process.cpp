@@ -165,6 +165,8 @@ int runWithShell(Shell& s) {
         }
         shutdownWindows();
     }
+    // The copies of windows left open are written before the process ends.
+    flushRecoveryWrites();
     dravkit::setPlatformHooks({});
     cq::platform::uninstallFileServices();
     setShell(nullptr);

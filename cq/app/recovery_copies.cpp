@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "cq/app/doc_window.h"
 #include "cq/app/document_files.h"
@@ -88,29 +91,174 @@ std::string makeStem(int windowId, const std::string& filePath) {
     return filePath.empty() ? "u-" + tail : "f-" + pathKey(filePath) + "-" + tail;
 }
 
+// A copy to write: its project text and its facts, made on the UI thread.
+struct CopyWrite {
+    int windowId = 0;
+    std::string stem;
+    std::string folder;
+    std::string name;
+    std::string text;
+    std::string info;
+    std::int64_t count = 0;
+};
+
+struct CopyWritten {
+    int windowId = 0;
+    std::string stem;
+    std::string folder;
+    std::string name;
+    std::size_t bytes = 0;
+    std::int64_t count = 0;
+    bool ok = false;
+};
+
+// One thread writes the copies in the order they come, one at a time, so a
+// copy's files are never written twice at once; a newer text for a copy
+// still waiting takes its place. Joined at exit, so a copy handed over is
+// never lost silently.
+class CopyWriter {
+public:
+    ~CopyWriter() { finish(); }
+
+    void post(CopyWrite job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bool replaced = false;
+        for (CopyWrite& waiting : waiting_)
+            if (waiting.stem == job.stem) {
+                waiting = std::move(job);
+                replaced = true;
+                break;
+            }
+        if (!replaced) waiting_.push_back(std::move(job));
+        if (!thread_.joinable()) {
+            stopping_ = false;
+            thread_ = std::thread([this] { run(); });
+        }
+        changed_.notify_all();
+    }
+
+    // No write of `stem` waits, none is under way and none is reported once
+    // this returns.
+    void cancel(const std::string& stem) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::erase_if(waiting_, [&](const CopyWrite& w) { return w.stem == stem; });
+        changed_.wait(lock, [&] { return writing_ != stem; });
+        std::erase_if(written_, [&](const CopyWritten& w) { return w.stem == stem; });
+    }
+
+    void waitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_.empty() && writing_.empty(); });
+    }
+
+    std::vector<CopyWritten> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<CopyWritten> done = std::move(written_);
+        written_.clear();
+        return done;
+    }
+
+    void setHook(std::function<void(const std::string&)> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook_ = std::move(hook);
+    }
+
+    // Writes what waits, then ends the thread (a later post starts another).
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            CopyWrite job = std::move(waiting_.front());
+            waiting_.pop_front();
+            writing_ = job.stem;
+            const std::function<void(const std::string&)> hook = hook_;
+            lock.unlock();
+            if (hook) hook(job.stem);
+            // The facts only beside a whole project text.
+            const bool ok = !job.folder.empty() &&
+                            writeFileQuietly(joined(job.folder, job.stem + ".cquor"), job.text) &&
+                            writeFileQuietly(joined(job.folder, job.stem + ".json"), job.info);
+            lock.lock();
+            written_.push_back({job.windowId, job.stem, job.folder, job.name, job.text.size(), job.count, ok});
+            writing_.clear();
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<CopyWrite> waiting_;
+    std::string writing_;
+    std::vector<CopyWritten> written_;
+    std::function<void(const std::string&)> hook_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+CopyWriter& writer() {
+    static CopyWriter w;
+    return w;
+}
+
+// The project text is made here, on the UI thread that owns the document;
+// the files are written by the writer.
 void checkpoint(int windowId, quor::QuorApp& app, RecoveryState& state) {
     const quor::Document& doc = app.document;
     if (state.stem.empty()) state.stem = makeStem(windowId, doc.filePath);
-    const std::string name = doc.displayName();
-    const std::string place = recoveredPlace(doc.filePath, name);
-    const std::string text = doc.projectText(place);
+    CopyWrite job;
+    job.windowId = windowId;
+    job.stem = state.stem;
+    job.folder = recoveryFolder();
+    job.name = doc.displayName();
+    const std::string place = recoveredPlace(doc.filePath, job.name);
+    job.text = doc.projectText(place);
     Json info = Json::makeObject();
     info.set("original", Json::makeString(doc.filePath));
-    info.set("name", Json::makeString(name));
+    info.set("name", Json::makeString(job.name));
     info.set("place", Json::makeString(place));
     info.set("pid", Json::makeInt(::getpid()));
     info.set("time", Json::makeInt(static_cast<std::int64_t>(std::time(nullptr))));
-    const std::string folder = recoveryFolder();
-    const std::string project = joined(folder, state.stem + ".cquor");
-    if (folder.empty() || !writeFileQuietly(project, text) ||
-        !writeFileQuietly(joined(folder, state.stem + ".json"), info.pretty() + "\n")) {
-        dravkit::logMessage("app", "recovery: the copy of %s could not be written in %s", quoted(name).c_str(),
-                            folder.c_str());
-        return;
+    job.info = info.pretty() + "\n";
+    job.count = static_cast<std::int64_t>(doc.generation);
+    state.writing = job.count;
+    writer().post(std::move(job));
+}
+
+// The writer's reports, for the windows whose copies they are: a failure is
+// retried at the next frame, a success makes the copy current.
+void takeWritten() {
+    for (const CopyWritten& done : writer().take()) {
+        auto it = states().find(done.windowId);
+        if (it == states().end() || it->second.stem != done.stem) continue;
+        RecoveryState& state = it->second;
+        if (state.writing == done.count) state.writing = -1;
+        if (!done.ok) {
+            dravkit::logMessage("app", "recovery: the copy of %s could not be written in %s",
+                                quoted(done.name).c_str(), done.folder.c_str());
+            continue;
+        }
+        state.checkpointed = done.count;
+        dravkit::logMessage("app", "recovery: %s checkpointed (%zu bytes, %s)", quoted(done.name).c_str(), done.bytes,
+                            joined(done.folder, done.stem + ".cquor").c_str());
     }
-    state.checkpointed = static_cast<std::int64_t>(doc.generation);
-    dravkit::logMessage("app", "recovery: %s checkpointed (%zu bytes, %s)", quoted(name).c_str(), text.size(),
-                        project.c_str());
+}
+
+// The window's copy goes, with any write of it waiting or under way.
+void dropCopy(const std::string& stem) {
+    if (stem.empty()) return;
+    writer().cancel(stem);
+    deleteCopy(stem);
 }
 
 // Moves `temp` to the first free name from `target` on without replacing
@@ -158,6 +306,13 @@ std::int64_t ownStart(pid_t pid, std::string& comm) {
 }  // namespace
 
 void setRecoveryClock(std::function<double()> clock) { clockSlot() = std::move(clock); }
+
+void setRecoveryWriteHook(std::function<void(const std::string& stem)> hook) { writer().setHook(std::move(hook)); }
+
+void flushRecoveryWrites() {
+    writer().waitIdle();
+    takeWritten();
+}
 
 std::string pathKey(const std::string& path) {
     std::error_code ec;
@@ -218,6 +373,7 @@ std::string jsonString(const Json& object, const char* key) {
 
 void recoveryTick(int windowId, quor::QuorApp& app) {
     const double now = steadyNow();
+    takeWritten();
     RecoveryState& state = states()[windowId];
     const quor::Document& doc = app.document;
     if (unsavedWork(doc)) {
@@ -228,14 +384,14 @@ void recoveryTick(int windowId, quor::QuorApp& app) {
             state.lastSeen = count;
             state.lastChange = now;
         }
-        if (now - state.lastChange >= 2.0 || now - state.pendingSince >= 10.0) {
+        if (count != state.writing && (now - state.lastChange >= 2.0 || now - state.pendingSince >= 10.0)) {
             checkpoint(windowId, app, state);
             state.pendingSince = 0;
         }
         return;
     }
     if (!state.stem.empty()) {
-        deleteCopy(state.stem);
+        dropCopy(state.stem);
         dravkit::logMessage("app", "recovery: the copy of %s dropped (saved)", quoted(doc.displayName()).c_str());
     }
     state = RecoveryState();
@@ -245,7 +401,7 @@ void recoveryTick(int windowId, quor::QuorApp& app) {
 void dropRecovery(int windowId) {
     auto it = states().find(windowId);
     if (it == states().end()) return;
-    deleteCopy(it->second.stem);
+    dropCopy(it->second.stem);
     states().erase(it);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Copies of unsaved projects kept while they have unsaved changes, and
 // offered back at the next interactive start when the editor ended without
-// closing their windows. UI thread.
+// closing their windows. UI thread; the copies themselves are written by one
+// background writer per process.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ struct RecoveryState {
     double pendingSince = 0;
     double lastChange = 0;
     std::string stem;
+    std::int64_t writing = -1;  // the change count handed to the writer and not yet reported
 };
 
 struct RecoveryEntry {
@@ -45,17 +47,25 @@ struct RecoveryEntry {
     std::string place;
 };
 
-// After each frame of a window: writes its copy once edits rest 2 s (or
-// every 10 s of steady editing) and drops it once the project is saved.
+// After each frame of a window: hands its copy to the writer once edits rest
+// 2 s (or every 10 s of steady editing), takes what the writer reported, and
+// drops the copy once the project is saved.
 void recoveryTick(int windowId, quor::QuorApp& app);
-// The window closed: its copy and state go.
+// The window closed: its copy and state go, a write of it waiting or under
+// way included.
 void dropRecovery(int windowId);
+// Waits until the writer has written every copy handed to it and takes its
+// reports (tests, and the end of the process).
+void flushRecoveryWrites();
 // At start: the copies a previous run left, offered; answers the recovered
 // files to open.
 std::vector<std::string> reopenRecoveryCopies();
 
 // The steady clock in seconds; tests install their own (empty restores).
 void setRecoveryClock(std::function<double()> clock);
+// Run by the writer thread before it writes a copy (tests hold it there);
+// empty removes it.
+void setRecoveryWriteHook(std::function<void(const std::string& stem)> hook);
 
 // Writes through a temporary file that then replaces `path` (folders made);
 // nothing is logged, the temporary never stays.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "cq/app/app_commands.h"
@@ -151,6 +152,57 @@ TEST_F(Launch, GreetsWithTheSampleOnceThenTheWelcome) {
         TearDown();
     }
     fs::current_path(cwd);
+}
+
+// The first launch through the real Open Sample Project, with nothing to show
+// a dialog on: the alert of a missing sample is answered unseen, so no run
+// without a display waits on it; an installed sample is copied and opened.
+TEST_F(Launch, TheFirstLaunchWithoutADisplayNeverWaits) {
+    hostWindows() = savedHostWindows;
+    const fs::path videos = home / "Videos";
+    const fs::path userDirs = fs::path(std::getenv("HOME")) / ".config" / "user-dirs.dirs";
+    fs::create_directories(userDirs.parent_path());
+    writeFile(userDirs, "XDG_VIDEOS_DIR=\"" + videos.string() + "\"\n");
+    g_reload_user_special_dirs_cache();
+    fs::create_directories(home / "bin");
+    setSampleSearchFolder((home / "bin").string());
+    const std::uint64_t before = dravkit::logCount();
+    quor::QuorOptions options;
+    options.hideWindow = true;
+    setLaunchOptions(options);
+    ASSERT_TRUE(launch());
+    runLater();
+    std::vector<std::string> alerts;
+    for (const dravkit::LogEntry& e : dravkit::logLinesSince(std::size_t(dravkit::logCount() - before)))
+        if (e.tag == "alert") alerts.push_back(e.text);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].rfind("The sample project is not installed ", 0), 0u) << alerts[0];
+    EXPECT_EQ(alerts[1], "answered -1");  // closed unseen
+    EXPECT_TRUE(logged("the first launch: the sample project opened (cq_sample_opened)"));
+    settings().sampleOpened = false;
+    readSettings();
+    EXPECT_TRUE(settings().sampleOpened);
+    EXPECT_TRUE(welcomes.empty());
+    TearDown();
+
+    // Installed: the first launch opens the copy in Videos.
+    SetUp();
+    hostWindows() = savedHostWindows;
+    const fs::path sample = home / "resources" / "Sample";
+    fs::create_directories(sample);
+    writeFile(sample / "Rediviro RE Vivodi.cquor", "{}");
+    writeFile(sample / "clip.mp4", "movie bytes");
+    setLaunchOptions(options);
+    ASSERT_TRUE(launch());
+    runLater();
+    const fs::path copy = videos / "Rediviro RE Vivodi" / "Rediviro RE Vivodi.cquor";
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_FALSE(settings().recent.empty());
+    EXPECT_EQ(settings().recent.front(), copy.string());
+    EXPECT_TRUE(welcomes.empty());
+    setSampleSearchFolder("");
+    fs::remove(userDirs);
+    g_reload_user_special_dirs_cache();
 }
 
 TEST_F(Launch, UpdateCheckAtLaunchFollowsNoSplash) {

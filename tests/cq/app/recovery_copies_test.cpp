@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "cq/app/doc_window.h"
 #include "cq/app/recovery_copies.h"
@@ -51,6 +54,8 @@ protected:
     }
     void TearDown() override {
         QuorWindows::TearDown();
+        setRecoveryWriteHook(nullptr);
+        flushRecoveryWrites();
         fs::remove_all(folder);  // no copy is left for a later start in this home
         setRecoveryClock(nullptr);
         dravkit::ui::platform::setAlertPresenter(nullptr);
@@ -76,6 +81,14 @@ protected:
 
 void edit(quor::QuorApp& app) { app.document.commitStep("edit", [](quor::Sequence&) {}); }
 
+// A frame of the window, and the writer's work done and reported.
+void tickWritten(int windowId, quor::QuorApp& app) {
+    recoveryTick(windowId, app);
+    flushRecoveryWrites();
+}
+
+quor::QuorApp& quorOf(DocWindow* w) { return *w->app()->quorApp(); }
+
 TEST_F(Recovery, ACopyFollowsTwoSecondsAfterEditsRestAndAtLeastEveryTenSeconds) {
     DocWindow* w = openWindow("", true);
     quor::QuorApp& app = *w->app()->quorApp();
@@ -89,7 +102,7 @@ TEST_F(Recovery, ACopyFollowsTwoSecondsAfterEditsRestAndAtLeastEveryTenSeconds) 
     EXPECT_TRUE(files().empty());
     apptest::LogTap tap("app");
     fakeNow = 1002;
-    recoveryTick(w->id, app);
+    tickWritten(w->id, app);
     const auto made = files();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].rfind("u-" + std::to_string(::getpid()) + "-" + std::to_string(w->id) + "-", 0), 0u);
@@ -107,7 +120,7 @@ TEST_F(Recovery, ACopyFollowsTwoSecondsAfterEditsRestAndAtLeastEveryTenSeconds) 
     for (int second = 1; second <= 12; ++second) {
         fakeNow = 1003 + second;
         edit(app);
-        recoveryTick(w->id, app);
+        tickWritten(w->id, app);
         const bool written = tap.lines().size() > before;
         EXPECT_EQ(written, second == 11) << second;
         before = tap.lines().size();
@@ -120,7 +133,7 @@ TEST_F(Recovery, SavingDropsTheCopyAndClosingLeavesNone) {
     edit(app);
     recoveryTick(w->id, app);
     fakeNow += 2;
-    recoveryTick(w->id, app);
+    tickWritten(w->id, app);
     ASSERT_EQ(files().size(), 2u);
     std::string why;
     ASSERT_TRUE(app.document.write((dir / "Saved.cquor").string(), why));
@@ -132,11 +145,78 @@ TEST_F(Recovery, SavingDropsTheCopyAndClosingLeavesNone) {
     edit(app);
     recoveryTick(w->id, app);
     fakeNow += 2;
-    recoveryTick(w->id, app);
+    tickWritten(w->id, app);
     ASSERT_EQ(files().size(), 2u);
     EXPECT_EQ(files()[0].rfind("f-" + pathKey((dir / "Saved.cquor").string()) + "-", 0), 0u);
     w->close();
     EXPECT_TRUE(files().empty());
+}
+
+// The writer works beside the UI thread: a close must neither leave a copy
+// behind nor have one written after it.
+TEST_F(Recovery, ClosingAWindowLeavesNoCopyWhateverItsWriteIsDoing) {
+    DocWindow* held = openWindow("", true);
+    DocWindow* closing = openWindow("", true);
+    const std::string heldStem = "u-" + std::to_string(::getpid()) + "-" + std::to_string(held->id) + "-";
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    setRecoveryWriteHook([&, released](const std::string& stem) {
+        if (stem.rfind(heldStem, 0) != 0) return;
+        entered.set_value();
+        released.wait();
+    });
+    edit(quorOf(held));
+    edit(quorOf(closing));
+    recoveryTick(held->id, quorOf(held));
+    recoveryTick(closing->id, quorOf(closing));
+    fakeNow += 2;
+    recoveryTick(held->id, quorOf(held));
+    entered.get_future().wait();
+    recoveryTick(closing->id, quorOf(closing));  // its write waits behind the held one
+    closing->close();
+    release.set_value();
+    flushRecoveryWrites();
+    const auto left = files();
+    ASSERT_EQ(left.size(), 2u);
+    for (const std::string& name : left) EXPECT_EQ(name.rfind(heldStem, 0), 0u) << name;
+
+    // A write under way when the window closes: the close waits for it and
+    // the copy goes.
+    std::promise<void> writing;
+    setRecoveryWriteHook([&](const std::string&) {
+        writing.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    edit(quorOf(held));
+    recoveryTick(held->id, quorOf(held));
+    fakeNow += 2;
+    recoveryTick(held->id, quorOf(held));
+    writing.get_future().wait();
+    held->close();
+    EXPECT_TRUE(files().empty());
+    flushRecoveryWrites();
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Recovery, AFailedWriteIsLoggedAndTriedAgainAtTheNextFrame) {
+    fs::remove_all(folder);
+    writeText(folder, "a file where the folder goes");
+    DocWindow* w = openWindow("", true);
+    quor::QuorApp& app = quorOf(w);
+    edit(app);
+    recoveryTick(w->id, app);
+    fakeNow += 2;
+    apptest::LogTap tap("app");
+    tickWritten(w->id, app);
+    EXPECT_EQ(tap.lines(),
+              std::vector<std::string>{"recovery: the copy of \"Untitled\" could not be written in " + folder});
+    fs::remove(folder);
+    tickWritten(w->id, app);
+    EXPECT_EQ(files().size(), 2u);
+    ASSERT_EQ(tap.lines().size(), 2u);
+    EXPECT_EQ(tap.lines()[1].rfind("recovery: \"Untitled\" checkpointed (", 0), 0u) << tap.lines()[1];
+    tickWritten(w->id, app);  // the copy is current
+    EXPECT_EQ(tap.lines().size(), 2u);
 }
 
 TEST_F(Recovery, ACopyOlderThanItsOriginalGoesUnasked) {

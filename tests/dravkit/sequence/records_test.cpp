@@ -240,6 +240,15 @@ TEST(Records, PathsAndRanges) {
     EXPECT_EQ(relativePathTo("/p/clips/a.mov", "/p/"), "clips/a.mov");
     EXPECT_EQ(relativePathTo("/q/a.mov", "/p/x"), "../../q/a.mov");
     EXPECT_EQ(relativePathTo("a.mov", "/p"), "");
+    // Normal absolute paths are compared by their segments: the same answers
+    // as the lexical rules of std::filesystem.
+    const char* paths[] = {"/", "/p", "/p/x", "/p/x/a.mov", "/p/xy/a.mov", "/q/a.mov", "/p/./a.mov",
+                           "/p/../q/a.mov", "/p//a.mov", "/p/x/", "p/a.mov", "/p/x/.", "/p/x/.."};
+    for (const char* a : paths)
+        for (const char* b : paths)
+            EXPECT_EQ(relativePathTo(a, b),
+                      fs::path(a).lexically_normal().lexically_relative(fs::path(b).lexically_normal()).generic_string())
+                << a << " from " << b;
 
     Sequence s;
     EXPECT_FALSE(s.setRange("x.mov", folder, 5, 5));
