@@ -58,6 +58,18 @@ inline float positive(float x) {
     return std::bit_cast<float>(bits & ~std::uint32_t(std::int32_t(bits) >> 31));
 }
 
+// The largest |x| of the samples, NaNs passed over. Non-negative floats
+// order as their bit patterns do; only a NaN (beyond infinity's pattern)
+// sends it the slow way.
+BEAT_CLONES float largestMagnitude(const float* x, std::size_t count) {
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < count; ++i) top = std::max(top, std::bit_cast<std::uint32_t>(x[i]) & 0x7fffffffu);
+    if (top <= 0x7f800000u) return std::bit_cast<float>(top);
+    float peak = 0;
+    for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
 // One hop's spectrum: magnitudes, their compressed logs, and the summed
 // rises of the logs over the previous hop's and the one before's.
 BEAT_CLONES void logSpectrum(const float* re, const float* im, int bins, float gain, const float* one,
@@ -143,8 +155,7 @@ OnsetFeatures computeOnsetFeatures(double rate, const std::vector<float>& x) {
     f.bandFlux.assign(frames, 0.0f);
     f.lowBandRise.assign(frames, 0.0f);
     f.lag2Flux.assign(frames, 0.0f);
-    float peak = 0;
-    for (float v : x) peak = std::max(peak, std::fabs(v));
+    const float peak = largestMagnitude(x.data(), x.size());
     if (!(peak > 0) || count == 0) return f;
 
     Stft stft(int(n), int(hop), WindowKind::Hann);
