@@ -365,31 +365,44 @@ std::string hex16(std::uint64_t value) {
 
 }  // namespace
 
-std::string RenderQueue::keyTextOf(const RenderSpec& spec) const {
-    std::string identity = spec.source;
-    long long size = -1, sec = 0, nsec = 0;
+RenderQueue::KeyInputs RenderQueue::keyInputsOf(const RenderSpec& order) const {
+    KeyInputs inputs;
     struct stat st;  // one system call: this runs on every submit
-    if (::stat(spec.source.c_str(), &st) == 0) {
-        size = st.st_size;
-        sec = st.st_mtim.tv_sec;
-        nsec = st.st_mtim.tv_nsec;
+    if (::stat(order.source.c_str(), &st) == 0) {
+        inputs.size = st.st_size;
+        inputs.sec = st.st_mtim.tv_sec;
+        inputs.nsec = st.st_mtim.tv_nsec;
         std::lock_guard<std::mutex> lock(identityLock_);
-        auto it = identities_.find(spec.source);
-        if (it != identities_.end() && it->second.size == size) {
-            identity = it->second.alias;
+        auto it = identities_.find(order.source);
+        if (it != identities_.end() && it->second.size == inputs.size) {
+            inputs.identity = it->second.alias;
             const std::string& t = it->second.timeText;
-            sec = std::strtoll(t.c_str(), nullptr, 10);
+            inputs.sec = std::strtoll(t.c_str(), nullptr, 10);
             const std::size_t dot = t.find('.');
-            nsec = dot == std::string::npos ? 0 : std::strtoll(t.c_str() + dot + 1, nullptr, 10);
+            inputs.nsec = dot == std::string::npos ? 0 : std::strtoll(t.c_str() + dot + 1, nullptr, 10);
         }
     }
+    if (order.kind == Effects || (order.kind == Stabilize && order.mode == Gyro)) {
+        const auto hooks = renderHooks();
+        if (order.kind == Effects)
+            inputs.hookText = hooks->colorKey ? hooks->colorKey(order.colorInput, order.workingSpace) : "";
+        else
+            inputs.hookText = hooks->gyroKey ? hooks->gyroKey(order) : "";
+    }
+    return inputs;
+}
+
+std::string RenderQueue::keyTextOf(const RenderSpec& spec) const { return keyTextOf(spec, keyInputsOf(spec)); }
+
+std::string RenderQueue::keyTextOf(const RenderSpec& spec, const KeyInputs& inputs) const {
     // No length cap: every input must reach the hash, however long the path.
-    std::string text = std::move(identity);
+    std::string text = inputs.identity.empty() ? spec.source : inputs.identity;
     text.reserve(text.size() + 160);
     text += '|';
-    appendInt(text, size);
+    appendInt(text, inputs.size);
     text += '|';
-    appendInt(text, sec);
+    appendInt(text, inputs.sec);
+    const long long nsec = inputs.nsec;
     if (nsec >= 0 && nsec < 1000000000) {
         char nanos[10];
         std::snprintf(nanos, sizeof nanos, "%09lld", nsec);
@@ -411,29 +424,29 @@ std::string RenderQueue::keyTextOf(const RenderSpec& spec) const {
         text += '|';
         appendInt(text, v);
     }
-    if (spec.kind == Effects || (spec.kind == Stabilize && spec.mode == Gyro)) {
-        const auto hooks = renderHooks();
-        if (spec.kind == Effects) {
-            text += "|effects|" + hex16(fnv1a64(spec.effects)) + (spec.still ? "|1|" : "|0|");
-            appendFixed(text, spec.fps, 6);
-            const std::string color = hooks->colorKey ? hooks->colorKey(spec.colorInput, spec.workingSpace) : "";
-            if (!color.empty()) text += "|color|" + color;
-            if (spec.alpha) text += "|alpha";
-            if (spec.deep) text += "|deep";
-            if (spec.timeA > 0 || spec.timeB != 0) {
-                text += "|time|";
-                appendInt(text, spec.timeA);
-                text += '|';
-                appendInt(text, spec.timeB);
-            }
-        } else {
-            text += "|" + (hooks->gyroKey ? hooks->gyroKey(spec) : "");
+    if (spec.kind == Effects) {
+        text += "|effects|" + hex16(fnv1a64(spec.effects)) + (spec.still ? "|1|" : "|0|");
+        appendFixed(text, spec.fps, 6);
+        if (!inputs.hookText.empty()) text += "|color|" + inputs.hookText;
+        if (spec.alpha) text += "|alpha";
+        if (spec.deep) text += "|deep";
+        if (spec.timeA > 0 || spec.timeB != 0) {
+            text += "|time|";
+            appendInt(text, spec.timeA);
+            text += '|';
+            appendInt(text, spec.timeB);
         }
+    } else if (spec.kind == Stabilize && spec.mode == Gyro) {
+        text += "|" + inputs.hookText;
     }
     return text;
 }
 
 std::string RenderQueue::keyOf(const RenderSpec& spec) const { return hex16(fnv1a64(keyTextOf(spec))); }
+
+std::string RenderQueue::keyOf(const RenderSpec& order, const KeyInputs& inputs) const {
+    return hex16(fnv1a64(keyTextOf(order, inputs)));
+}
 
 std::string RenderQueue::outputPathFor(const RenderSpec& spec) const { return outputPathFor(spec, keyOf(spec)); }
 
@@ -624,8 +637,7 @@ int RenderQueue::clearFolder(int kind) {
         Job& job = **it;
         if (std::string(files::folderOf(job.spec.kind)) == files::folderOf(kind) &&
             (job.state == Ready || job.state == Failed || job.state == Cancelled)) {
-            byId_.erase(job.id);
-            byKey_.erase(job.key);
+            forgetLocked(job);
             it = jobs_.erase(it);
         } else {
             ++it;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "cadrell/render_files.h"
 #include "dravkit/folders.h"
@@ -33,12 +35,47 @@ int sweepFolder(const std::string& folder) {
     return removed;
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether two orders agree in every field their keys are made from (and
+// then some: shared records by identity, numbers to the bit, so that "the
+// same" never merges orders whose key texts would differ).
+bool sameKeyedFields(const RenderSpec& a, const RenderSpec& b) {
+    if (a.kind != b.kind || a.source != b.source || !sameBits(a.startSec, b.startSec) ||
+        !sameBits(a.durationSec, b.durationSec) || a.mode != b.mode || !sameBits(a.smoothing, b.smoothing) ||
+        a.kernel != b.kernel || a.reference != b.reference || a.crop != b.crop || a.maxSize != b.maxSize ||
+        a.codec != b.codec || a.gyro != b.gyro)
+        return false;
+    if (a.kind != Effects) return true;
+    const ColorInput &x = a.colorInput, &y = b.colorInput;
+    return a.effects == b.effects && a.still == b.still && sameBits(a.fps, b.fps) && x.space == y.space &&
+           x.fullRange == y.fullRange && x.lut == y.lut && x.gamutSpace == y.gamutSpace &&
+           a.workingSpace == b.workingSpace && a.alpha == b.alpha && a.deep == b.deep && a.timeA == b.timeA &&
+           a.timeB == b.timeB;
+}
+
+std::size_t orderHash(const RenderSpec& order) {
+    std::uint64_t bits[2];
+    std::memcpy(&bits[0], &order.startSec, sizeof(double));
+    std::memcpy(&bits[1], &order.durationSec, sizeof(double));
+    std::size_t h = std::hash<std::string_view>()(order.source);
+    for (std::uint64_t v : {bits[0], bits[1], std::uint64_t(order.kind), std::uint64_t(order.mode),
+                            std::uint64_t(order.maxSize)})
+        h = (h ^ v) * 0x100000001b3ull;
+    return h;
+}
+
 }  // namespace
 
 RenderQueue::JobInfo RenderQueue::Job::info() const {
     JobInfo copy = *this;
     copy.currentFrame = liveFrame.load();
     return copy;
+}
+
+void RenderQueue::Job::copyTo(JobInfo& out) const {
+    out = static_cast<const JobInfo&>(*this);
+    out.currentFrame = liveFrame.load();
 }
 
 RenderQueue::RenderQueue(std::string cacheRoot, int parallel, std::function<void()> onChange)
@@ -69,8 +106,7 @@ void RenderQueue::notifyChange() const {
 }
 
 RenderQueue::Job* RenderQueue::findLocked(int id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return id > 0 && std::size_t(id) < byId_.size() ? byId_[std::size_t(id)] : nullptr;
 }
 
 void RenderQueue::setFilter(std::function<bool(const RenderSpec&)> filter) {
@@ -90,8 +126,36 @@ void RenderQueue::setFreshBytes(std::int64_t bytes) {
 
 // ---- submitting and reading --------------------------------------------------------
 
+RenderQueue::Job* RenderQueue::knownOrderLocked(const RenderSpec& order, std::size_t hash,
+                                                const KeyInputs& inputs) const {
+    auto [at, end] = byOrder_.equal_range(hash);
+    for (; at != end; ++at)
+        if (sameKeyedFields(at->second->spec, order) && at->second->keyInputs == inputs) return at->second;
+    return nullptr;
+}
+
+void RenderQueue::forgetLocked(const Job& job) {
+    byId_[std::size_t(job.id)] = nullptr;
+    byKey_.erase(job.key);
+    auto [at, end] = byOrder_.equal_range(orderHash(job.spec));
+    for (; at != end; ++at) {
+        if (at->second == &job) {
+            byOrder_.erase(at);
+            break;
+        }
+    }
+}
+
 int RenderQueue::submit(const RenderSpec& spec) {
-    const std::string key = keyOf(spec);
+    // Callers submit the orders they know every frame: those are found by
+    // their fields and the source's status alone.
+    KeyInputs inputs = keyInputsOf(spec);
+    const std::size_t hash = orderHash(spec);
+    {
+        std::lock_guard<std::mutex> lock(jobsLock_);
+        if (const Job* known = knownOrderLocked(spec, hash, inputs)) return known->id;
+    }
+    const std::string key = keyOf(spec, inputs);
     int id = 0;
     {
         std::lock_guard<std::mutex> lock(jobsLock_);
@@ -101,6 +165,7 @@ int RenderQueue::submit(const RenderSpec& spec) {
         job->id = id = nextId_++;
         job->spec = spec;
         job->key = key;
+        job->keyInputs = std::move(inputs);
         job->output = outputPathFor(spec, key);
         job->queuedAt = files::steadyNow();
         job->queue = this;
@@ -111,8 +176,10 @@ int RenderQueue::submit(const RenderSpec& spec) {
             job->startedAt = job->finishedAt = job->queuedAt;
             finished_.push_back(job->info());
         }
-        byId_[id] = job.get();
+        byId_.resize(std::size_t(id) + 1, nullptr);
+        byId_[std::size_t(id)] = job.get();
         byKey_[key] = job.get();
+        byOrder_.emplace(hash, job.get());
         jobs_.push_back(std::move(job));
     }
     wake_.notify_all();
@@ -123,7 +190,7 @@ bool RenderQueue::statusOf(int id, JobInfo& out) const {
     std::lock_guard<std::mutex> lock(jobsLock_);
     const Job* job = findLocked(id);
     if (!job) return false;
-    out = job->info();
+    job->copyTo(out);
     return true;
 }
 

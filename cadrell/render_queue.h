@@ -56,11 +56,23 @@ public:
         int totalFrames = 0;
     };
 
+    // What a key reads besides the order's own fields: the source's status
+    // under its registered identity, and the owner's colour or gyro text.
+    struct KeyInputs {
+        std::string identity;  // the registered alias; empty for the source's own path
+        long long size = -1, sec = 0, nsec = 0;
+        std::string hookText;
+        bool operator==(const KeyInputs&) const = default;
+    };
+
     struct Job : JobInfo {
         std::atomic<int> liveFrame{-1};  // the effects renderer's current frame (JobInfo::currentFrame)
         std::atomic<int> stop{StopNone};
         RenderQueue* queue = nullptr;
+        KeyInputs keyInputs;  // those its key was made from
         JobInfo info() const;
+        // Into a record the caller keeps, reusing its strings' room.
+        void copyTo(JobInfo& out) const;
     };
 
     RenderQueue(std::string cacheRoot, int parallel, std::function<void()> onChange);
@@ -112,6 +124,9 @@ public:
     void setSourceIdentity(const std::string& path, const SourceIdentity& identity);
     std::string keyTextOf(const RenderSpec& spec) const;
     std::string keyOf(const RenderSpec& spec) const;
+    KeyInputs keyInputsOf(const RenderSpec& order) const;
+    std::string keyTextOf(const RenderSpec& order, const KeyInputs& inputs) const;
+    std::string keyOf(const RenderSpec& order, const KeyInputs& inputs) const;
     std::string outputPathFor(const RenderSpec& spec) const;
     bool checkCached(const std::string& output, RenderReport& report, std::int64_t& bytes, std::string& note);
 
@@ -121,6 +136,8 @@ private:
     void reportProgress(Job& job, double fraction, const std::string& stage);
     void notifyChange() const;
     Job* findLocked(int id) const;
+    Job* knownOrderLocked(const RenderSpec& order, std::size_t hash, const KeyInputs& inputs) const;
+    void forgetLocked(const Job& job);
     void requeueLocked(Job& job);
     bool mayStartLocked(const Job& job) const;
     void dropFreshOutsideLocked();
@@ -136,8 +153,11 @@ private:
     std::map<std::string, SourceIdentity> identities_;
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Job>> jobs_;
-    std::unordered_map<int, Job*> byId_;
+    std::vector<Job*> byId_;  // by id, which counts up from 1; null once gone
     std::unordered_map<std::string, Job*> byKey_;
+    // Jobs by a hash of their order's keyed fields: a known order submitted
+    // again is found without making its key text.
+    std::unordered_multimap<std::size_t, Job*> byOrder_;
     std::set<std::string> blockedStacks_;
 
     int watchedJob_ = -1;

@@ -4,16 +4,52 @@
 #include <cmath>
 #include <cstring>
 
+#include "dravkit/beats/beat_clones.h"
+
 namespace dravkit {
 
 namespace {
 
-double interpolate(const std::vector<float>& v, double p) {
-    const double f = std::floor(p);
-    const std::size_t i = std::size_t(f);
-    const double a = p - f;
-    const double next = i + 1 < v.size() ? v[i + 1] : 0.0;
-    return (1 - a) * v[i] + a * next;
+// The first l in [lo, hi] with the largest score[j - l] + penalty[l], all
+// of j - l >= 0, and that largest value. Four lanes keep their own first
+// maximum and the best lane wins, the lowest l among equals: the answer of
+// one pass in order of l.
+BEAT_CLONES void bestPredecessor(const double* score, const double* penalty, int64_t j, int64_t lo, int64_t hi,
+                                 double& best, int64_t& at) {
+    constexpr int kLanes = 4;
+    double laneBest[kLanes];
+    int64_t laneAt[kLanes];
+    const int64_t count = hi - lo + 1;
+    const int64_t lanes = std::min<int64_t>(kLanes, count);
+    for (int64_t r = 0; r < lanes; ++r) {
+        laneBest[r] = score[j - lo - r] + penalty[lo + r];
+        laneAt[r] = lo + r;
+    }
+    int64_t l = lo + lanes;
+    for (; l + kLanes - 1 <= hi; l += kLanes) {
+        for (int r = 0; r < kLanes; ++r) {
+            const double candidate = score[j - l - r] + penalty[l + r];
+            const bool better = candidate > laneBest[r];
+            laneBest[r] = better ? candidate : laneBest[r];
+            laneAt[r] = better ? l + r : laneAt[r];
+        }
+    }
+    for (; l <= hi; ++l) {
+        const int64_t r = (l - lo) % kLanes;
+        const double candidate = score[j - l] + penalty[l];
+        if (candidate > laneBest[r]) {
+            laneBest[r] = candidate;
+            laneAt[r] = l;
+        }
+    }
+    best = laneBest[0];
+    at = laneAt[0];
+    for (int64_t r = 1; r < lanes; ++r) {
+        if (laneBest[r] > best || (laneBest[r] == best && laneAt[r] < at)) {
+            best = laneBest[r];
+            at = laneAt[r];
+        }
+    }
 }
 
 }  // namespace
@@ -36,11 +72,19 @@ std::vector<int64_t> trackBeatsDp(const std::vector<double>& obs, double period,
     for (int64_t j = 0; j < total; ++j) {
         double best = 0;
         int64_t from = -1;
-        for (int64_t l = lo; l <= hi; ++l) {
-            const double candidate = (j - l >= 0 ? score[std::size_t(j - l)] : 0.0) + penalty[std::size_t(l)];
-            if (l == lo || candidate > best) {
-                best = candidate;
-                from = j - l;
+        if (j >= hi) {
+            // Every lag reaches back into the curve.
+            int64_t l = lo;
+            bestPredecessor(score.data(), penalty.data(), j, lo, hi, best, l);
+            from = j - l;
+        } else {
+            // Lags reaching before the start score their penalty alone.
+            for (int64_t l = lo; l <= hi; ++l) {
+                const double candidate = (j - l >= 0 ? score[std::size_t(j - l)] : 0.0) + penalty[std::size_t(l)];
+                if (l == lo || candidate > best) {
+                    best = candidate;
+                    from = j - l;
+                }
             }
         }
         score[std::size_t(j)] = (j < n ? obs[std::size_t(j)] : 0.0) + best;
@@ -55,33 +99,74 @@ std::vector<int64_t> trackBeatsDp(const std::vector<double>& obs, double period,
     return beats;
 }
 
+namespace {
+
+// Up to kGroup grid means at once, each phase's points summed in its own
+// order, as gridMean does one at a time. The last point lies below
+// size - 1, so each has a next value.
+constexpr int kGroup = 4;
+
+inline double interpolate(const float* v, double p) {
+    const double f = double(int64_t(p));  // floor: p >= 0
+    const std::size_t at = std::size_t(f);
+    const double a = p - f;
+    return (1 - a) * v[at] + a * double(v[at + 1]);
+}
+
+BEAT_CLONES void gridMeans(const float* v, double start, double e, double period, const double* phases, int count,
+                           double* means) {
+    double sums[kGroup] = {};
+    int64_t counts[kGroup] = {};
+    auto position = [&](int r, int64_t i) { return i == 0 ? start + phases[r] : start + phases[r] + double(i) * period; };
+    // Together while every phase's point is in range, then each on its own.
+    if (count == kGroup) {
+        int64_t i = 0;
+        for (;; ++i) {
+            double p[kGroup];
+            bool inside = true;
+            for (int r = 0; r < kGroup; ++r) {
+                p[r] = position(r, i);
+                inside = inside && p[r] < e;
+            }
+            if (!inside) break;
+            for (int r = 0; r < kGroup; ++r) sums[r] += interpolate(v, p[r]);
+        }
+        for (int r = 0; r < kGroup; ++r) counts[r] = i;
+    }
+    for (int r = 0; r < count; ++r) {
+        for (double p = position(r, counts[r]); p < e; p = position(r, ++counts[r])) sums[r] += interpolate(v, p);
+        means[r] = counts[r] ? sums[r] / double(counts[r]) : 0;
+    }
+}
+
+}  // namespace
+
 double gridMean(const std::vector<float>& v, double start, double end, double period, double phase) {
     if (v.empty() || !(period > 0)) return 0;
     const double e = std::min(double(v.size()) - 1, end);
-    double p = start + phase;
-    if (!(p < e)) return 0;
-    double sum = 0;
-    int64_t count = 0;
-    for (int64_t i = 0; p < e; p = start + phase + double(++i) * period) {
-        sum += interpolate(v, p);
-        ++count;
-    }
-    return sum / double(count);
+    double mean = 0;
+    gridMeans(v.data(), start, e, period, &phase, 1, &mean);
+    return mean;
 }
 
 void evaluateGridTempo(double bpm, GridSearch& s) {
     const double period = 60 * s.frameRate / bpm;
     if (!(period > 0) || !std::isfinite(period)) return;
+    const double e = std::min(double(s.bandFlux.size()) - 1, s.end);
     double bestPhaseMean = 0, bestPhase = 0, sum = 0;
     int64_t count = 0;
-    for (; double(count) * 0.25 < period; ++count) {
-        const double phase = double(count) * 0.25;
-        const double mean = gridMean(s.bandFlux, s.start, s.end, period, phase);
-        if (count == 0 || mean > bestPhaseMean) {
-            bestPhaseMean = mean;
-            bestPhase = phase;
+    while (double(count) * 0.25 < period) {
+        double phases[kGroup], means[kGroup];
+        int group = 0;
+        for (; group < kGroup && double(count + group) * 0.25 < period; ++group) phases[group] = double(count + group) * 0.25;
+        gridMeans(s.bandFlux.data(), s.start, e, period, phases, group, means);
+        for (int r = 0; r < group; ++r, ++count) {
+            if (count == 0 || means[r] > bestPhaseMean) {
+                bestPhaseMean = means[r];
+                bestPhase = phases[r];
+            }
+            sum += means[r];
         }
-        sum += mean;
     }
     const double average = sum / double(count);
     if (bestPhaseMean > s.bestMean) {

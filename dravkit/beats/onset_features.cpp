@@ -2,12 +2,108 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
+#include "dravkit/beats/beat_clones.h"
 #include "dravkit/dsp/spectral.h"
 #include "dravkit/dsp/transients.h"
 
 namespace dravkit {
+
+namespace {
+
+// The loops below vectorise only without branches, and a float comparison
+// or a choice between floats can make one: the choices are made in integer
+// arithmetic on bit patterns.
+
+// ln(u) for finite u >= 1: the mantissa brought to [sqrt(1/2), sqrt(2)), a
+// polynomial in it (Cephes' single-precision coefficients, about 1 ulp),
+// and the exponent times ln 2 in two parts.
+inline float logAtLeastOne(float u) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(u);
+    const std::uint32_t mantissa = (bits & 0x7fffffu) | 0x3f800000u;  // [1, 2)
+    const std::uint32_t high = (0x3fb504f3u - mantissa) >> 31;         // 1 above sqrt(2): halved
+    const float x = std::bit_cast<float>(mantissa - (high << 23)) - 1.0f, z = x * x;
+    const float fe = float(int(bits >> 23) - 127 + int(high));
+    float y = 7.0376836292e-2f;
+    y = y * x - 1.1514610310e-1f;
+    y = y * x + 1.1676998740e-1f;
+    y = y * x - 1.2420140846e-1f;
+    y = y * x + 1.4249322787e-1f;
+    y = y * x - 1.6668057665e-1f;
+    y = y * x + 2.0000714765e-1f;
+    y = y * x - 2.4999993993e-1f;
+    y = y * x + 3.3333331174e-1f;
+    y = y * x * z - 2.12194440e-4f * fe - 0.5f * z;
+    return x + y + 0.693359375f * fe;
+}
+
+// ln(1 + y) for finite y >= 0: ln(u) for u = 1 + y, less what rounding
+// added to u (to first order, that over u), which also gives y for a y
+// lost in rounding.
+inline float log1pOf(float y) {
+    const float u = 1.0f + y;
+    return logAtLeastOne(u) - ((u - 1.0f) - y) / u;
+}
+
+// max(x, 0), -0 and all.
+inline float positive(float x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    return std::bit_cast<float>(bits & ~std::uint32_t(std::int32_t(bits) >> 31));
+}
+
+// The largest |x| of the samples, NaNs passed over. Non-negative floats
+// order as their bit patterns do; only a NaN (beyond infinity's pattern)
+// sends it the slow way.
+BEAT_CLONES float largestMagnitude(const float* x, std::size_t count) {
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < count; ++i) top = std::max(top, std::bit_cast<std::uint32_t>(x[i]) & 0x7fffffffu);
+    if (top <= 0x7f800000u) return std::bit_cast<float>(top);
+    float peak = 0;
+    for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
+// One hop's spectrum: magnitudes, their compressed logs, and the summed
+// rises of the logs over the previous hop's and the one before's.
+BEAT_CLONES void logSpectrum(const float* re, const float* im, int bins, float gain, const float* one,
+                             const float* two, float* mag, float* logs, double& rise1, double& rise2) {
+    int k = 0;
+#if defined(__SSE__)
+    // std::sqrt keeps errno's check, and with it a branch.
+    for (; k + 4 <= bins; k += 4) {
+        const __m128 r = _mm_loadu_ps(re + k), i = _mm_loadu_ps(im + k);
+        _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(i, i))));
+    }
+#endif
+    for (; k < bins; ++k) mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    for (k = 0; k < bins; ++k) logs[k] = log1pOf(gain * mag[k]);
+    constexpr int kLanes = 8;
+    double sum1[kLanes] = {}, sum2[kLanes] = {};
+    for (k = 0; k + kLanes <= bins; k += kLanes) {
+        for (int r = 0; r < kLanes; ++r) {
+            sum1[r] += double(positive(logs[k + r] - one[k + r]));
+            sum2[r] += double(positive(logs[k + r] - two[k + r]));
+        }
+    }
+    for (; k < bins; ++k) {
+        sum1[0] += double(positive(logs[k] - one[k]));
+        sum2[0] += double(positive(logs[k] - two[k]));
+    }
+    rise1 = rise2 = 0;
+    for (int r = 0; r < kLanes; ++r) {
+        rise1 += sum1[r];
+        rise2 += sum2[r];
+    }
+}
+
+}  // namespace
 
 std::vector<std::vector<MelTap>> melFilterBank(int bands, double rate, int n, int bins) {
     auto mel = [](double f) { return 2595 * std::log10(1 + f / 700); };
@@ -59,8 +155,7 @@ OnsetFeatures computeOnsetFeatures(double rate, const std::vector<float>& x) {
     f.bandFlux.assign(frames, 0.0f);
     f.lowBandRise.assign(frames, 0.0f);
     f.lag2Flux.assign(frames, 0.0f);
-    float peak = 0;
-    for (float v : x) peak = std::max(peak, std::fabs(v));
+    const float peak = largestMagnitude(x.data(), x.size());
     if (!(peak > 0) || count == 0) return f;
 
     Stft stft(int(n), int(hop), WindowKind::Hann);
@@ -72,25 +167,21 @@ OnsetFeatures computeOnsetFeatures(double rate, const std::vector<float>& x) {
     int lowEnd = 1;
     while (lowEnd < bins && double(lowEnd) * rate / double(n) < 150) ++lowEnd;
 
-    std::vector<float> re(static_cast<std::size_t>(bins)), im(static_cast<std::size_t>(bins)), mag(static_cast<std::size_t>(bins));
+    const std::size_t binCount = std::size_t(bins);
+    std::vector<float> re(binCount), im(binCount), mag(binCount);
+    // The last three hops' log spectra; before the first, zeros.
     std::array<std::vector<float>, 3> logs;
-    for (auto& l : logs) l.assign(static_cast<std::size_t>(bins), 0.0f);
+    for (auto& l : logs) l.assign(binCount, 0.0f);
     std::vector<float> bandsNow(bank.size(), 0.0f), bandsBefore(bank.size(), 0.0f);
     std::vector<double> flux1(frames), fluxBands(frames);
     std::vector<float> low(frames);
     for (std::size_t t = 0; t < frames; ++t) {
         stft.analyze(x.data(), count, int64_t(t) * hop - n / 2, re.data(), im.data());
-        for (int k = 0; k < bins; ++k) mag[std::size_t(k)] = std::sqrt(re[std::size_t(k)] * re[std::size_t(k)] + im[std::size_t(k)] * im[std::size_t(k)]);
         std::vector<float>& now = logs[t % 3];
-        const std::vector<float>* one = t >= 1 ? &logs[(t + 2) % 3] : nullptr;
-        const std::vector<float>* two = t >= 2 ? &logs[(t + 1) % 3] : nullptr;
+        const std::vector<float>& one = logs[(t + 2) % 3];
+        const std::vector<float>& two = logs[(t + 1) % 3];
         double f1 = 0, f2 = 0;
-        for (int k = 0; k < bins; ++k) {
-            const float l = std::log1p(gain * mag[std::size_t(k)]);
-            now[std::size_t(k)] = l;
-            f1 += std::max(0.0f, l - (one ? (*one)[std::size_t(k)] : 0.0f));
-            f2 += std::max(0.0f, l - (two ? (*two)[std::size_t(k)] : 0.0f));
-        }
+        logSpectrum(re.data(), im.data(), bins, gain, one.data(), two.data(), mag.data(), now.data(), f1, f2);
         flux1[t] = f1;
         f.lag2Flux[t] = float(f2);
 
@@ -98,7 +189,7 @@ OnsetFeatures computeOnsetFeatures(double rate, const std::vector<float>& x) {
         for (std::size_t b = 0; b < bank.size(); ++b) {
             float sum = 0;
             for (const MelTap& tap : bank[b]) sum += tap.weight * mag[std::size_t(tap.bin)];
-            bandsNow[b] = std::log1p(gain * sum);
+            bandsNow[b] = log1pOf(gain * sum);
             fb += std::max(0.0f, bandsNow[b] - bandsBefore[b]);
         }
         std::swap(bandsNow, bandsBefore);
@@ -106,7 +197,7 @@ OnsetFeatures computeOnsetFeatures(double rate, const std::vector<float>& x) {
 
         float lowSum = 0;
         for (int k = 1; k < lowEnd; ++k) lowSum += mag[std::size_t(k)];
-        low[t] = std::log1p(gain * lowSum);
+        low[t] = log1pOf(gain * lowSum);
     }
     for (std::size_t t = 0; t < frames; ++t) f.lowBandRise[t] = std::max(0.0f, low[t] - (t >= 2 ? low[t - 2] : 0.0f));
     f.onset = detrendEnvelope(flux1, f.frameRate);

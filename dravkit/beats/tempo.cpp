@@ -3,7 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dravkit/beats/beat_clones.h"
+
 namespace dravkit {
+
+namespace {
+
+// acf[l] = sum over i of x[i] x[i + l], for l below n. Lags go in blocks
+// that share each x[i]: every lag still sums its products in order of i,
+// so the values are those of one lag at a time.
+BEAT_CLONES void autocorrelate(const double* x, std::size_t count, std::size_t n, double* acf) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t l = 0;
+    for (; l + kBlock <= n && l + kBlock - 1 < count; l += kBlock) {
+        double sums[kBlock] = {};
+        const std::size_t common = count - (l + kBlock - 1);  // every lag of the block reaches here
+        for (std::size_t i = 0; i < common; ++i) {
+            const double xi = x[i];
+            const double* y = x + i + l;
+            for (std::size_t k = 0; k < kBlock; ++k) sums[k] += xi * y[k];
+        }
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            double s = sums[k];
+            for (std::size_t i = common; i + l + k < count; ++i) s += x[i] * x[i + l + k];
+            acf[l + k] = s;
+        }
+    }
+    for (; l < n; ++l) {
+        double s = 0;
+        for (std::size_t i = 0; i + l < count; ++i) s += x[i] * x[i + l];
+        acf[l] = s;
+    }
+}
+
+}  // namespace
 
 TempoAnalysis analyseTempo(const float* x, std::size_t count, double fr, double lo, double hi, double prior,
                            double width, int64_t minLength) {
@@ -24,11 +57,7 @@ TempoAnalysis analyseTempo(const float* x, std::size_t count, double fr, double 
     for (std::size_t i = 0; i < count; ++i) centred[i] = x[i] - mean;
     const std::size_t n = std::min<std::size_t>(std::size_t(2 * length + 3), count);
     a.acf.assign(n, 0.0);
-    for (std::size_t l = 0; l < n; ++l) {
-        double s = 0;
-        for (std::size_t i = 0; i + l < count; ++i) s += centred[i] * centred[i + l];
-        a.acf[l] = s;
-    }
+    autocorrelate(centred.data(), count, n, a.acf.data());
     if (!(a.acf[0] > 0)) {
         a.acf.clear();
         return a;

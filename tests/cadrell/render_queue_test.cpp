@@ -211,6 +211,56 @@ TEST_F(RenderQueueTest, OneJobPerKeyEvenAfterAFailureAndRetryRendersAgain) {
     EXPECT_TRUE(waitFor([&] { return queue->isIdle(); }));
 }
 
+// A known order found again without its key text must still be the job
+// its key names: each change either keeps the job or gives a new one, as
+// the key says.
+TEST_F(RenderQueueTest, AKnownOrderSubmittedAgainIsTheJobItsKeyNames) {
+    make(1);
+    queue->pause();
+    std::string colour = "bt709";
+    RenderHooks hooks = fakes.hooks();
+    hooks.colorKey = [&colour](const ColorInput&, int) { return colour; };
+    setRenderHooks(hooks);
+    const RenderSpec a = spec("a.mov"), fx = spec("fx.mov", Effects);
+    const int aId = queue->submit(a), fxId = queue->submit(fx);
+    struct Case {
+        const char* what;
+        std::function<RenderSpec()> order;
+        bool sameJob;
+    };
+    const Case cases[] = {
+        {"the same order", [&] { return a; }, true},
+        {"another label", [&] { auto o = a; o.label = "renamed"; return o; }, true},
+        {"a start of -0", [&] { auto o = a; o.startSec = -0.0; return o; }, false},
+        {"another codec", [&] { auto o = a; o.codec = ProRes4444; return o; }, false},
+        {"the same effects order", [&] { return fx; }, true},
+        {"another stack", [&] { auto o = fx; o.effects += " "; return o; }, false},
+        {"another colour text", [&] { colour = "p3"; return fx; }, false},
+        {"the source rewritten", [&] { dir.write("a.mov", "longer source"); return a; }, false},
+        {"the source relinked", [&] {
+             queue->setSourceIdentity(a.source, {dir.file("first.mov"), 13, "1700000000.5"});
+             return a;
+         }, false},
+    };
+    for (const Case& c : cases) {
+        const RenderSpec order = c.order();
+        const int known = order.kind == Effects ? fxId : aId;
+        const std::string knownKey = info(known).key;
+        const int id = queue->submit(order);
+        EXPECT_EQ(id == known, c.sameJob) << c.what;
+        EXPECT_EQ(info(id).key, queue->keyOf(order)) << c.what;
+        EXPECT_EQ(queue->submit(order), id) << c.what;
+        EXPECT_EQ(knownKey == queue->keyOf(order), c.sameJob) << c.what;
+    }
+
+    // A job the cache forgot is not found again.
+    queue->cancel(fxId);
+    queue->clearFolder(Effects);
+    JobInfo gone;
+    EXPECT_FALSE(queue->statusOf(fxId, gone));
+    EXPECT_NE(queue->submit(fx), fxId);
+}
+
 TEST_F(RenderQueueTest, AValidCachedFileMakesAJobBornReady) {
     make(1);
     const RenderSpec a = spec("a.mov");
