@@ -79,12 +79,16 @@ struct SinkMovieWriter::Media {
     AVStream* audioStream = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVPacket* packet = nullptr;
+    // The encoder's picture, converted into frame after frame: a fresh one
+    // a frame would map and fault in megabytes each time.
+    AVFrame* picture = nullptr;
     // Frame durations by time, handed to the packets the encoder returns
     // (in decoding order).
     std::map<std::int64_t, std::int64_t> durations;
     std::int64_t audioSent = 0;  // sample frames given to the sound encoder
 
     ~Media() {
+        av_frame_free(&picture);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (fifo) av_audio_fifo_free(fifo);
@@ -437,13 +441,21 @@ bool SinkMovieWriter::writeFrame(const void* pixels, std::ptrdiff_t rowBytes, st
         return false;
     }
 
-    AVFrame* frame = av_frame_alloc();
-    int r = frame ? 0 : AVERROR(ENOMEM);
-    if (frame) {
-        frame->format = media_->video->pix_fmt;
-        frame->width = o.width;
-        frame->height = o.height;
-        r = av_frame_get_buffer(frame, 0);
+    AVFrame*& frame = media_->picture;
+    int r = 0;
+    if (!frame) {
+        frame = av_frame_alloc();
+        r = frame ? 0 : AVERROR(ENOMEM);
+        if (frame) {
+            frame->format = media_->video->pix_fmt;
+            frame->width = o.width;
+            frame->height = o.height;
+            r = av_frame_get_buffer(frame, 0);
+        }
+    } else {
+        // An encoder that kept a reference to the last picture keeps it:
+        // this one is then converted into new storage.
+        r = av_frame_make_writable(frame);
     }
     if (r < 0) {
         av_frame_free(&frame);
@@ -464,7 +476,6 @@ bool SinkMovieWriter::writeFrame(const void* pixels, std::ptrdiff_t rowBytes, st
     framesWritten_ = std::max(framesWritten_, index + 1);
     std::string why;
     const bool ok = sendFrame(false, frame, why);
-    av_frame_free(&frame);
     if (!ok) error = "appending frame " + frameText + " failed (" + why + ")";
     return ok;
 }

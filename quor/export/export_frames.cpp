@@ -74,9 +74,13 @@ void Exporter::renderFrame(const Input& input, std::uint8_t* pixels, int stride)
     const int W = settings_.width, H = settings_.height;
     const bool deep = deepFrames_ || still_;
     const cq::gpu::Pass saved = cq::gpu::currentPass();
+    // 8-bit frames are kept in the writer's own order (B, G, R, A): the
+    // read-back then lands in the lent buffer as it is, with no pass over
+    // its pixels on this thread. RGBA where BGRA cannot be drawn into.
     if (!g.frameBuffer &&
-        !cq::gpu::makeFrameBuffer(g.frameBuffer, g.texture, W, H, deep ? cq::gpu::RGBA16F : cq::gpu::RGBA8, false,
-                                  true)) {
+        !(deep ? cq::gpu::makeFrameBuffer(g.frameBuffer, g.texture, W, H, cq::gpu::RGBA16F, false, true)
+               : cq::gpu::makeFrameBuffer(g.frameBuffer, g.texture, W, H, cq::gpu::BGRA8, false, true) ||
+                     cq::gpu::makeFrameBuffer(g.frameBuffer, g.texture, W, H, cq::gpu::RGBA8, false, true))) {
         fail("the movie's frame cannot be made on the GPU (" + cq::gpu::lastError() + ")");
         return;
     }

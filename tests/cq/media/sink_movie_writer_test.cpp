@@ -229,6 +229,38 @@ TEST(SinkMovieWriter, FrameTimesComeFromTheIndex) {
               "duration_ts=1200000\n");
 }
 
+// The writer converts every frame into one picture of its own: each frame
+// must still decode as the picture it was given, not an earlier or later one.
+TEST(SinkMovieWriter, EveryFrameDecodesAsItsOwnPicture) {
+    ScratchFolder dir("sink-pictures");
+    constexpr int kW = 64, kH = 48, kFrames = 8;
+    for (const bool hevc : {false, true}) {
+        if (!encoderAvailable(hevc, nullptr)) continue;
+        const SinkWriterOptions o = movieOptions(dir.path(hevc ? "grey-hevc.mp4" : "grey.mp4"), kW, kH, hevc);
+        SinkMovieWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(o, error)) << error;
+        const int bytes = o.deepFrames == 1 ? 8 : 4;
+        for (int i = 0; i < kFrames; ++i) {
+            // A flat grey a frame, brighter frame after frame.
+            const int level = 40 + 20 * i;
+            std::vector<std::uint8_t> f(std::size_t(kW) * kH * bytes);
+            for (std::size_t k = 0; k < f.size(); ++k) f[k] = std::uint8_t(level);
+            ASSERT_TRUE(w.writeFrame(f.data(), std::ptrdiff_t(kW) * bytes, i, error)) << error;
+        }
+        ASSERT_TRUE(w.finish(false, error)) << error;
+        const std::string luma =
+            movie_test::run("ffmpeg -nostdin -v error -i '" + o.path + "' -f rawvideo -pix_fmt gray -");
+        ASSERT_EQ(luma.size(), std::size_t(kW) * kH * kFrames) << o.path;
+        for (int i = 0; i < kFrames; ++i) {
+            double sum = 0;
+            for (int k = 0; k < kW * kH; ++k) sum += std::uint8_t(luma[std::size_t(i) * kW * kH + std::size_t(k)]);
+            // ffmpeg's grey is full range again: the frame's own level.
+            EXPECT_NEAR(sum / (kW * kH), 40 + 20 * i, 3) << o.path << " frame " << i;
+        }
+    }
+}
+
 TEST(SinkMovieWriter, RefusalsLeaveNoFile) {
     ScratchFolder dir("sink-refusals");
     std::string error;
