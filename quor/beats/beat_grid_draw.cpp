@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/log.h"
@@ -47,12 +48,14 @@ bool onPixelCentre(double deviceCoordinate) {
 void strokeLines(NVGcontext* vg, const std::vector<float>& xs, float top, float bottom, NVGcolor colour,
                  float width, float deviceScale = 0) {
     if (xs.empty()) return;
-    // Lines one device pixel wide on pixel centres, not anti-aliased, whose
-    // ends fall between pixel centres: each is filled as one thin triangle
-    // (its base the pixel's width at the top, its tip at the bottom on the
-    // pixel's centre line), which covers exactly the pixel centres of the
-    // stroke's rectangle. A software rasterizer shades in 4x4 blocks, and the
-    // rectangle's two triangles would each visit every block down the lane.
+    // Lines one device pixel wide on pixel centres, whose ends fall between
+    // pixel centres: an anti-aliased stroke would cover exactly the pixel
+    // centres of its rectangle (its fringes end on the neighbours' centres),
+    // so each is filled as one thin triangle without fringes (its base the
+    // pixel's width at the top, its tip at the bottom on the pixel's centre
+    // line), which covers the same centres. A software rasterizer shades in
+    // 4x4 blocks: the rectangle's two triangles, or a fringe's strips, would
+    // each visit every block down the line.
     float t[6];
     nvgCurrentTransform(vg, t);
     const bool whole = t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1 &&
@@ -61,10 +64,13 @@ void strokeLines(NVGcontext* vg, const std::vector<float>& xs, float top, float 
     if (deviceScale > 0 && whole && width * deviceScale == 1 && !onPixelCentre(double(top + t[5]) * deviceScale) &&
         !onPixelCentre(double(bottom + t[5]) * deviceScale) && bottom > top) {
         const float half = 0.5f / deviceScale;
+        std::vector<float> between;  // off the pixel centres: stroked as they are
+        nvgSave(vg);
+        nvgShapeAntiAlias(vg, 0);
         nvgFillColor(vg, colour);
         for (float x : xs) {
             if (!onPixelCentre(double(x + t[4]) * deviceScale)) {
-                strokeLines(vg, {x}, top, bottom, colour, width);
+                between.push_back(x);
                 continue;
             }
             nvgBeginPath(vg);
@@ -74,6 +80,8 @@ void strokeLines(NVGcontext* vg, const std::vector<float>& xs, float top, float 
             nvgClosePath(vg);
             nvgFill(vg);
         }
+        nvgRestore(vg);
+        strokeLines(vg, between, top, bottom, colour, width);
         return;
     }
     nvgBeginPath(vg);
@@ -159,7 +167,13 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
 
     enum { kBetween, kBeat, kDownbeat };
     int counts[3] = {0, 0, 0};
-    int barNumbers = 0, fainter = 0;
+    int fainter = 0;
+    struct Bar {
+        float x;
+        int64_t number;
+    };
+    std::vector<float> ticks;                              // under the top layer's downbeats
+    std::vector<std::pair<float, std::string>> numbers;  // the bar numbers drawn, at their x
     // Nothing is drawn with the grid off, but it still describes itself.
     if (mode == "off" || !(framesPerPoint > 0)) order.clear();
     nvgSave(vg);
@@ -196,10 +210,6 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
         }
 
         if (span->layer != 0 || !shows[kDownbeat]) continue;
-        struct Bar {
-            float x;
-            int64_t number;
-        };
         std::vector<Bar> bars;
         forEachSpanBeat(sequence, *span, first, last, [&](uint64_t index, int64_t frame) {
             if (!isDownbeat(grid, index)) return;
@@ -207,27 +217,29 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
             if (x >= lanes.x && x <= lanes.right())
                 bars.push_back({x, (int64_t(index) - grid.downbeatPhase) / grid.beatsPerBar + 1});
         });
-        if (bars.empty()) continue;
         std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.x < b.x; });
-        std::vector<float> ticks;
-        for (const Bar& bar : bars) ticks.push_back(bar.x);
-        strokeLines(vg, ticks, ruler.bottom() - 9, ruler.bottom(), textColour(kBarTickAlpha), 1);
         // Numbers that would crowd the one before are left out.
         float lastEnd = 0;
         bool drawnOne = false;
         for (const Bar& bar : bars) {
+            ticks.push_back(bar.x);
             const float x = bar.x + 3;
             if (drawnOne && x < lastEnd + 6) continue;
-            const std::string number = std::to_string(bar.number);
+            std::string number = std::to_string(bar.number);
             const float width = ui.literalWidth(number, 10);
             if (x + width > ruler.right()) continue;
-            ui.literalText(x, ruler.bottom() - 5, number, dravkit::ui::theme()[7], 10,
-                           NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            numbers.push_back({x, std::move(number)});
             lastEnd = x + width;
             drawnOne = true;
-            ++barNumbers;
         }
     }
+    // The ruler's ticks and numbers after every span's lines: each kind of
+    // drawing then goes to the GPU as one draw.
+    strokeLines(vg, ticks, ruler.bottom() - 9, ruler.bottom(), textColour(kBarTickAlpha), 1,
+                std::max(deviceScale, 1.0f));
+    for (const auto& [x, number] : numbers)
+        ui.literalText(x, ruler.bottom() - 5, number, dravkit::ui::theme()[7], 10, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+    const int barNumbers = int(numbers.size());
     nvgRestore(vg);
 
     if (!describe) return;
@@ -276,7 +288,7 @@ void drawClipBeatTicks(NVGcontext* vg, const ds::Sequence& sequence, const ds::I
                 if (x >= row.x && x <= row.right()) xs.push_back(x);
             }
             strokeLines(vg, xs, row.y, row.bottom(), textColour(pass ? kClipDownbeatAlpha : kClipBeatAlpha),
-                        pass ? 1.5f : 1.0f);
+                        pass ? 1.5f : 1.0f, std::max(deviceScale, 1.0f));
             counts[pass] = int(xs.size());
         }
         nvgRestore(vg);
