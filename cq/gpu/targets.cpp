@@ -1,4 +1,5 @@
 // Render targets, window frames and the bgfx view ids handed out per frame.
+#include "cq/gpu/covered_frame.h"
 #include "cq/gpu/state.h"
 
 #include "dravkit/log.h"
@@ -172,6 +173,8 @@ void beginFrame(int32_t width, int32_t height, float red, float green, float blu
   s.frameHeight = height;
   s.pass = {0, 0, 0, width, height};
 }
+
+void skipFrameClear() { state().targetCleared = true; }
 
 void endFrame() {
   State& s = state();
