@@ -687,6 +687,10 @@ void presentToolWindows(DocWindow& document) {
         // texel is what filtering would give.
         if (!video) gpu::skipFrameClear();
         const bool ownSize = !video && picture.width == w->bodyWidth && picture.height == w->bodyHeight;
+        if (ownSize && gpu::copyOverFrame(picture.texture)) {
+            gpu::endFrame();
+            continue;
+        }
         if (got && picture.width > 0 && picture.height > 0 && picture.texture > 0)
             gpu::blit(picture.texture, float(picture.width), float(picture.height), 0, 0, float(picture.width),
                       float(picture.height), 0, to.x, to.y, std::max(1, to.width), std::max(1, to.height), !ownSize,
