@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "bench/median_reporter.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/gpu.h"
+#include "cq/gpu/nvg_backend.h"
 #include "cq/gpu/vg_context.h"
 #include "dravkit/log.h"
 #include "dravkit/sequence/records.h"
@@ -107,36 +109,47 @@ void BM_FrameWithoutGrid(benchmark::State& state) {
     for (auto _ : state) f->run([] {});
 }
 
+// The grid and the ticks of every clip in view at a zoom, as the timeline
+// draws them.
+struct GridDrawing {
+    explicit GridDrawing(int zoom)
+        : framesPerPoint(kFramesPerPoint[zoom]),
+          viewStart(std::max(0.0, kFrames / 2.0 - kLanesWidth * framesPerPoint / 2)) {}
+
+    void operator()(NVGcontext* vg) {
+        const Rect ruler{kLanesX, 0, kLanesWidth, 40};
+        const Rect lanes{kLanesX, 40, kLanesWidth, kH - 40};
+        ui.beginPanel(vg, &input, 0);
+        quor::drawBeatGrid(vg, ui, sequence, nullptr, ruler, lanes, viewStart, framesPerPoint, 1, true);
+        for (const ds::Item& clip : sequence.tracks[0].items) {
+            const float x = float(kLanesX + (double(clip.start) - viewStart) / framesPerPoint);
+            const float w = float(double(clip.duration) / framesPerPoint);
+            const float left = std::max(x, kLanesX), right = std::min(x + w, kLanesX + kLanesWidth);
+            if (right <= left) continue;
+            quor::drawClipBeatTicks(vg, sequence, clip, nullptr, Rect{left, 60, right - left, 60}, x, framesPerPoint,
+                                    1, true);
+        }
+        ui.endPanel();
+    }
+
+    const ds::Sequence sequence = twoHourTimeline();
+    const double framesPerPoint;
+    const double viewStart;
+    dravkit::ui::Ui ui;
+    dravkit::ui::Input input;
+};
+
 void BM_FrameWithGrid(benchmark::State& state) {
     Frame* f = frame();
     if (!f) return state.SkipWithError("no GPU device");
-    const ds::Sequence sequence = twoHourTimeline();
-    const double framesPerPoint = kFramesPerPoint[state.range(0)];
-    const double viewStart = std::max(0.0, kFrames / 2.0 - kLanesWidth * framesPerPoint / 2);
-    const Rect ruler{kLanesX, 0, kLanesWidth, 40};
-    const Rect lanes{kLanesX, 40, kLanesWidth, kH - 40};
-    dravkit::ui::Ui ui;
-    dravkit::ui::Input input;
+    GridDrawing drawing(int(state.range(0)));
     const bool gpu = state.range(1) != 0;
     for (auto _ : state) {
-        auto draw = [&] {
-            ui.beginPanel(f->vg, &input, 0);
-            quor::drawBeatGrid(f->vg, ui, sequence, nullptr, ruler, lanes, viewStart, framesPerPoint, 1, true);
-            for (const ds::Item& clip : sequence.tracks[0].items) {
-                const float x = float(kLanesX + (double(clip.start) - viewStart) / framesPerPoint);
-                const float w = float(double(clip.duration) / framesPerPoint);
-                const float left = std::max(x, kLanesX), right = std::min(x + w, kLanesX + kLanesWidth);
-                if (right <= left) continue;
-                quor::drawClipBeatTicks(f->vg, sequence, clip, nullptr, Rect{left, 60, right - left, 60}, x,
-                                        framesPerPoint, 1, true);
-            }
-            ui.endPanel();
-        };
         if (gpu) {
-            f->run(draw);
+            f->run([&] { drawing(f->vg); });
         } else {
             nvgBeginFrame(f->vg, float(kW), float(kH), 1);
-            draw();
+            drawing(f->vg);
             nvgCancelFrame(f->vg);
         }
     }
@@ -168,6 +181,23 @@ int main(int argc, char** argv) {
                     "its calls on the UI thread %.3f ms = %.1f %%; frame %.3f ms, without the grid %.3f ms\n",
                     zooms[z], kFramesPerPoint[z], cost, cost / 16.7 * 100, calls->second, calls->second / 16.7 * 100,
                     grid->second, base->second);
+    }
+    // What one frame hands the GPU at each zoom, beyond the frame without the grid.
+    if (Frame* f = frame()) {
+        auto counted = [&](auto&& draw) {
+            const cq::vg::Stats before = cq::vg::stats(f->vg);
+            f->run(draw);
+            const cq::vg::Stats after = cq::vg::stats(f->vg);
+            return std::make_pair(after.draws - before.draws, after.vertices - before.vertices);
+        };
+        const auto base = counted([] {});
+        for (int z = 0; z < 3; ++z) {
+            GridDrawing drawing(z);
+            const auto grid = counted([&] { drawing(f->vg); });
+            std::printf("%s in view: the grid adds %llu draws and %llu vertices a frame\n", zooms[z],
+                        (unsigned long long)(grid.first - base.first),
+                        (unsigned long long)(grid.second - base.second));
+        }
     }
     benchmark::Shutdown();
     return 0;

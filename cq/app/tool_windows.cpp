@@ -7,6 +7,7 @@
 #include "cq/app/palette_layout.h"
 #include "cq/app/tool_window_snapshots.h"
 #include "cq/app/video_window.h"
+#include "cq/gpu/covered_frame.h"
 #include "cq/gpu/gpu.h"
 #include "quor/app/args.h"
 #include "quor/app/quor_app.h"
@@ -680,9 +681,19 @@ void presentToolWindows(DocWindow& document) {
         gpu::beginFrame(w->bodyWidth, w->bodyHeight, ground, ground, ground);
         ToolRect to{0, 0, w->bodyWidth, w->bodyHeight};
         if (video) videoPictureRect(*w, &to);
+        // A picture over the whole body, written without blending, leaves no
+        // ground showing: the body is not cleared first. At the body's own
+        // size each pixel centre lies on a texel centre, where the nearest
+        // texel is what filtering would give.
+        if (!video) gpu::skipFrameClear();
+        const bool ownSize = !video && picture.width == w->bodyWidth && picture.height == w->bodyHeight;
+        if (ownSize && gpu::copyOverFrame(picture.texture)) {
+            gpu::endFrame();
+            continue;
+        }
         if (got && picture.width > 0 && picture.height > 0 && picture.texture > 0)
             gpu::blit(picture.texture, float(picture.width), float(picture.height), 0, 0, float(picture.width),
-                      float(picture.height), 0, to.x, to.y, std::max(1, to.width), std::max(1, to.height), true,
+                      float(picture.height), 0, to.x, to.y, std::max(1, to.width), std::max(1, to.height), !ownSize,
                       false);
         gpu::endFrame();
     }

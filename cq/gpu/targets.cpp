@@ -1,4 +1,5 @@
 // Render targets, window frames and the bgfx view ids handed out per frame.
+#include "cq/gpu/covered_frame.h"
 #include "cq/gpu/state.h"
 
 #include "dravkit/log.h"
@@ -171,6 +172,25 @@ void beginFrame(int32_t width, int32_t height, float red, float green, float blu
   s.frameWidth = width;
   s.frameHeight = height;
   s.pass = {0, 0, 0, width, height};
+}
+
+void skipFrameClear() { state().targetCleared = true; }
+
+bool copyOverFrame(int32_t texture) {
+  State& s = state();
+  Target* t = s.currentTarget;
+  TextureInfo info;
+  if (!t || !t->isOffscreen || t->offscreen.color == kInvalidHandle || s.targetViewOpened ||
+      !textureInfo(texture, info) || (info.format != RGBA8 && info.format != BGRA8) || info.width != t->width ||
+      info.height != t->height)
+    return false;
+  // A copy between frame buffers: a software rasterizer runs it as a plain
+  // copy of rows, where a drawn quad would be shaded in blocks.
+  s.targetCleared = true;
+  const uint16_t view = nextView();
+  bgfx::blit(view, {t->offscreen.color}, 0, 0, {uint16_t(texture - 1)}, 0, 0, uint16_t(std::min(info.width, 65535)),
+             uint16_t(std::min(info.height, 65535)));
+  return true;
 }
 
 void endFrame() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "compat/nanovg/nanovg.h"
 #include "dravkit/log.h"
@@ -44,36 +45,65 @@ bool onPixelCentre(double deviceCoordinate) {
     return std::abs(deviceCoordinate - std::floor(deviceCoordinate) - 0.5) < 1e-6;
 }
 
+// Vertical lines, each a stroke of `width` points from `top` to `bottom`;
+// `smooth` when the stroke would be anti-aliased.
+//
+// Lines on pixel centres of a whole-pixel transform are filled as columns of
+// thin triangles without fringes instead: a triangle with its base one device
+// pixel wide at the top and its tip on the pixel's centre line at the bottom
+// covers exactly the pixel centres of the column between ends that fall
+// between pixel centres. An unsmoothed stroke one pixel wide is one such
+// column. A smoothed stroke is too, with ends on pixel edges: its fringe's
+// coverage at a pixel centre d pixels from the line's is half the stroke's
+// width plus half a pixel, less d, at most 1 (a stroke 1 pixel wide reaches
+// its neighbours with 0, one 1.5 wide with a quarter), so each column gets
+// the line's colour at that coverage. A software rasterizer shades in 4x4
+// blocks: a rectangle's two triangles, or a fringe's strips, would each visit
+// every block down the line.
 void strokeLines(NVGcontext* vg, const std::vector<float>& xs, float top, float bottom, NVGcolor colour,
-                 float width, float deviceScale = 0) {
+                 float width, float deviceScale = 0, bool smooth = false) {
     if (xs.empty()) return;
-    // Lines one device pixel wide on pixel centres, not anti-aliased, whose
-    // ends fall between pixel centres: each is filled as one thin triangle
-    // (its base the pixel's width at the top, its tip at the bottom on the
-    // pixel's centre line), which covers exactly the pixel centres of the
-    // stroke's rectangle. A software rasterizer shades in 4x4 blocks, and the
-    // rectangle's two triangles would each visit every block down the lane.
     float t[6];
     nvgCurrentTransform(vg, t);
+    const double scale = deviceScale;
     const bool whole = t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1 &&
-                       double(t[4]) * deviceScale == std::round(double(t[4]) * deviceScale) &&
-                       double(t[5]) * deviceScale == std::round(double(t[5]) * deviceScale);
-    if (deviceScale > 0 && whole && width * deviceScale == 1 && !onPixelCentre(double(top + t[5]) * deviceScale) &&
-        !onPixelCentre(double(bottom + t[5]) * deviceScale) && bottom > top) {
+                       double(t[4]) * scale == std::round(double(t[4]) * scale) &&
+                       double(t[5]) * scale == std::round(double(t[5]) * scale);
+    const double topPixel = double(top + t[5]) * scale, bottomPixel = double(bottom + t[5]) * scale;
+    std::vector<float> coverage;  // of the columns 0, 1, ... pixels from the line's
+    if (smooth && topPixel == std::round(topPixel) && bottomPixel == std::round(bottomPixel)) {
+        const double reach = (double(width) * scale + 1) / 2;
+        for (int d = 0; reach - d > 1e-6 && d < 4; ++d) coverage.push_back(float(std::min(1.0, reach - d)));
+    } else if (!smooth && double(width) * scale == 1 && !onPixelCentre(topPixel) && !onPixelCentre(bottomPixel)) {
+        coverage.push_back(1);
+    }
+    if (deviceScale > 0 && whole && !coverage.empty() && bottom > top) {
         const float half = 0.5f / deviceScale;
-        nvgFillColor(vg, colour);
-        for (float x : xs) {
-            if (!onPixelCentre(double(x + t[4]) * deviceScale)) {
-                strokeLines(vg, {x}, top, bottom, colour, width);
-                continue;
-            }
+        std::vector<float> between;  // off the pixel centres: stroked as they are
+        nvgSave(vg);
+        nvgShapeAntiAlias(vg, 0);
+        auto column = [&](float x) {
             nvgBeginPath(vg);
             nvgMoveTo(vg, x - half, top);
             nvgLineTo(vg, x, bottom);
             nvgLineTo(vg, x + half, top);
             nvgClosePath(vg);
             nvgFill(vg);
+        };
+        for (size_t d = 0; d < coverage.size(); ++d) {
+            nvgFillColor(vg, nvgTransRGBAf(colour, colour.a * coverage[d]));
+            const float offset = float(d) / deviceScale;
+            for (float x : xs) {
+                if (!onPixelCentre(double(x + t[4]) * scale)) {
+                    if (d == 0) between.push_back(x);
+                    continue;
+                }
+                column(x - offset);
+                if (d > 0) column(x + offset);
+            }
         }
+        nvgRestore(vg);
+        strokeLines(vg, between, top, bottom, colour, width);
         return;
     }
     nvgBeginPath(vg);
@@ -159,7 +189,13 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
 
     enum { kBetween, kBeat, kDownbeat };
     int counts[3] = {0, 0, 0};
-    int barNumbers = 0, fainter = 0;
+    int fainter = 0;
+    struct Bar {
+        float x;
+        int64_t number;
+    };
+    std::vector<float> ticks;                              // under the top layer's downbeats
+    std::vector<std::pair<float, std::string>> numbers;  // the bar numbers drawn, at their x
     // Nothing is drawn with the grid off, but it still describes itself.
     if (mode == "off" || !(framesPerPoint > 0)) order.clear();
     nvgSave(vg);
@@ -196,10 +232,6 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
         }
 
         if (span->layer != 0 || !shows[kDownbeat]) continue;
-        struct Bar {
-            float x;
-            int64_t number;
-        };
         std::vector<Bar> bars;
         forEachSpanBeat(sequence, *span, first, last, [&](uint64_t index, int64_t frame) {
             if (!isDownbeat(grid, index)) return;
@@ -207,27 +239,29 @@ void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& seque
             if (x >= lanes.x && x <= lanes.right())
                 bars.push_back({x, (int64_t(index) - grid.downbeatPhase) / grid.beatsPerBar + 1});
         });
-        if (bars.empty()) continue;
         std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.x < b.x; });
-        std::vector<float> ticks;
-        for (const Bar& bar : bars) ticks.push_back(bar.x);
-        strokeLines(vg, ticks, ruler.bottom() - 9, ruler.bottom(), textColour(kBarTickAlpha), 1);
         // Numbers that would crowd the one before are left out.
         float lastEnd = 0;
         bool drawnOne = false;
         for (const Bar& bar : bars) {
+            ticks.push_back(bar.x);
             const float x = bar.x + 3;
             if (drawnOne && x < lastEnd + 6) continue;
-            const std::string number = std::to_string(bar.number);
+            std::string number = std::to_string(bar.number);
             const float width = ui.literalWidth(number, 10);
             if (x + width > ruler.right()) continue;
-            ui.literalText(x, ruler.bottom() - 5, number, dravkit::ui::theme()[7], 10,
-                           NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            numbers.push_back({x, std::move(number)});
             lastEnd = x + width;
             drawnOne = true;
-            ++barNumbers;
         }
     }
+    // The ruler's ticks and numbers after every span's lines: each kind of
+    // drawing then goes to the GPU as one draw.
+    strokeLines(vg, ticks, ruler.bottom() - 9, ruler.bottom(), textColour(kBarTickAlpha), 1,
+                std::max(deviceScale, 1.0f));
+    for (const auto& [x, number] : numbers)
+        ui.literalText(x, ruler.bottom() - 5, number, dravkit::ui::theme()[7], 10, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+    const int barNumbers = int(numbers.size());
     nvgRestore(vg);
 
     if (!describe) return;
@@ -276,7 +310,7 @@ void drawClipBeatTicks(NVGcontext* vg, const ds::Sequence& sequence, const ds::I
                 if (x >= row.x && x <= row.right()) xs.push_back(x);
             }
             strokeLines(vg, xs, row.y, row.bottom(), textColour(pass ? kClipDownbeatAlpha : kClipBeatAlpha),
-                        pass ? 1.5f : 1.0f);
+                        pass ? 1.5f : 1.0f, std::max(deviceScale, 1.0f), true);
             counts[pass] = int(xs.size());
         }
         nvgRestore(vg);

@@ -5,12 +5,15 @@
 #include "dravkit/log.h"
 #include "quor/app/tool_window_owners.h"
 #include "cq/app/video_window.h"
+#include "cq/gpu/gpu.h"
 #include "tests/cq/app/tool_window_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -235,6 +238,53 @@ TEST(ToolKeys, TypedTextKeepsWholeCharactersAndDropsControls) {
 }  // namespace
 
 namespace {
+
+// Each palette's body shows its owner's picture over all of it: one of the
+// body's own size pixel for pixel, a smaller one stretched, and what a
+// frame before showed nowhere.
+TEST_F(ToolWindows, PresentShowsEachPictureOverTheWholeBody) {
+    test.palette("own");
+    test.palette("small");
+    syncToolWindows(*doc);
+    ToolWindow* own = palette("own");
+    ToolWindow* small = palette("small");
+    ASSERT_TRUE(own && small);
+    if (!own->swapChain || !small->swapChain) GTEST_SKIP() << "no GPU: " << cq::gpu::lastError();
+    const int w = own->bodyWidth, h = own->bodyHeight;
+    std::vector<std::uint8_t> pattern(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 7) % 251);
+    const std::vector<std::uint8_t> blue = {20, 40, 220, 255, 20, 40, 220, 255, 20, 40, 220, 255, 20, 40, 220, 255};
+    const std::vector<std::uint8_t> red = {230, 10, 10, 255, 230, 10, 10, 255, 230, 10, 10, 255, 230, 10, 10, 255};
+    const std::int32_t patternTexture = cq::gpu::createTexture(w, h, cq::gpu::RGBA8, pattern.data(), 0, false);
+    const std::int32_t blueTexture = cq::gpu::createTexture(2, 2, cq::gpu::RGBA8, blue.data(), 0, false);
+    const std::int32_t redTexture = cq::gpu::createTexture(2, 2, cq::gpu::RGBA8, red.data(), 0, false);
+    ASSERT_TRUE(patternTexture && blueTexture && redTexture);
+    std::int32_t smallTexture = blueTexture;
+    test.owners.effectPalettes.picture = [&](const std::string& name, quor::ToolPicture& p) {
+        p = name == "own" ? quor::ToolPicture{patternTexture, w, h} : quor::ToolPicture{smallTexture, 2, 2};
+        return true;
+    };
+    auto shown = [](ToolWindow* window) {
+        std::vector<std::uint8_t> px(std::size_t(window->bodyWidth) * window->bodyHeight * 4);
+        EXPECT_TRUE(cq::gpu::readTexturePixels(cq::gpu::targetTexture(window->swapChain), 0, 0, window->bodyWidth,
+                                               window->bodyHeight, cq::gpu::ReadRGBA8, px.data(),
+                                               window->bodyWidth * 4));
+        return px;
+    };
+    auto allOf = [](const std::vector<std::uint8_t>& px, const std::vector<std::uint8_t>& colour) {
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            if (!std::equal(colour.begin(), colour.begin() + 4, px.begin() + std::ptrdiff_t(i))) return false;
+        return true;
+    };
+    for (std::int32_t picture : {blueTexture, redTexture}) {
+        smallTexture = picture;
+        presentToolWindows(*doc);
+        cq::gpu::present();
+        EXPECT_EQ(shown(own), pattern);
+        EXPECT_TRUE(allOf(shown(small), picture == blueTexture ? blue : red));
+    }
+    for (std::int32_t t : {patternTexture, blueTexture, redTexture}) cq::gpu::releaseTexture(t);
+}
 
 TEST_F(ToolWindows, ADocumentWindowThatGoesTakesItsToolWindows) {
     test.palette("a");
