@@ -315,6 +315,13 @@ void QuorApp::connectCompositor() {
     usePools(c.pictures);
     c.services.probing = [this] { return mediaCache && mediaCache->busy(); };
     services.clearCompositorCaches = [&c] { c.clearCaches(); };
+    services.compositorCacheSummary = [&c] { return c.memoryText(); };
+    docServices.playedFramesText = [&c] { return playedFramesText(c.playedFrames); };
+    // A clip's render makes the viewer's frame first and hands it over.
+    c.services.viewerFrameHint = [this](const std::string& clip, double t) { cadrellItems.noteViewerTime(clip, t); };
+    c.services.viewerFrameFirst = [this](const std::string& clip, double t) {
+        return cadrellItems.viewerFrameFirst(clip, t);
+    };
     c.compositeStatus = &compositeSpans;
     // Frame dumps read the viewer's own target back.
     docServices.viewerPicture = [&c](ViewerPicture& out) {

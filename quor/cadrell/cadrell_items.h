@@ -88,6 +88,13 @@ public:
         auto it = entries.find(itemId);
         return it == entries.end() ? nullptr : it->second.get();
     }
+    // The item's runtime state (its entry), or null when the runtime does not know it.
+    const Entry* stateOf(const std::string& itemId) const { return entryOf(itemId); }
+    // The shared beat tracking of the item's song; none while it is not tracked.
+    std::shared_ptr<const dravkit::TrackBeatResult> beatsOf(const std::string& itemId) const {
+        const CadrellResult* result = resultOf(itemId);
+        return result ? result->beatTrack : nullptr;
+    }
 
     std::map<std::string, std::shared_ptr<const CadrellResult>> results;
     std::map<std::string, std::shared_ptr<Entry>> entries;

@@ -8,6 +8,13 @@
 
 namespace quor {
 
+// Where a made render lies in its clip's source, and how its frames run.
+struct RenderTiming {
+    double start = 0, length = 0;  // source seconds
+    std::int64_t frameNum = 1, frameDen = 25;
+    bool still = false, stabilized = false;
+};
+
 // The last finished render of the same clip, range and colour, shown until
 // the new render's frames come.
 struct PreviousClipRender {
@@ -15,6 +22,8 @@ struct PreviousClipRender {
     double start = 0, length = 0;
     std::int64_t frameNum = 1, frameDen = 25;
     bool still = false, stabilized = false;
+
+    RenderTiming timing() const { return {start, length, frameNum, frameDen, still, stabilized}; }
 };
 
 // The plug-in effects render of one timeline clip.
@@ -38,6 +47,8 @@ struct ClipRenderRecord {
     double retryAt = 0;
     double askedAt = 0;
     PreviousClipRender previous;
+
+    RenderTiming timing() const { return {start, length, frameNum, frameDen, still, stabilized}; }
 };
 
 // The plug-in effects render of one Auto Cadrell plan clip.
@@ -54,6 +65,8 @@ struct PlanClipRenderRecord {
     std::int32_t retried = 0;
     double retryAt = 0;
     bool stabilized = false, waitingForStabilized = false;
+
+    RenderTiming timing() const { return {start, length, frameNum, frameDen, still, stabilized}; }
 };
 
 // A clip's source as the layer builder hands it in.

@@ -54,12 +54,8 @@ KenBurns kenBurns(std::int64_t clip, double amount, double progress) {
             from.y + (to.y - from.y) * progress};
 }
 
-double renderTimeOf(const PlanClipRenderRecord& render, double lastTime, double t) {
-    return std::clamp(t - render.start, 0.0, std::max(lastTime, 0.0));
-}
-
 void Compositor::cadrellItem(TrackWalk& w, const ds::Item& item) {
-    const CadrellItems::Entry* entry = w.items.entryOf(item.id);
+    const CadrellItems::Entry* entry = w.items.stateOf(item.id);
     if (!entry || entry->state != CadrellEntry::kReady || !entry->pool || entry->poolReading != 2) return;
     const cadrell::MediaPool& pool = *entry->pool;
     const cadrell::CutPlan& plan = entry->plan;
@@ -158,9 +154,8 @@ void Compositor::cadrellItem(TrackWalk& w, const ds::Item& item) {
         }
 
         layer.colour = clipColourOf(top, ds::ClipPart{}, *source);
-        const cq::color::PictureColour& pc = layer.colour;
-        const bool neutral = pc.input == 0 && !pc.lut && pc.lutGamut < 0 && pc.working == 0 && pc.output == 0;
-        if (layer.still && !neutral && services.isHdrStill && services.isHdrStill(*source)) {
+        logColourChain(*source, layer.colour, "Auto:");
+        if (layer.still && !plainColour(layer.colour) && services.isHdrStill && services.isHdrStill(*source)) {
             layer.hdrStill = true;
             layer.stillColour = pictureColourOf(top, 0, false);
         }
@@ -211,32 +206,7 @@ void Compositor::cadrellItem(TrackWalk& w, const ds::Item& item) {
             const cadrell::MediaSource* made = ri >= 0 ? pool.source(ri) : nullptr;
             if (made) {
                 layer.renderState = 2;
-                layer.source = ri;
-                layer.mediaPath = layer.openPath = made->path;
-                layer.hasProxy = false;
-                layer.proxyPath.clear();
-                layer.still = rec.still || made->isVideo == 0;
-                const std::int32_t scale = std::int32_t(std::clamp<std::int64_t>(rec.frameDen, 1, 2147483647));
-                const double dPrime = double(rec.frameNum) / double(scale);
-                const double lastTime = std::max(rec.length - dPrime, 0.0);
-                auto refAt = [&](double seconds) {
-                    if (layer.still || !(dPrime > 0)) return FrameRef{ri, 0, 0, 0, 0};
-                    const double v = renderTimeOf(rec, lastTime, seconds);
-                    return FrameRef{ri, std::int64_t(std::floor(v / dPrime + 0.000001)) * rec.frameNum, scale, 0, 0};
-                };
-                const double v = renderTimeOf(rec, lastTime, layer.mediaTime - 0.00005);
-                layer.frameRef = layer.proxyFrameRef = refAt(layer.mediaTime - 0.00005);
-                layer.firstFrameRef = layer.still ? layer.frameRef : refAt(in);
-                layer.mediaTime = v + 0.00005;
-                const double startInRender = renderTimeOf(rec, lastTime, layer.mediaStart);
-                layer.timelineStart += startInRender - (layer.mediaStart - rec.start);
-                layer.mediaStart = startInRender;
-                layer.frameDuration = dPrime;
-                // Its frames are already in the working space.
-                layer.colour.input = layer.colour.working;
-                layer.colour.lut = nullptr;
-                layer.colour.lutGamut = -1;
-                if (rec.stabilized) layer.badge = "STABILIZED · EFFECTS";
+                layer.showRender(ri, *made, rec.timing(), in);
             } else {
                 layer.renderState = rec.failed ? 3 : 1;
                 layer.renderProgress = w.items.renderProgress(rec.job);

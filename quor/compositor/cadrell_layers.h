@@ -11,8 +11,6 @@ struct CutPlan;
 
 namespace quor {
 
-struct PlanClipRenderRecord;
-
 // The plan's clips: those it counts that it lists.
 std::int64_t planClipCount(const cadrell::CutPlan& plan);
 
@@ -31,8 +29,5 @@ struct KenBurns {
 // The slow zoom of plan clip c's still by `amount` at progress 0..1: in or
 // out and its direction drawn from the clip's index.
 KenBurns kenBurns(std::int64_t clip, double amount, double progress);
-
-// Media time t in the render: from its start, kept within 0..lastTime.
-double renderTimeOf(const PlanClipRenderRecord& render, double lastTime, double t);
 
 }  // namespace quor

@@ -48,6 +48,10 @@ cadrell::EffectStack combineStacks(const cadrell::EffectStack* a, const cadrell:
     return out;
 }
 
+cadrell::ColorInput renderColourInput(const cq::color::PictureColour& colour) {
+    return {colour.input, colour.flag ? 1 : 0, colour.lut, colour.lutGamut};
+}
+
 void rationalRateOf(double fps, std::int64_t& num, std::int64_t& den) {
     struct Standard {
         double fps;

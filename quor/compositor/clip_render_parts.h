@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cadrell/effect_stack.h"
+#include "cadrell/render_spec.h"
+#include "cq/color/space.h"
 #include "quor/cadrell/clip_render_records.h"
 
 namespace quor {
@@ -62,6 +64,9 @@ std::int32_t renderSideOf(std::int32_t w, std::int32_t h, std::int32_t tw, std::
 cadrell::EffectStack combineStacks(const cadrell::EffectStack* a, const cadrell::EffectStack* b = nullptr,
                                    const cadrell::EffectStack* c = nullptr);
 inline cadrell::EffectStack activeEntriesOf(const cadrell::EffectStack& s) { return combineStacks(&s); }
+
+// How a render reads its source's frames: the input part of `colour`.
+cadrell::ColorInput renderColourInput(const cq::color::PictureColour& colour);
 
 // A frame rate as a fraction: the standard rate within 0.01, else whole frames.
 void rationalRateOf(double fps, std::int64_t& num, std::int64_t& den);

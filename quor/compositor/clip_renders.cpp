@@ -14,6 +14,7 @@
 #include "quor/cadrell/cadrell_entry.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/cadrell/render_jobs.h"
+#include "quor/colour/source_colour.h"
 #include "quor/compositor/clip_render_parts.h"
 #include "quor/compositor/composite_plan.h"
 
@@ -33,18 +34,11 @@ std::string fixedText(double value) {
     return error == std::errc() ? std::string(text, end) : dravkit::formatString("%.6f", value);
 }
 
-std::string lutSizes(const dravkit::ui::Lut& lut) {
-    std::string text;
-    if (lut.has1d()) text = dravkit::formatString("1D %d", lut.size1d);
-    if (lut.has3d()) text += (text.empty() ? "" : " + ") + dravkit::formatString("3D %d", lut.size3d);
-    return text;
-}
-
 std::string colourPart(const std::string& colourKey, const cq::color::PictureColour& colour, std::int32_t output) {
     if (colourKey.empty()) return {};
     if (colour.lut)
         return dravkit::formatString("; its frames through its input LUT %s (%s, its values %s) into %s first",
-                                     colour.lut->name.c_str(), lutSizes(*colour.lut).c_str(),
+                                     colour.lut->name.c_str(), lutDescription(*colour.lut).c_str(),
                                      cq::color::spaceName(colour.input), cq::color::spaceName(output));
     return dravkit::formatString("; its frames from %s into %s first", cq::color::spaceName(colour.input),
                                  cq::color::spaceName(output));
@@ -147,7 +141,7 @@ const CadrellItems::ClipRender* CadrellItems::effectsRenderFor(const std::string
         order.effectsData = std::make_shared<const cadrell::EffectStack>(plugins);
         order.effects = keyText;
         order.effectsText = pluginNamesText(plugins);
-        order.colorInput = {colour.input, colour.flag ? 1 : 0, colour.lut, colour.lutGamut};
+        order.colorInput = renderColourInput(colour);
         order.workingSpace = outputSpace;
 
         e = ClipRender{};

@@ -85,6 +85,9 @@ struct CompositorServices {
     std::function<void(const dravkit::sequence::Item&, std::string& status, std::string& detail)> storedPromptStatus;
     // The viewer's frame hint for Auto Cadrell items and renders (media seconds).
     std::function<void(const std::string& itemId, double seconds)> viewerFrameHint;
+    // The frame of a clip's running render that the viewer wants made first
+    // (media seconds in, the render's frame out; -1 when it is not running).
+    std::function<std::int32_t(const std::string& clipKey, double seconds)> viewerFrameFirst;
     std::function<double()> now;  // monotonic seconds
     // Something new to show (called from the frame engine's workers).
     std::function<void()> wake;
@@ -106,6 +109,14 @@ public:
     CompositorOutputs* gpu() const { return gpu_.get(); }
     // How much memory the compositor's pictures hold, for the app's memory report.
     std::string memoryText() const;
+    // How the viewer's pictures were obtained: the producer's counters, the
+    // viewer decoder's, the viewer pass's and the frame engine's statistics.
+    std::string picturesText() const;
+    // Logs once how a video source's colours are brought into the timeline;
+    // `howChosen` says whether Auto or the clip chose its input.
+    void logColourChain(const cadrell::MediaSource& source, const cq::color::PictureColour& colour,
+                        const char* howChosen);
+    std::set<std::string> loggedColourChains;
 
     std::vector<Layer> compositeFrame(const dravkit::sequence::Sequence& timeline, const std::string& projectFolder,
                                       const CadrellItems& items, std::int64_t frame, bool useClipRenders,
@@ -276,6 +287,12 @@ private:
                    std::int64_t aE, std::int64_t aF);
     void placeholder(TrackWalk& walk, const dravkit::sequence::Item& item, bool denied, double opacity,
                      std::int64_t f0);
+    // A plain clip's plug-in effects render: its made movie, the frame it
+    // hands over for the viewer while it renders, or the render before.
+    void showClipRender(const TrackWalk& walk, const dravkit::sequence::Item& item, double clipMediaStart,
+                        Layer& layer);
+    // The media pool's source of a movie when it has read it.
+    const cadrell::MediaSource* readyInPool(const std::string& path, std::int32_t& index) const;
     void compoundClip(TrackWalk& walk, const dravkit::sequence::Item& item, std::int64_t lead, std::int64_t tail,
                       std::int64_t aE, std::int64_t aF);
     void motionClip(TrackWalk& walk, const dravkit::sequence::Item& item);

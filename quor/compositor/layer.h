@@ -15,6 +15,7 @@
 
 namespace cadrell {
 class MediaPool;
+struct MediaSource;
 struct FreshFrame;
 }  // namespace cadrell
 
@@ -27,6 +28,8 @@ struct Composition;
 }
 
 namespace quor {
+
+struct RenderTiming;
 
 // A native-effect GPU pass, made by the effects framework; the compositor only
 // carries passes from there to the pass runner.
@@ -166,7 +169,15 @@ struct Layer : PictureLook {
 
     // An opaque picture that hides the whole W x H frame.
     bool coversFrame(std::int32_t frameWidth, std::int32_t frameHeight) const;
+    // Shows pool source `index`, a made effects render laid out by `timing`,
+    // in place of the clip's media (whose first frame is at `clipMediaStart`
+    // source seconds); its frames are already in the working space.
+    void showRender(std::int32_t index, const cadrell::MediaSource& render, const RenderTiming& timing,
+                    double clipMediaStart);
 };
+
+// Media time t in a render: from its start, kept within 0..lastTime.
+double renderTimeOf(const RenderTiming& render, double lastTime, double t);
 
 // Drops the layers under the topmost one that covers the frame; the number
 // dropped.

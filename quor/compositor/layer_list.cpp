@@ -10,6 +10,7 @@
 #include "dravkit/sequence/keyframes.h"
 #include "dravkit/sequence/paths.h"
 #include "dravkit/sequence/records.h"
+#include "quor/cadrell/cadrell_items.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/layer_walk.h"
 #include "quor/edit/transitions.h"
@@ -257,9 +258,11 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
 
     const ds::Sequence& T = topSequence_ ? *topSequence_ : w.timeline;
     layer.colour = clipColourOf(T, clip, *source);
-    const cq::color::PictureColour& c = layer.colour;
-    const bool neutral = c.input == 0 && !c.lut && c.lutGamut < 0 && c.working == 0 && c.output == 0;
-    if (layer.still && !neutral && services.isHdrStill && services.isHdrStill(*source)) {
+    const char* chosen = !clip.inputLut.empty() && !layer.colour.lut ? "Auto, its input LUT missing:"
+                         : !clip.inputSpace.empty() || !clip.inputLut.empty() ? "its own choice; Auto would take"
+                                                                              : "Auto:";
+    logColourChain(*source, layer.colour, chosen);
+    if (layer.still && !plainColour(layer.colour) && services.isHdrStill && services.isHdrStill(*source)) {
         layer.hdrStill = true;
         layer.stillColour = pictureColourOf(T, 0, false);
     }
@@ -316,13 +319,62 @@ void Compositor::plainClip(TrackWalk& w, const ds::Item& item, std::int64_t lead
     bool plugins = hasPlugins(clip.effects) || (group && hasPlugins(group->effects));
     for (const ds::Item* region : w.regions)
         plugins |= region->start < E && region->start + region->duration > S;
-    if (plugins && effects) {
-        layer.renderState = 1;
-        layer.renderProgress = -1;
-    }
+    if (plugins && effects) showClipRender(w, item, double(e) / fps, layer);
     if (layer.renderState != 2 && !layer.previousRender && stabilize_ && services.applyStabilization)
         services.applyStabilization(layer);
     w.out.push_back(std::move(layer));
+}
+
+const cadrell::MediaSource* Compositor::readyInPool(const std::string& path, std::int32_t& index) const {
+    index = path.empty() || !services.indexOf || !services.pool ? -1 : services.indexOf(path);
+    const cadrell::MediaSource* source = index >= 0 ? services.pool->source(index) : nullptr;
+    return source && source->status == 1 ? source : nullptr;
+}
+
+void Compositor::showClipRender(const TrackWalk& w, const ds::Item& item, double clipMediaStart, Layer& layer) {
+    // The upkeep keeps every clip's render asked each frame; the layer shows
+    // what it has come to.
+    const CadrellItems::ClipRender* x = w.items.effectsRenderOf(item.id);
+    std::int32_t index = -1;
+    if (x && x->done) {
+        if (const cadrell::MediaSource* made = readyInPool(x->outputPath, index)) {
+            layer.renderState = 2;
+            layer.changedAt = x->askedAt;
+            layer.showRender(index, *made, x->timing(), clipMediaStart);
+            return;
+        }
+    }
+    layer.renderState = x && x->failed ? 3 : 1;
+    layer.changedAt = x ? x->askedAt : 0;
+    layer.renderProgress = x ? w.items.renderProgress(x->job) : -1;
+    if (!x || x->failed || !w.single || !forViewer_ || notViewer_) return;
+
+    // While it renders, the frame under the playhead is made first and
+    // handed over as soon as it is.
+    const double t = layer.mediaTime - 0.00005;
+    const std::int32_t wanted = services.viewerFrameFirst ? services.viewerFrameFirst(item.id, t) : -1;
+    if (auto fresh = wanted >= 0 ? w.items.freshFrameOf(item.id, wanted) : nullptr) {
+        layer.freshFrame = std::move(fresh);
+        layer.freshText = dravkit::formatString("%d/%d", x->job, wanted);
+        layer.viewerArrivedAt = w.items.viewerTargetChangedAt;
+        const double d = double(x->frameNum) / double(std::max<std::int64_t>(x->frameDen, 1));
+        const double frames = d > 0 && std::isfinite(x->length) ? std::round(x->length / d) : 1;
+        layer.renderFrames = std::int32_t(std::clamp(frames, 1.0, 2147483647.0));
+        layer.colour.input = layer.colour.working;
+        layer.colour.lut = nullptr;
+        layer.colour.lutGamut = -1;
+        return;
+    }
+    // Else the render made before the last change stands in for the new one.
+    const cadrell::MediaSource* before = readyInPool(x->previous.path, index);
+    if (!before) return;
+    layer.showRender(index, *before, x->previous.timing(), clipMediaStart);
+    if (loggedOnce_.insert(dravkit::formatString("previous %s %.6f", item.id.c_str(), x->askedAt)).second)
+        dravkit::logMessage("fx", "%s %s: its render before shown until the new one's frame is made (not the picture "
+                                  "without its plugins)",
+                            w.label.c_str(), item.id.c_str());
+    layer.label += " (its render before)";
+    layer.previousRender = true;
 }
 
 cq::color::PictureColour withInputOf(cq::color::PictureColour colour, const cq::color::PictureColour& input) {

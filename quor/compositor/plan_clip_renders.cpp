@@ -11,6 +11,7 @@
 #include "quor/cadrell/cadrell_entry.h"
 #include "quor/cadrell/cadrell_items.h"
 #include "quor/cadrell/render_jobs.h"
+#include "quor/colour/source_colour.h"
 #include "quor/compositor/cadrell_layers.h"
 #include "quor/compositor/clip_render_parts.h"
 #include "quor/compositor/composite_plan.h"
@@ -119,9 +120,10 @@ void CadrellItems::planClipRenders(Entry& entry, const std::string& reason) {
         order.effectsData = std::make_shared<const cadrell::EffectStack>(stack);
         order.effects = keyText;
         order.effectsText = names;
+        // The source's own colour metadata says how its frames are read;
+        // without colour management they go in as decoded.
+        if (itemColourManaged) order.colorInput = renderColourInput(transformFromMetadata(*source));
         order.workingSpace = itemOutputSpace;
-        // No colour is read from a pool source's metadata here, so its
-        // frames go into the render as decoded.
         const std::int32_t job = renderQueue->submit(order);
         RenderJobStatus status;
         const bool known = job >= 0 && renderQueue->statusOf(job, status);

@@ -110,6 +110,7 @@ public:
     void setPlayhead(double seconds) override { engine_.setPlayhead(seconds); }
     void setMaxSide(std::int32_t pixels) override { engine_.setMaxSide(pixels); }
     double aheadSeconds() const override { return engine_.aheadSeconds(); }
+    std::string statsText() const override { return engine_.statsText(); }
 
 private:
     cq::media::FrameEngine engine_;
@@ -132,6 +133,7 @@ void useViewerWorker(PictureSources& s, VideoWindowWorker* w) {
         s.decodedSize = nullptr;
         s.busy = nullptr;
         s.collect = nullptr;
+        s.decoderStats = nullptr;
         return;
     }
     s.request = [w](const std::string& path, std::int64_t value, std::int32_t scale, std::int32_t size, bool work) {
@@ -151,6 +153,7 @@ void useViewerWorker(PictureSources& s, VideoWindowWorker* w) {
                         std::int32_t& height) { return w->knownSize(path, work, size, width, height); };
     s.busy = [w] { return w->busy(); };
     s.collect = [w] { return w->collect(); };
+    s.decoderStats = [w] { return w->statsText(); };
 }
 
 void usePools(PictureSources& s) {

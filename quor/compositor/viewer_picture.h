@@ -45,6 +45,7 @@ public:
     virtual void setPlayhead(double seconds) = 0;
     virtual void setMaxSide(std::int32_t pixels) = 0;
     virtual double aheadSeconds() const = 0;
+    virtual std::string statsText() const { return {}; }
 };
 
 // The platform's frame engine, its pictures made on `vg`.
@@ -96,6 +97,11 @@ struct PictureSources {
     std::function<bool(const motion::Composition&)> readsBelow;
     // The picture composited so far under a layer (0: none).
     std::function<int(std::int32_t width, std::int32_t height)> pictureBelow;
+
+    // The statistics texts of the viewer decode worker and of the Motion
+    // Graphics renderer.
+    std::function<std::string()> decoderStats;
+    std::function<std::string()> motionStats;
 
     std::function<void(int image)> deleteImage;
     // A picture of the pixels, or the same picture's pixels updated in place (`image` not 0).

@@ -275,5 +275,30 @@ TEST_F(PlanRenders, AMovieThePoolCannotAddLeavesTheClipOnItsSource) {
     EXPECT_EQ(layers[0].renderState, 1);
 }
 
+TEST_F(PlanRenders, ARenderReadsItsSourceAsItsMetadataSaysWhenItemsAreColourManaged) {
+    quor::sound::MediaInfo info = KnownMedia::videoFacts(1, 25, 100, 3840, 2160);
+    info.captureGamma = "s-log3-cine";
+    info.capturePrimaries = "s-gamut3.cine";
+    info.fullRange = true;
+    const std::int32_t camera = media.movie("/media/camera.mov", info);
+    entry->assignments[0].source = camera;
+    items.itemOutputSpace = 2;
+    items.planClipRenders(*entry, "its clips assigned");
+    const cadrell::RenderSpec& plain = queue.byId.at(entry->clipRenderRecords.at(0).job).order;
+    EXPECT_EQ(plain.colorInput.space, 0);  // as decoded
+    EXPECT_EQ(plain.colorInput.fullRange, 0);
+    EXPECT_EQ(plain.workingSpace, 2);
+
+    items.itemColourManaged = true;
+    items.planClipRenders(*entry, "colour managed");
+    const cadrell::RenderSpec& managed = queue.byId.at(entry->clipRenderRecords.at(0).job).order;
+    EXPECT_EQ(managed.colorInput.space, 3);  // S-Log3 / S-Gamut3.Cine
+    EXPECT_EQ(managed.colorInput.fullRange, 1);
+    EXPECT_EQ(managed.colorInput.gamutSpace, -1);
+    EXPECT_FALSE(managed.colorInput.lut);
+    // An untagged source reads as Rec.709.
+    EXPECT_EQ(queue.byId.at(entry->clipRenderRecords.at(1).job).order.colorInput.space, 0);
+}
+
 }  // namespace
 }  // namespace quor::test

@@ -166,6 +166,118 @@ TEST_F(Upkeep, NestedTimelinesAreWalkedAndRegionsCount) {
     EXPECT_EQ(log.count("clip c3: com.example.glow on a.mov, 0.000-2.000 s at 1920 px (region r1)"), 1);
 }
 
+// --- clips shown from their renders -----------------------------------------
+
+struct ShownRenders : Upkeep {
+    void SetUp() override {
+        Upkeep::SetUp();
+        compositor.services.viewerFrameHint = [this](const std::string& k, double t) { items.noteViewerTime(k, t); };
+        compositor.services.viewerFrameFirst = [this](const std::string& k, double t) {
+            return items.viewerFrameFirst(k, t);
+        };
+    }
+    // The viewer's frame, or an export's.
+    Layer at(std::int64_t frame, bool exported = false) {
+        const std::vector<Layer> layers =
+            compositor.compositeFrame(timeline, "/project", items, frame, true, exported, true);
+        EXPECT_EQ(layers.size(), 1u);
+        return layers.empty() ? Layer{} : layers[0];
+    }
+    int jobOf(const std::string& clip) { return items.effectsRenderOf(clip)->job; }
+};
+
+TEST_F(ShownRenders, AClipPlaysFromItsMadeRenderOnceThePoolHasReadIt) {
+    keep();
+    const int job = jobOf("c1");
+    EXPECT_EQ(at(10).renderState, 1);  // queued: the picture without its plug-ins
+    EXPECT_EQ(at(10).mediaPath, "/media/a.mov");
+    queue.status(job).state = cadrell::Ready;
+    queue.status(job).progress = 1;
+    keep();
+    EXPECT_EQ(at(10, true).renderState, 1);  // made, not read by the pool yet
+    const std::int32_t made = media.video(items.effectsRenderOf("c1")->outputPath, 1, 25, 2.0, 1920, 1080);
+    for (bool exported : {false, true}) {
+        const Layer shown = at(10, exported);
+        EXPECT_EQ(shown.renderState, 2);
+        EXPECT_EQ(shown.mediaPath, "/cache/effects/render1.mov");
+        EXPECT_EQ(shown.source, made);
+        EXPECT_EQ(shown.frameRef, (FrameRef{made, 10, 25, 0, 0}));  // 0.4 s into the render
+        EXPECT_EQ(shown.firstFrameRef, (FrameRef{made, 0, 25, 0, 0}));
+        EXPECT_NEAR(shown.mediaTime, 0.4 + 0.00005, 1e-9);
+        EXPECT_EQ(shown.colour.input, shown.colour.working);  // rendered into the working space
+        EXPECT_DOUBLE_EQ(shown.changedAt, items.effectsRenderOf("c1")->askedAt);
+    }
+    // Show effects off: the viewer shows the clip as it is, an export its render.
+    compositor.showEffects = false;
+    EXPECT_EQ(at(10).renderState, 0);
+    EXPECT_EQ(at(10).mediaPath, "/media/a.mov");
+    EXPECT_EQ(at(10, true).renderState, 2);
+}
+
+TEST_F(ShownRenders, AFailedRenderLeavesThePictureWithoutItsPlugins) {
+    keep();
+    queue.status(jobOf("c2")).state = cadrell::Failed;
+    queue.status(jobOf("c2")).error = "no plug-in is hosted here";
+    keep();
+    const Layer failed = at(60);
+    EXPECT_EQ(failed.renderState, 3);
+    EXPECT_EQ(failed.mediaPath, "/media/b.mov");
+    EXPECT_FALSE(failed.freshFrame);
+    // The viewer asked nothing of a failed render.
+    EXPECT_TRUE(queue.viewerFrames.empty());
+}
+
+TEST_F(ShownRenders, WhileItRendersTheViewersFrameIsHandedOver) {
+    keep();
+    const int job = jobOf("c1");
+    queue.status(job).state = cadrell::Rendering;
+    queue.status(job).progress = 0.3;
+    queue.status(job).currentFrame = 3;
+    Layer l = at(10);
+    EXPECT_EQ(l.renderState, 1);
+    EXPECT_NEAR(l.renderProgress, 0.3, 1e-9);
+    EXPECT_FALSE(l.freshFrame);
+    EXPECT_EQ(queue.viewerFrames.back(), (std::pair<int, int>{job, 10}));
+    auto fresh = std::make_shared<cadrell::FreshFrame>();
+    fresh->width = 2;
+    fresh->height = 2;
+    fresh->pixels.assign(16, '\x7f');
+    queue.fresh[{job, 10}] = fresh;
+    l = at(10);
+    EXPECT_EQ(l.freshFrame, fresh);
+    EXPECT_EQ(l.freshText, std::to_string(job) + "/10");
+    EXPECT_EQ(l.renderFrames, 50);
+    EXPECT_EQ(l.colour.input, l.colour.working);
+    // An export never takes a frame handed over to the viewer.
+    EXPECT_FALSE(at(10, true).freshFrame);
+}
+
+TEST_F(ShownRenders, TheRenderBeforeStandsInUntilTheNewOnesFrameIsMade) {
+    queue.doneOnSubmit = true;
+    keep();
+    media.video(items.effectsRenderOf("c1")->outputPath, 1, 25, 2.0);
+    EXPECT_EQ(at(10).renderState, 2);
+    queue.doneOnSubmit = false;
+    timeline.tracks[0].items[0].clip.effects.elements[0].find("params")->set("amount", ds::Json::makeNumber(0.9));
+    for (int frame = 0; frame < 5; ++frame) {  // the stack settles, then a new render is asked
+        clock.t += 0.1;
+        keep();
+    }
+    ASSERT_NE(jobOf("c1"), 1);
+    log.take();
+    for (int i = 0; i < 2; ++i) {
+        const Layer l = at(10);
+        EXPECT_EQ(l.renderState, 1);
+        EXPECT_TRUE(l.previousRender);
+        EXPECT_EQ(l.mediaPath, "/cache/effects/render1.mov");
+        EXPECT_EQ(l.label, "T1 c1 (its render before)");
+    }
+    EXPECT_EQ(log.count("T1 c1: its render before shown until the new one's frame is made (not the picture without "
+                        "its plugins)"),
+              1);
+    EXPECT_FALSE(at(10, true).previousRender);  // exports wait for the new render
+}
+
 // --- the covered-layer rule --------------------------------------------------
 
 Layer fullFrame(double scale = 1) {

@@ -20,15 +20,24 @@ struct KnownMedia {
     cadrell::MediaPool pool{cadrell::MediaPool::Services{}, cadrell::MediaPool::Config{1600, 128, 4, 1 << 20, 16, 1 << 20, 1}, {}};
     std::map<std::string, std::int32_t> known;
 
-    std::int32_t video(const std::string& path, std::int64_t frameDuration = 1, std::int64_t frameScale = 25,
-                       double seconds = 100, std::int32_t width = 1920, std::int32_t height = 1080) {
+    static quor::sound::MediaInfo videoFacts(std::int64_t frameDuration = 1, std::int64_t frameScale = 25,
+                                             double seconds = 100, std::int32_t width = 1920,
+                                             std::int32_t height = 1080) {
         quor::sound::MediaInfo info;
         info.width = width;
         info.height = height;
         info.frameDuration = frameDuration;
         info.frameScale = frameScale;
         info.durationSeconds = seconds;
+        return info;
+    }
+    // A movie whose probe read these facts.
+    std::int32_t movie(const std::string& path, const quor::sound::MediaInfo& info) {
         return known[path] = pool.addRemoved(path, true, info, {});
+    }
+    std::int32_t video(const std::string& path, std::int64_t frameDuration = 1, std::int64_t frameScale = 25,
+                       double seconds = 100, std::int32_t width = 1920, std::int32_t height = 1080) {
+        return movie(path, videoFacts(frameDuration, frameScale, seconds, width, height));
     }
     std::int32_t find(const std::string& path) const {
         auto it = known.find(path);

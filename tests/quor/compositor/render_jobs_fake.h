@@ -128,14 +128,14 @@ struct FakeClock {
     }
 };
 
-// The "fx" lines logged while it lives (error lines with the tag "error").
+// The lines logged under one tag while it lives ("fx": with the error lines).
 struct FxLog {
     std::mutex mutex;
     std::vector<std::string> lines;
-    FxLog() {
-        dravkit::setLogListener([this](const char* tag, const std::string& text, bool error) {
+    explicit FxLog(std::string only = "fx") {
+        dravkit::setLogListener([this, only](const char* tag, const std::string& text, bool error) {
             const std::string t = error ? "error" : tag;
-            if (t != "fx" && t != "error") return;
+            if (t != only && !(only == "fx" && t == "error")) return;
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(text);
         });
