@@ -123,55 +123,76 @@ std::string QuorApp::conformToBeats(int beats, const char* origin) {
     std::vector<std::vector<RunBeat>> runBeatLists;
     std::vector<const Run*> conformed;
     std::vector<std::string> noGrid, movedGrids;
-    Sequence work;
-    for (int pass = 0; pass < 4; ++pass) {
-        results.clear();
-        runBeatLists.clear();
-        conformed.clear();
-        noGrid.clear();
-        const std::vector<BeatSpan> spans = BeatGrid::beatSpansOf(live, &cadrellItems, &leftOut, false);
-        for (const Run& run : runs) {
-            const Item* first = live.findItem(run.clips.front());
-            std::vector<RunBeat> list = first ? runBeats(live, spans, *first) : std::vector<RunBeat>{};
-            if (list.empty()) {
-                noGrid.push_back(run.clips.front());
-                continue;
+    // The passes are tried on the timeline itself within the step, each
+    // keeping the tracks it changes; a refusal puts those back and leaves the
+    // step unmade.
+    struct Refusal {
+        std::string reason;
+    };
+    const auto conformPasses = [&](Sequence& s) {
+        for (int pass = 0; pass < 4; ++pass) {
+            results.clear();
+            runBeatLists.clear();
+            conformed.clear();
+            noGrid.clear();
+            const std::vector<BeatSpan> spans = BeatGrid::beatSpansOf(s, &cadrellItems, &leftOut, false);
+            for (const Run& run : runs) {
+                const Item* first = s.findItem(run.clips.front());
+                std::vector<RunBeat> list = first ? runBeats(s, spans, *first) : std::vector<RunBeat>{};
+                if (list.empty()) {
+                    noGrid.push_back(run.clips.front());
+                    continue;
+                }
+                conformed.push_back(&run);
+                runBeatLists.push_back(std::move(list));
             }
-            conformed.push_back(&run);
-            runBeatLists.push_back(std::move(list));
-        }
-        if (conformed.empty()) return refuse(noGridReason(noGrid));
+            if (conformed.empty()) throw Refusal{noGridReason(noGrid)};
 
-        work = live;
-        std::set<std::string> moved;
-        for (std::size_t r = 0; r < conformed.size(); ++r) {
-            std::vector<std::int64_t> frames;
-            frames.reserve(runBeatLists[r].size());
-            for (const RunBeat& b : runBeatLists[r]) frames.push_back(b.frame);
-            edit::ConformResult result;
-            const std::string refusal = edit::conformRunToBeats(work, conformed[r]->trackId, conformed[r]->clips,
-                                                                beats, frames, keepPairs, room, result);
-            if (!refusal.empty()) return refuse(refusal);
-            moved.insert(result.rippled.begin(), result.rippled.end());
-            results.push_back(std::move(result));
+            edit::TracksBefore before;
+            std::set<std::string> moved;
+            try {
+                for (std::size_t r = 0; r < conformed.size(); ++r) {
+                    std::vector<std::int64_t> frames;
+                    frames.reserve(runBeatLists[r].size());
+                    for (const RunBeat& b : runBeatLists[r]) frames.push_back(b.frame);
+                    edit::ConformResult result;
+                    const std::string refusal =
+                        edit::conformRunToBeats(s, conformed[r]->trackId, conformed[r]->clips, beats, frames,
+                                                keepPairs, room, result, &before);
+                    if (!refusal.empty()) throw Refusal{refusal};
+                    moved.insert(result.rippled.begin(), result.rippled.end());
+                    results.push_back(std::move(result));
+                }
+            } catch (...) {
+                before.swap(s);
+                throw;
+            }
+            // A grid the ripple moves must not decide where the clips go:
+            // judged on the timeline as it was.
+            before.swap(s);
+            bool joinedNow = false;
+            for (const std::string& id : moved) {
+                if (leftOut.count(id)) continue;
+                const Item* item = s.findItem(id);
+                if (!item || !BeatGrid::gridOf(s, *item, &cadrellItems).hasBeats()) continue;
+                leftOut.insert(id);
+                movedGrids.push_back(id);
+                joinedNow = true;
+            }
+            if (!joinedNow || pass == 3) {
+                before.swap(s);
+                return;
+            }
         }
-        // A grid the ripple moves must not decide where the clips go.
-        bool joinedNow = false;
-        for (const std::string& id : moved) {
-            if (leftOut.count(id)) continue;
-            const Item* item = live.findItem(id);
-            if (!item || !BeatGrid::gridOf(live, *item, &cadrellItems).hasBeats()) continue;
-            leftOut.insert(id);
-            movedGrids.push_back(id);
-            joinedNow = true;
-        }
-        if (!joinedNow) break;
+    };
+    try {
+        document.commitStep(label, conformPasses);
+    } catch (const Refusal& refusal) {
+        return refuse(refusal.reason);
     }
     if (!movedGrids.empty())
         dravkit::logMessage("edit", "Conform to Beat Track: the grid without %s (the ripple moves them, their beats with them)",
                             joinedIds(movedGrids).c_str());
-
-    document.commitStep(label, [&work](Sequence& s) { s = std::move(work); });
 
     const Sequence& after = document.live;
     std::string text;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 namespace quor::edit {
 
@@ -190,9 +191,21 @@ void placeLifted(LiftedItems& lifted, Sequence& sequence, std::vector<std::strin
     if (std::find(placedOn.begin(), placedOn.end(), track) == placedOn.end()) placedOn.push_back(track);
 }
 
+void TracksBefore::keep(const Sequence& sequence, const Track& track) {
+    const std::size_t place = static_cast<std::size_t>(&track - sequence.tracks.data());
+    if (place >= sequence.tracks.size()) throw std::logic_error("a track kept from another sequence");
+    for (const auto& kept : tracks_)
+        if (kept.first == place) return;
+    tracks_.emplace_back(place, track);
+}
+
+void TracksBefore::swap(Sequence& sequence) {
+    for (auto& [place, track] : tracks_) std::swap(sequence.tracks.at(place), track);
+}
+
 std::string conformRunToBeats(Sequence& sequence, const std::string& trackId, const std::vector<std::string>& clipIds,
                               int beatsPerClip, const std::vector<std::int64_t>& beats, bool keepPairs,
-                              const MediaRoomFn& room, ConformResult& result) {
+                              const MediaRoomFn& room, ConformResult& result, TracksBefore* before) {
     result = ConformResult();
     Track* track = sequence.findTrack(trackId);
     if (!track) return "no track " + trackId;
@@ -268,20 +281,40 @@ std::string conformRunToBeats(Sequence& sequence, const std::string& trackId, co
     const std::int64_t next =
         run.back() + 1 < track->items.size() ? track->items[run.back() + 1].start : kUnlimited;
     const std::int64_t runEnd = newEnd(result.clips.back());
+    RippleSet rippling;
     if (next != kUnlimited && runEnd > next) {
         result.rippleFrames = runEnd - next;
-        const RippleSet set = collectRipple(sequence, *track, next, protectedIds);
-        for (const auto& [t, id] : set.items) {
+        rippling = collectRipple(sequence, *track, next, protectedIds);
+        for (const auto& [t, id] : rippling.items) {
             if (t == track) result.rippledOnTrack.push_back(id);
             result.rippled.push_back(id);
         }
-        shiftRipple(set, result.rippleFrames);
+    }
+    std::vector<Track*> liftedFrom;
+    for (auto& t : sequence.tracks)
+        if (std::any_of(t.items.begin(), t.items.end(), [&](const Item& i) { return protectedIds.count(i.id) > 0; }))
+            liftedFrom.push_back(&t);
+
+    // Every track changed below: the ripple's, those the run and its pairs
+    // are lifted from and put back on (found by id), and the regions'.
+    if (before) {
+        const auto keepById = [&](const std::string& id) {
+            if (const Track* t = sequence.findTrack(id)) before->keep(sequence, *t);
+        };
+        before->keep(sequence, *track);
+        for (const auto& moving : rippling.items) before->keep(sequence, *moving.first);
+        for (const Track* t : liftedFrom) {
+            before->keep(sequence, *t);
+            keepById(t->id);
+        }
+        for (const RegionToFollow& r : regions) keepById(r.trackId);
     }
 
+    if (result.rippleFrames > 0) shiftRipple(rippling, result.rippleFrames);
+
     LiftedItems lifted;
-    for (auto& t : sequence.tracks) {
-        if (std::none_of(t.items.begin(), t.items.end(), [&](const Item& i) { return protectedIds.count(i.id) > 0; }))
-            continue;
+    for (Track* from : liftedFrom) {
+        Track& t = *from;
         std::vector<Item> kept;
         for (auto& item : t.items) {
             if (!protectedIds.count(item.id)) {

@@ -56,9 +56,26 @@ struct RegionToFollow {
 // Items taken off their tracks while the run is placed: id -> (track id, item).
 using LiftedItems = std::map<std::string, std::pair<std::string, Item>>;
 
+// Copies of the tracks an edit tried on the sequence itself is about to
+// change, taken before it changes them, so that a trial can be undone
+// without copying the whole sequence first.
+class TracksBefore {
+public:
+    // Copies the track, once; tracks are known by their place in the sequence.
+    void keep(const Sequence& sequence, const Track& track);
+    // Swaps the copies with the sequence's tracks: the sequence is then as it
+    // was before the changes, and called again, as after them.
+    void swap(Sequence& sequence);
+
+private:
+    std::vector<std::pair<std::size_t, Track>> tracks_;
+};
+
+// Refusals come before any change. With `before`, every track the run
+// changes is kept there first.
 std::string conformRunToBeats(Sequence& sequence, const std::string& trackId, const std::vector<std::string>& clipIds,
                               int beatsPerClip, const std::vector<std::int64_t>& beats, bool keepPairs,
-                              const MediaRoomFn& room, ConformResult& result);
+                              const MediaRoomFn& room, ConformResult& result, TracksBefore* before = nullptr);
 // The longest the item may be within its media; unlimited when its media sets no end.
 std::int64_t longestFor(const MediaRoomFn& room, const Item& item);
 void placeLifted(LiftedItems& lifted, Sequence& sequence, std::vector<std::string>& notes, const std::string& id,

@@ -122,6 +122,9 @@ TEST(ConformToBeats, RefusalsChangeNothing) {
          "no beat grid under a (Analyse Beats on the sound first; Use as Grid on)"},
         {"a single beat is too few", "a@0+10 b@10+10 | snd:g@0+100", {"a", "b"}, 1, 1,
          "too few beats of the grid there"},
+        // The run on the lower track is placed before the upper one refuses.
+        {"the second run refuses", "a@0+10 x@10+10 c@20+10 | b@5+10 | snd:g@0+100", {"a", "b", "c"}, 1, 100,
+         "x is between the selected clips on T3 (select clips in a row)"},
     };
     for (const Case& c : cases) {
         apptest::FakeClock clock;
