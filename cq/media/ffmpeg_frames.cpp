@@ -17,7 +17,7 @@ constexpr int kMaxPacketsPerFrame = 100000;
 }  // namespace
 
 int receiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, int stream,
-                 bool& draining, std::string& error) {
+                 bool& draining, std::string& error, const PacketHook& beforeSend) {
     for (int packets = 0;;) {
         int r = avcodec_receive_frame(codec, frame);
         if (r >= 0) return 1;
@@ -46,6 +46,7 @@ int receiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packe
             av_packet_unref(packet);
             continue;
         }
+        if (beforeSend.call) beforeSend.call(beforeSend.context, codec, packet);
         r = avcodec_send_packet(codec, packet);
         av_packet_unref(packet);
         // A packet the decoder refuses is gone; the next call reads on

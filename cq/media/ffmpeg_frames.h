@@ -17,7 +17,13 @@ namespace cq::media {
 // is set once the empty packet that drains the decoder was sent, and must
 // be cleared with the decoder's flush (a seek). A file cut short ends where
 // it is cut. At most 100000 packets are read in one call.
+// `beforeSend`, when set, sees each packet of the stream just before it
+// goes to the decoder (to set the decoder's skipping for it).
+struct PacketHook {
+    void (*call)(void* context, AVCodecContext* codec, const AVPacket* packet) = nullptr;
+    void* context = nullptr;
+};
 int receiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, int stream,
-                 bool& draining, std::string& error);
+                 bool& draining, std::string& error, const PacketHook& beforeSend = {});
 
 }  // namespace cq::media

@@ -1,6 +1,7 @@
 #include "cq/media/frame_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -336,10 +337,16 @@ CQ_CLONES void unpackBgra(const float* row, int n, float* __restrict R, float* _
 }
 
 // Planes of 0..1 into upright BGRA (or RGBA) bytes.
+// Each pixel is made as one little-endian word: byte stores four apart do
+// not vectorize, whole words do.
+static_assert(std::endian::native == std::endian::little);
 CQ_CLONES void packBytes(const float* first, const float* G, const float* third, const float* A, int n,
                          std::uint8_t* __restrict o) {
-    for (int x = 0; x < n; ++x)
-        o[4 * x] = byteOf(first[x]), o[4 * x + 1] = byteOf(G[x]), o[4 * x + 2] = byteOf(third[x]), o[4 * x + 3] = byteOf(A[x]);
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t word = std::uint32_t(byteOf(first[x])) | std::uint32_t(byteOf(G[x])) << 8 |
+                                   std::uint32_t(byteOf(third[x])) << 16 | std::uint32_t(byteOf(A[x])) << 24;
+        std::memcpy(o + 4 * std::size_t(x), &word, 4);
+    }
 }
 
 // Whether `rows` rows of `rowBytes` bytes, `stride` apart from `offset`,

@@ -28,13 +28,26 @@ constexpr double kTimeSlack = 0.000001;
 constexpr double kMiB = 1048576.0;
 // Storage of dropped pictures kept for the next conversions: a fresh page
 // mapping costs a page fault per page, as much as the conversion itself.
+// At least this many, more while they hold no more than an eighth of the
+// budget (a clip's queue is let go at once at its end).
 constexpr std::size_t kIdleBuffers = 2 * kWorkers;
+constexpr std::uint64_t kIdleShareOfBudget = 8;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-using Pixels = std::vector<std::uint8_t, dravkit::ui::PageAllocator<std::uint8_t>>;
+// Page-mapped bytes left unset when made: every pixel is converted into
+// them, and clearing a fresh frame first costs as much as converting it.
+struct UnsetPages : dravkit::ui::PageAllocator<std::uint8_t> {
+    template <class U>
+    struct rebind {
+        using other = UnsetPages;
+    };
+    void construct(std::uint8_t*) noexcept {}
+    void construct(std::uint8_t* p, std::uint8_t v) noexcept { *p = v; }
+};
+using Pixels = std::vector<std::uint8_t, UnsetPages>;
 
 struct EngineFrame {
     double time = 0;
@@ -100,7 +113,8 @@ void FrameEngine::Impl::dropFront(EngineClip& clip) {
     const std::int64_t bytes = front.bytes;
     // Copies are only made under the lock: held by the queue alone, it is
     // nobody else's.
-    if (front.pixels && front.pixels.use_count() == 1 && idle.size() < kIdleBuffers)
+    if (front.pixels && front.pixels.use_count() == 1 &&
+        (idle.size() < kIdleBuffers || (idle.size() + 1) * std::uint64_t(bytes) <= budget / kIdleShareOfBudget))
         idle.push_back(std::move(front.pixels));
     clip.queue.pop_front();
     clip.queuedBytes = std::max<std::int64_t>(clip.queuedBytes - bytes, 0);

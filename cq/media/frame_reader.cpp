@@ -141,9 +141,12 @@ struct FrameReader::State {
     bool convertFailed = false;
     int conversionsAtOnce = 1;
     // Pictures' storage the consumer gave back, written over by the next
-    // conversions (at most one a conversion under way): fresh page mappings
+    // conversions (at most as many as may be queued): fresh page mappings
     // cost a page fault per page, as much as the conversion itself.
     std::vector<std::vector<std::uint8_t, dravkit::ui::PageAllocator<std::uint8_t>>> spares;
+    // Decoded frames' storage back from the conversions, for the next
+    // frames read, for the same reason.
+    std::vector<std::vector<std::uint8_t>> decodedSpares;
 
     void run();
     // Waits until the budget has room for one more frame, and books it;
@@ -296,9 +299,19 @@ void FrameReader::State::run() {
                 }
                 auto taken = std::make_shared<VideoFrame>(std::move(frame));
                 frame = VideoFrame();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!decodedSpares.empty()) {
+                        frame.pixels.swap(decodedSpares.back());
+                        decodedSpares.pop_back();
+                    }
+                }
                 try {
                     converting.push_back(std::async(std::launch::async, [this, order = read, taken, &colour] {
                         convert(order, *taken, colour);
+                        std::lock_guard<std::mutex> lock(mutex);
+                        if (int(decodedSpares.size()) < conversionsAtOnce)
+                            decodedSpares.push_back(std::move(taken->pixels));
                     }));
                 } catch (const std::system_error&) {
                     convert(read, *taken, colour);  // no thread to be had: here
@@ -379,7 +392,7 @@ bool FrameReader::next(dravkit::ui::DecodedFrame& frame) {
         s.ready.wait(lock, [&s] { return !s.queue.empty() || s.done || !s.thread.joinable(); });
         if (s.queue.empty()) return false;
         frame.owner.reset();
-        if (int(s.spares.size()) < s.conversionsAtOnce && frame.pixels.size() == std::size_t(s.shape.bytes))
+        if (int(s.spares.size()) < kReaderQueuedFrames && frame.pixels.size() == std::size_t(s.shape.bytes))
             s.spares.push_back(std::move(frame.pixels));
         frame = std::move(s.queue.front());
         frame.owner.reset();

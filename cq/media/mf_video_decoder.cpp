@@ -394,7 +394,21 @@ void MfVideoDecoder::peekLightLevels() {
 }
 
 int MfVideoDecoder::receive(std::string& error) {
-    const int r = receiveFrame(format_, codec_, packet_, frame_, stream_, draining_, error);
+    // A packet whose picture ends before the first one wanted: the decoder
+    // skips it when nothing refers to it (B pictures before a cut's start),
+    // the way a seek's run-up needs only the reference pictures.
+    const PacketHook hook{[](void* context, AVCodecContext* codec, const AVPacket* packet) {
+                              const auto& d = *static_cast<const MfVideoDecoder*>(context);
+                              bool before = false;
+                              if (packet->pts != AV_NOPTS_VALUE) {
+                                  const double time = double(packet->pts) * d.timeBase_ - d.startOffset_ - d.editStart_;
+                                  const double duration = packet->duration > 0 ? double(packet->duration) * d.timeBase_ : 0.0;
+                                  before = endsBefore(time, duration, d.info_.fps, d.discardBefore_);
+                              }
+                              codec->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                          },
+                          this};
+    const int r = receiveFrame(format_, codec_, packet_, frame_, stream_, draining_, error, hook);
     if (r == 0) ended_ = true;
     return r;
 }
@@ -496,6 +510,7 @@ bool MfVideoDecoder::copyFrame(VideoFrame& frame, std::string& error) {
 int MfVideoDecoder::next(VideoFrame& frame, std::string& error, double skipBefore) {
     ensureComOnThread();
     if (ended_) return 0;
+    discardBefore_ = std::max(skipBefore, 0.0);
     const Clock::time_point started = Clock::now();
     for (;;) {
         if (!peeked_) {

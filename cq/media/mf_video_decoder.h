@@ -78,6 +78,9 @@ private:
     bool ended_ = false;
     bool draining_ = false;  // the empty packet that drains the decoder was sent
     bool peeked_ = false;    // frame_ holds a picture received at open
+    // Pictures that end before this (seconds) are never shown: those that
+    // no other picture refers to are not decoded at all.
+    double discardBefore_ = 0;
     bool hardware_ = false;
     bool gpuDecoded_ = false;
     std::string name_;

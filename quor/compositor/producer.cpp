@@ -9,6 +9,7 @@
 #include "cq/color/space.h"
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/viewer_pass.h"
+#include "dravkit/log.h"
 #include "quor/anim/blend_modes.h"
 #include "quor/compositor/compositor.h"
 #include "quor/compositor/outputs.h"
@@ -36,6 +37,19 @@ void startRunner(PassRunner& r, double scale, bool standardRange, bool hdr, std:
 void link(PassRunner*& last, PassRunner& r) {
     last->next = &r;
     last = &r;
+}
+
+// The viewer pass says why it could not make a target of a size it takes;
+// one too large for the GPU is said here, once until the size changes
+// (the viewer asks again every frame). An empty frame has nothing to say.
+void sayTooLarge(std::int32_t width, std::int32_t height) {
+    static std::int32_t saidWidth = 0, saidHeight = 0;
+    constexpr std::int32_t kLargestSide = 16384;
+    if (width < 1 || height < 1 || (width <= kLargestSide && height <= kLargestSide)) return;
+    if (width == saidWidth && height == saidHeight) return;
+    saidWidth = width;
+    saidHeight = height;
+    dravkit::logError("viewer pass: a %dx%d target cannot be made: the viewer draws with nanovg", width, height);
 }
 
 }  // namespace
@@ -69,6 +83,7 @@ bool Compositor::producePicture(const std::vector<Layer>& layers, const FrameRec
         if (!hdrOutput) out->viewerPass->releaseLayer(0);
         if (!outputCopyWanted) out->viewerPass->releaseLayer(1);
         mainTarget = out->viewerPass->acquireTarget(plan.width, plan.height, hdrOutput, plan.mips);
+        if (mainTarget < 0) sayTooLarge(plan.width, plan.height);
         runner->viewerTarget = mainTarget;
         out->mainTarget = mainTarget;
 

@@ -215,6 +215,32 @@ TEST(DecodeFrameAt, GivesTheFrameShownAtRandomTimesOfLongGops) {
     EXPECT_EQ(why, "stopped (the process ends)");
 }
 
+// The run-up from a key picture to a frame skips the pictures that end
+// before it and that nothing refers to: the frame still comes out exactly
+// as when the movie is read from its start, and fewer pictures come back
+// as run-up than lie before it.
+TEST(DecodeFrameAt, TheRunUpSkipsUnreferencedPicturesAndTheFrameStaysExact) {
+    const std::string path = longGopMovie();
+    ASSERT_FALSE(path.empty());
+    std::string why;
+    auto decoder = makeVideoDecoder(path, why);
+    ASSERT_TRUE(decoder) << why;
+    std::vector<VideoFrame> all;
+    ASSERT_TRUE(decoder->seek(0, why)) << why;
+    for (VideoFrame frame; decoder->next(frame, why, 0) == 1;) all.push_back(frame);
+    ASSERT_EQ(all.size(), 300u);
+    for (const int wanted : {37, 118, 249, 299}) {
+        const double t = all[std::size_t(wanted)].time;
+        ASSERT_TRUE(decoder->seek(t, why)) << why;
+        int runUp = 0;
+        VideoFrame frame;
+        while (decoder->next(frame, why, t) == 1 && frame.pixels.empty()) ++runUp;
+        ASSERT_NEAR(frame.time, t, 0.001) << wanted;
+        EXPECT_LT(runUp, wanted) << wanted;
+        EXPECT_TRUE(frame.pixels == all[std::size_t(wanted)].pixels) << "frame " << wanted;
+    }
+}
+
 TEST(MovieStill, TurnedMovieAtItsLongestSideWithOneLogLinePerFileAndColour) {
     const std::string source = TestMovies::get().make(
         "upright.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "

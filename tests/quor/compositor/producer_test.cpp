@@ -12,6 +12,7 @@
 #include "cq/gpu/gpu.h"
 #include "cq/gpu/vg_context.h"
 #include "cq/gpu/viewer_pass.h"
+#include "dravkit/log.h"
 #include "layers_fixture.h"
 #include "picture_fakes.h"
 #include "quor/compositor/outputs.h"
@@ -300,6 +301,29 @@ TEST_F(ProducerGpu, ATruncatedClipPlaysItsGoodFramesThenHoldsOrSaysSoOnce) {
         EXPECT_LE(logLinesWith(since, "no picture at"), 1u) << path;
         useViewerWorker(player.pictures, nullptr);
     }
+}
+
+// A frame too large for a target: the runner draws straight into the
+// window, the viewer pass's line is logged once for that size, and again
+// only for another size.
+TEST_F(ProducerGpu, AFrameTooLargeForATargetIsSaidOncePerSize) {
+    std::vector<std::string> lines;
+    dravkit::setLogListener([&lines](const char* tag, const std::string& text, bool) {
+        if (std::string(tag) == "error" && text.rfind("viewer pass: ", 0) == 0) lines.push_back(text);
+    });
+    const std::vector<Layer> layers{clip()};
+    for (const float width : {20000.0f, 20000.0f, 0.0f, 24000.0f}) {
+        compositor.beginFrame();
+        nvgBeginFrame(vg, 640, 360, 1);
+        compositor.producePicture(layers, {0, 0, width, 100}, 320, 1, false);
+        nvgCancelFrame(vg);
+        cq::gpu::submitFrame();
+        EXPECT_EQ(compositor.mainTarget, -1) << width;
+    }
+    dravkit::setLogListener(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "viewer pass: a 20000x100 target cannot be made: the viewer draws with nanovg",
+                         "viewer pass: a 24000x100 target cannot be made: the viewer draws with nanovg"}));
 }
 
 TEST_F(ProducerGpu, AnEmptyFrameMakesNoTargetButVisitsTheLayers) {
