@@ -49,17 +49,96 @@ bool framesOf(double rate, std::int64_t frames, double from, double to, std::int
 std::int64_t peakHint(const std::string& path, std::int64_t announced) {
     struct stat st {};
     if (announced <= 0 || ::stat(path.c_str(), &st) != 0) return 0;
-    // Beyond the cap the tables grow as frames arrive.
-    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26});
+    // Beyond the cap the tables grow as frames arrive. The tables hold one
+    // entry a 64 frames and reserve hint / 64 + 1: one frame short of a true
+    // count reserves exactly what they end with, and finishing copies nothing.
+    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26}) - 1;
 }
+
+// The first decode's hashes and peak tables, made on a thread of their own
+// block after block, in order, while the worker decodes the next block: the
+// hash is one long chain of multiplies that would otherwise hold the decode.
+class BlockChecks {
+public:
+    BlockChecks(dravkit::ui::PeakBuilder& peaks, int kept) : peaks_(peaks), kept_(kept) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~BlockChecks() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BlockChecks(const BlockChecks&) = delete;
+    BlockChecks& operator=(const BlockChecks&) = delete;
+
+    // A finished block: `frames` go into the peak tables, and with the
+    // extra frame into its hash. The memory stays untouched until done.
+    std::size_t add(const float* memory, std::int64_t frames, bool extra) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({memory, frames, extra});
+        hashes_.push_back(0);
+        wake_.notify_all();
+        return hashes_.size() - 1;
+    }
+    bool done(std::size_t block) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return block < checked_;
+    }
+    void wait(std::size_t block) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return block < checked_; });
+    }
+    void waitAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return checked_ == hashes_.size(); });
+    }
+    // Only after waitAll.
+    std::uint64_t hash(std::size_t block) const { return hashes_[block]; }
+
+private:
+    struct Job {
+        const float* memory;
+        std::int64_t frames;
+        bool extra;
+    };
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            const Job job = jobs_.front();
+            lock.unlock();
+            const float* channels[2] = {job.memory, job.memory + sound::kBlockStride};
+            peaks_.add(channels, job.frames);
+            const std::uint64_t h = SoundStore::blockHash(job.memory, kept_, job.frames + (job.extra ? 1 : 0));
+            lock.lock();
+            jobs_.pop_front();
+            hashes_[checked_++] = h;
+            done_.notify_all();
+        }
+    }
+
+    dravkit::ui::PeakBuilder& peaks_;
+    const int kept_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Job> jobs_;
+    std::vector<std::uint64_t> hashes_;
+    std::size_t checked_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
 struct SoundStore::FirstDecode {
     struct Finished {
         float* memory;
-        std::uint64_t hash;
         std::int64_t frames;
+        std::size_t check;
     };
     Entry* entry = nullptr;
     std::unique_ptr<sound::Cursor> cursor;
@@ -68,12 +147,25 @@ struct SoundStore::FirstDecode {
     double rate = 0;
     int kept = 0;
     float* current = nullptr;
-    float* spare = nullptr;  // a block not kept, reused for the next: fresh pages fault on every first touch
+    // Blocks not kept, reused once checked: fresh pages fault on every first touch.
+    std::deque<std::pair<std::size_t, float*>> unkept;
     std::int64_t filled = 0;
     std::int64_t framesDone = 0;
     std::vector<Finished> finished;
     std::uint64_t keptBytes = 0;
     double started = 0;
+    std::unique_ptr<BlockChecks> checks;  // last: it stops first, before the memory it reads goes
+
+    // Every block's memory, once no check reads it any more.
+    std::vector<float*> allMemory() {
+        if (checks) checks->waitAll();
+        std::vector<float*> all;
+        for (const Finished& f : finished)
+            if (f.memory) all.push_back(f.memory);
+        for (const auto& u : unkept) all.push_back(u.second);
+        if (current) all.push_back(current);
+        return all;
+    }
 };
 
 // --- readers ---------------------------------------------------------------------------------
@@ -111,12 +203,8 @@ SoundStore::~SoundStore() {
     for (auto& [path, entry] : entries_)
         for (std::size_t b = 0; b < entry->blocks.size(); ++b)
             if (entry->blocks[b].memory) letGoBlock(*entry, b, all);
-    if (firstDecode_) {
-        for (auto& f : firstDecode_->finished)
-            if (f.memory) all.push_back({f.memory, blockMemoryBytes(firstDecode_->kept)});
-        for (float* m : {firstDecode_->current, firstDecode_->spare})
-            if (m) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
-    }
+    if (firstDecode_)
+        for (float* m : firstDecode_->allMemory()) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
     lock.unlock();
     freeBlocks(all);
 }
@@ -298,14 +386,9 @@ bool SoundStore::nextBlock(Entry*& entry, std::int32_t& block) {
 
 void SoundStore::failFirstDecode(const std::string& text) {
     FirstDecode& fd = *firstDecode_;
-    std::vector<Collected> memory;
-    for (auto& f : fd.finished)
-        if (f.memory) memory.push_back({f.memory, blockMemoryBytes(fd.kept)});
     unuseBytes(fd.keptBytes);
-    if (fd.current) memory.push_back({fd.current, blockMemoryBytes(fd.kept)});
-    if (fd.spare) memory.push_back({fd.spare, blockMemoryBytes(fd.kept)});
     // Never published: no reader can be inside them.
-    for (const Collected& c : memory) options_.pages.give(c.memory, c.bytes);
+    for (float* m : fd.allMemory()) options_.pages.give(m, blockMemoryBytes(fd.kept));
     Entry& entry = *fd.entry;
     entry.state = State::Failed;
     entry.error = "cannot be decoded: " + text;
@@ -323,6 +406,7 @@ void SoundStore::finishFirstDecode() {
     file->description.durationValue = fd.framesDone;
     file->description.durationScale = std::int32_t(fd.rate);
     file->description.durationSeconds = double(fd.framesDone) / fd.rate;
+    fd.checks->waitAll();
     fd.peaks->finish(file->peaks);
     entry.blocks.assign(fd.finished.size(), Block{});
     std::uint64_t fileHash = sound::kHashStart;
@@ -330,7 +414,7 @@ void SoundStore::finishFirstDecode() {
     for (std::size_t b = 0; b < fd.finished.size(); ++b) {
         const auto& f = fd.finished[b];
         Block& block = entry.blocks[b];
-        block.hash = f.hash;
+        block.hash = fd.checks->hash(f.check);
         if (f.memory) {
             block.memory = f.memory;
             block.bytes = std::uint64_t(f.frames + 1) * std::uint64_t(fd.kept) * 4;
@@ -338,7 +422,7 @@ void SoundStore::finishFirstDecode() {
             file->blocks[b].store(f.memory);
             ++inMemory;
         }
-        fileHash = (fileHash ^ f.hash) * kHashPrime;
+        fileHash = (fileHash ^ block.hash) * kHashPrime;
     }
     const int sourceChannels = fd.cursor->channels;
     const std::string keptText =
@@ -351,7 +435,8 @@ void SoundStore::finishFirstDecode() {
                         int(fd.finished.size()), (nowSeconds() - fd.started) * 1000, inMemory,
                         double(fd.keptBytes) / kMiB, double(dravkit::ui::peaksBytes(file->peaks)) / kMiB,
                         (unsigned long long)fileHash);
-    if (fd.spare) options_.pages.give(fd.spare, blockMemoryBytes(fd.kept));
+    for (const auto& u : fd.unkept) options_.pages.give(u.second, blockMemoryBytes(fd.kept));
+    fd.unkept.clear();
     fd.cursor->lastUse = nowSeconds();
     entry.cursor = std::move(fd.cursor);
     entry.file = std::move(file);
@@ -360,6 +445,18 @@ void SoundStore::finishFirstDecode() {
     wantsChanged_ = true;
     publishChange();
     blockReady_.notify_all();
+}
+
+float* SoundStore::blockForFirstDecode(FirstDecode& fd) {
+    // The oldest block let go once its check is done; with two waiting the
+    // oldest is surely done soon, so three blocks' memory serve a whole file.
+    if (!fd.unkept.empty() && (fd.unkept.size() > 1 || fd.checks->done(fd.unkept.front().first))) {
+        fd.checks->wait(fd.unkept.front().first);
+        float* memory = fd.unkept.front().second;
+        fd.unkept.pop_front();
+        return memory;
+    }
+    return static_cast<float*>(options_.pages.take(blockMemoryBytes(fd.kept)));
 }
 
 void SoundStore::decodeStep(Lock& lock) {
@@ -389,6 +486,7 @@ void SoundStore::decodeStep(Lock& lock) {
         fd.description = decoder->info;
         fd.peaks = std::make_unique<dravkit::ui::PeakBuilder>(fd.kept, peakHint(path, decoder->announcedFrames));
         fd.cursor = std::make_unique<sound::Cursor>(std::move(decoder));
+        fd.checks = std::make_unique<BlockChecks>(*fd.peaks, fd.kept);
         fd.started = nowSeconds();
     }
     FirstDecode& fd = *firstDecode_;
@@ -400,8 +498,7 @@ void SoundStore::decodeStep(Lock& lock) {
     const std::size_t memoryBytes = blockMemoryBytes(fd.kept);
     for (int r = 0; r < kReadsPerStep && error.empty() && !atEnd; ++r) {
         if (!fd.current) {
-            fd.current = fd.spare ? fd.spare : static_cast<float*>(options_.pages.take(memoryBytes));
-            fd.spare = nullptr;
+            fd.current = blockForFirstDecode(fd);
             fd.filled = 0;
             if (!fd.current) {
                 error = "no memory for a block";
@@ -428,19 +525,16 @@ void SoundStore::decodeStep(Lock& lock) {
         } else {
             continue;
         }
-        if (!extra) {
-            // Reused memory holds an older block past the end: make it zero again.
-            for (int k = 0; k < fd.kept; ++k)
-                std::fill(fd.current + k * sound::kBlockStride + fd.filled, fd.current + (k + 1) * sound::kBlockStride,
-                          0.f);
-        }
         if (fd.filled == 0) {
             options_.pages.give(fd.current, memoryBytes);
         } else {
-            std::vector<const float*> channels;
-            for (int k = 0; k < fd.kept; ++k) channels.push_back(fd.current + k * sound::kBlockStride);
-            fd.peaks->add(channels.data(), fd.filled);
-            done.push_back({fd.current, blockHash(fd.current, fd.kept, fd.filled + (extra ? 1 : 0)), fd.filled});
+            if (!extra) {
+                // Reused memory holds an older block past the end: make it zero again.
+                for (int k = 0; k < fd.kept; ++k)
+                    std::fill(fd.current + k * sound::kBlockStride + fd.filled,
+                              fd.current + (k + 1) * sound::kBlockStride, 0.f);
+            }
+            done.push_back({fd.current, fd.filled, fd.checks->add(fd.current, fd.filled, extra)});
         }
         fd.current = nullptr;
         fd.filled = 0;
@@ -457,9 +551,7 @@ void SoundStore::decodeStep(Lock& lock) {
             fd.keptBytes += bytes;
             useBytes(bytes);
         } else {
-            if (fd.spare)
-                options_.pages.give(fd.spare, memoryBytes);
-            fd.spare = f.memory;
+            fd.unkept.emplace_back(f.check, f.memory);
             f.memory = nullptr;
         }
         fd.framesDone += f.frames;
