@@ -55,15 +55,30 @@ std::int64_t peakHint(const std::string& path, std::int64_t announced) {
     return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26}) - 1;
 }
 
-// The first decode's hashes and peak tables, made on a thread of their own
-// block after block, in order, while the worker decodes the next block: the
-// hash is one long chain of multiplies that would otherwise hold the decode.
-class BlockChecks {
+// The first decode's second thread. The worker only reads the decoder, into
+// a ring of pieces; this thread copies each piece into block memory, and
+// hashes and peak-tables each block once its extra frame is known, in order.
+// So a block's copies, its hash (one long chain of multiplies) and its
+// peaks never hold the decode.
+class BlockFiller {
 public:
-    BlockChecks(dravkit::ui::PeakBuilder& peaks, int kept) : peaks_(peaks), kept_(kept) {
+    struct Done {
+        float* memory;
+        std::int64_t frames;
+        std::uint64_t hash;
+    };
+
+    BlockFiller(dravkit::ui::PeakBuilder& peaks, int kept, int channels, const sound::PageAllocator& pages,
+                std::size_t blockBytes)
+        : peaks_(peaks), kept_(kept), pages_(pages), blockBytes_(blockBytes) {
+        pieces_.resize(kPieces);
+        for (Piece& p : pieces_) {
+            p.samples.assign(std::size_t(channels), std::vector<float>(std::size_t(sound::kReadFrames)));
+            for (auto& c : p.samples) p.pointers.push_back(c.data());
+        }
         thread_ = std::thread([this] { run(); });
     }
-    ~BlockChecks() {
+    ~BlockFiller() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -71,99 +86,208 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    BlockChecks(const BlockChecks&) = delete;
-    BlockChecks& operator=(const BlockChecks&) = delete;
+    BlockFiller(const BlockFiller&) = delete;
+    BlockFiller& operator=(const BlockFiller&) = delete;
 
-    // A finished block: `frames` go into the peak tables, and with the
-    // extra frame into its hash. The memory stays untouched until done.
-    std::size_t add(const float* memory, std::int64_t frames, bool extra) {
+    // The next free piece's channels (waiting while every piece is handed
+    // over), for one decoder read of up to sound::kReadFrames.
+    float* const* piece() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return handed_ - processed_ < kPieces; });
+        return pieces_[handed_ % kPieces].pointers.data();
+    }
+    // Hands that piece over with the frames read into it.
+    void filled(std::int64_t frames) {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back({memory, frames, extra});
-        hashes_.push_back(0);
+        pieces_[handed_ % kPieces].frames = frames;
+        ++handed_;
         wake_.notify_all();
-        return hashes_.size() - 1;
     }
-    bool done(std::size_t block) {
+    // No more pieces: the last block is complete once the handed ones are in.
+    void end() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return block < checked_;
+        ended_ = true;
+        wake_.notify_all();
     }
-    void wait(std::size_t block) {
+    // Waits until every piece handed over is in its block (and after end,
+    // the last block complete).
+    void drain() {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return block < checked_; });
+        done_.wait(lock, [&] { return processed_ == handed_ && (!ended_ || finished_); });
     }
-    void waitAll() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return checked_ == hashes_.size(); });
+    // The blocks completed since the last call, in order; the error text
+    // when block memory ran out.
+    std::string take(std::vector<Done>& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        out.insert(out.end(), completed_.begin(), completed_.end());
+        completed_.clear();
+        return error_;
     }
-    // Only after waitAll.
-    std::uint64_t hash(std::size_t block) const { return hashes_[block]; }
+    // A completed block's memory not kept: the next block reuses it, for
+    // fresh pages cost a fault each.
+    void reuse(float* memory) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(memory);
+    }
+    // After drain: every block's memory it still holds.
+    std::vector<float*> leftovers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<float*> all(free_.begin(), free_.end());
+        for (const Done& d : completed_) all.push_back(d.memory);
+        for (float* m : {current_, full_})
+            if (m) all.push_back(m);
+        free_.clear();
+        completed_.clear();
+        current_ = full_ = nullptr;
+        return all;
+    }
 
 private:
-    struct Job {
-        const float* memory;
-        std::int64_t frames;
-        bool extra;
+    static constexpr std::uint64_t kPieces = 4;
+    struct Piece {
+        std::vector<std::vector<float>> samples;
+        std::vector<float*> pointers;
+        std::int64_t frames = 0;
     };
+
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            const Job job = jobs_.front();
-            lock.unlock();
-            const float* channels[2] = {job.memory, job.memory + sound::kBlockStride};
-            peaks_.add(channels, job.frames);
-            const std::uint64_t h = SoundStore::blockHash(job.memory, kept_, job.frames + (job.extra ? 1 : 0));
-            lock.lock();
-            jobs_.pop_front();
-            hashes_[checked_++] = h;
+            wake_.wait(lock, [&] { return stop_ || processed_ < handed_ || (ended_ && !finished_); });
+            if (stop_) return;  // its owner drained it first: whatever is left is not wanted
+            if (processed_ < handed_) {
+                Piece& p = pieces_[processed_ % kPieces];
+                lock.unlock();
+                if (error_.empty()) add(p.pointers.data(), p.frames);
+                lock.lock();
+                ++processed_;
+            } else if (ended_ && !finished_) {
+                lock.unlock();
+                if (error_.empty()) finish();
+                lock.lock();
+                finished_ = true;
+            }
             done_.notify_all();
         }
     }
 
+    float* newBlock() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                float* memory = free_.front();
+                free_.pop_front();
+                return memory;
+            }
+        }
+        return static_cast<float*>(pages_.take(blockBytes_));
+    }
+
+    void add(float* const* piece, std::int64_t frames) {
+        std::int64_t i = 0;
+        if (full_) {
+            // A full block waited for its extra frame: the first of this piece.
+            for (int k = 0; k < kept_; ++k) full_[k * sound::kBlockStride + kBlock] = piece[k][0];
+            complete(full_, kBlock, true);
+            full_ = nullptr;
+        }
+        while (i < frames) {
+            if (!current_) {
+                current_ = newBlock();
+                filled_ = 0;
+                if (!current_) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    error_ = "no memory for a block";
+                    return;
+                }
+            }
+            const std::int64_t n = std::min(frames - i, kBlock - filled_);
+            for (int k = 0; k < kept_; ++k)
+                std::memcpy(current_ + k * sound::kBlockStride + filled_, piece[k] + i,
+                            std::size_t(n) * sizeof(float));
+            filled_ += n;
+            i += n;
+            if (filled_ < kBlock) continue;
+            if (i < frames) {
+                for (int k = 0; k < kept_; ++k) current_[k * sound::kBlockStride + kBlock] = piece[k][i];
+                complete(current_, kBlock, true);
+            } else {
+                full_ = current_;
+            }
+            current_ = nullptr;
+        }
+    }
+
+    // The stream ended: the block under way is the last.
+    void finish() {
+        if (full_) {
+            complete(full_, kBlock, false);
+            full_ = nullptr;
+        } else if (current_ && filled_ > 0) {
+            complete(current_, filled_, false);
+            current_ = nullptr;
+        }
+    }
+
+    void complete(float* memory, std::int64_t frames, bool extra) {
+        if (!extra) {
+            // Reused memory holds an older block past the end: make it zero again.
+            for (int k = 0; k < kept_; ++k)
+                std::fill(memory + k * sound::kBlockStride + frames, memory + (k + 1) * sound::kBlockStride, 0.f);
+        }
+        const float* channels[2] = {memory, memory + sound::kBlockStride};
+        peaks_.add(channels, frames);
+        const std::uint64_t hash = SoundStore::blockHash(memory, kept_, frames + (extra ? 1 : 0));
+        std::lock_guard<std::mutex> lock(mutex_);
+        completed_.push_back({memory, frames, hash});
+    }
+
     dravkit::ui::PeakBuilder& peaks_;
     const int kept_;
+    const sound::PageAllocator& pages_;
+    const std::size_t blockBytes_;
+    std::vector<Piece> pieces_;
+    // Only this thread's while it runs: the block being filled, and a full
+    // one waiting for its extra frame.
+    float* current_ = nullptr;
+    float* full_ = nullptr;
+    std::int64_t filled_ = 0;
+
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::deque<Job> jobs_;
-    std::vector<std::uint64_t> hashes_;
-    std::size_t checked_ = 0;
-    bool stop_ = false;
+    std::uint64_t handed_ = 0, processed_ = 0;
+    bool ended_ = false, finished_ = false, stop_ = false;
+    std::deque<float*> free_;
+    std::vector<Done> completed_;
+    std::string error_;
     std::thread thread_;
 };
 
 }  // namespace
 
 struct SoundStore::FirstDecode {
-    struct Finished {
-        float* memory;
-        std::int64_t frames;
-        std::size_t check;
-    };
     Entry* entry = nullptr;
     std::unique_ptr<sound::Cursor> cursor;
     std::unique_ptr<dravkit::ui::PeakBuilder> peaks;
     sound::MediaInfo description;
     double rate = 0;
     int kept = 0;
-    float* current = nullptr;
-    // Blocks not kept, reused once checked: fresh pages fault on every first touch.
-    std::deque<std::pair<std::size_t, float*>> unkept;
-    std::int64_t filled = 0;
     std::int64_t framesDone = 0;
-    std::vector<Finished> finished;
+    std::vector<BlockFiller::Done> finished;  // memory null: not kept
     std::uint64_t keptBytes = 0;
     double started = 0;
-    std::unique_ptr<BlockChecks> checks;  // last: it stops first, before the memory it reads goes
+    std::unique_ptr<BlockFiller> filler;  // last: it stops first, before the memory it fills goes
 
-    // Every block's memory, once no check reads it any more.
+    // Every block's memory, once the filler is done with it.
     std::vector<float*> allMemory() {
-        if (checks) checks->waitAll();
         std::vector<float*> all;
-        for (const Finished& f : finished)
+        if (filler) {
+            filler->end();
+            filler->drain();
+            all = filler->leftovers();
+        }
+        for (const BlockFiller::Done& f : finished)
             if (f.memory) all.push_back(f.memory);
-        for (const auto& u : unkept) all.push_back(u.second);
-        if (current) all.push_back(current);
         return all;
     }
 };
@@ -406,7 +530,6 @@ void SoundStore::finishFirstDecode() {
     file->description.durationValue = fd.framesDone;
     file->description.durationScale = std::int32_t(fd.rate);
     file->description.durationSeconds = double(fd.framesDone) / fd.rate;
-    fd.checks->waitAll();
     fd.peaks->finish(file->peaks);
     entry.blocks.assign(fd.finished.size(), Block{});
     std::uint64_t fileHash = sound::kHashStart;
@@ -414,7 +537,7 @@ void SoundStore::finishFirstDecode() {
     for (std::size_t b = 0; b < fd.finished.size(); ++b) {
         const auto& f = fd.finished[b];
         Block& block = entry.blocks[b];
-        block.hash = fd.checks->hash(f.check);
+        block.hash = f.hash;
         if (f.memory) {
             block.memory = f.memory;
             block.bytes = std::uint64_t(f.frames + 1) * std::uint64_t(fd.kept) * 4;
@@ -435,8 +558,11 @@ void SoundStore::finishFirstDecode() {
                         int(fd.finished.size()), (nowSeconds() - fd.started) * 1000, inMemory,
                         double(fd.keptBytes) / kMiB, double(dravkit::ui::peaksBytes(file->peaks)) / kMiB,
                         (unsigned long long)fileHash);
-    for (const auto& u : fd.unkept) options_.pages.give(u.second, blockMemoryBytes(fd.kept));
-    fd.unkept.clear();
+    for (float* m : fd.filler->leftovers()) options_.pages.give(m, blockMemoryBytes(fd.kept));
+    // The decoder was read past the filler: the cursor stands at the end.
+    fd.cursor->clear();
+    fd.cursor->atEnd = true;
+    fd.cursor->position = fd.framesDone;
     fd.cursor->lastUse = nowSeconds();
     entry.cursor = std::move(fd.cursor);
     entry.file = std::move(file);
@@ -445,18 +571,6 @@ void SoundStore::finishFirstDecode() {
     wantsChanged_ = true;
     publishChange();
     blockReady_.notify_all();
-}
-
-float* SoundStore::blockForFirstDecode(FirstDecode& fd) {
-    // The oldest block let go once its check is done; with two waiting the
-    // oldest is surely done soon, so three blocks' memory serve a whole file.
-    if (!fd.unkept.empty() && (fd.unkept.size() > 1 || fd.checks->done(fd.unkept.front().first))) {
-        fd.checks->wait(fd.unkept.front().first);
-        float* memory = fd.unkept.front().second;
-        fd.unkept.pop_front();
-        return memory;
-    }
-    return static_cast<float*>(options_.pages.take(blockMemoryBytes(fd.kept)));
 }
 
 void SoundStore::decodeStep(Lock& lock) {
@@ -486,7 +600,8 @@ void SoundStore::decodeStep(Lock& lock) {
         fd.description = decoder->info;
         fd.peaks = std::make_unique<dravkit::ui::PeakBuilder>(fd.kept, peakHint(path, decoder->announcedFrames));
         fd.cursor = std::make_unique<sound::Cursor>(std::move(decoder));
-        fd.checks = std::make_unique<BlockChecks>(*fd.peaks, fd.kept);
+        fd.filler = std::make_unique<BlockFiller>(*fd.peaks, fd.kept, fd.cursor->channels, options_.pages,
+                                                  blockMemoryBytes(fd.kept));
         fd.started = nowSeconds();
     }
     FirstDecode& fd = *firstDecode_;
@@ -494,51 +609,27 @@ void SoundStore::decodeStep(Lock& lock) {
     lock.unlock();
     std::string error;
     bool atEnd = false;
-    std::vector<FirstDecode::Finished> done;
-    const std::size_t memoryBytes = blockMemoryBytes(fd.kept);
-    for (int r = 0; r < kReadsPerStep && error.empty() && !atEnd; ++r) {
-        if (!fd.current) {
-            fd.current = blockForFirstDecode(fd);
-            fd.filled = 0;
-            if (!fd.current) {
-                error = "no memory for a block";
-                break;
-            }
-        }
-        const std::int64_t asked = std::min(kBlock - fd.filled, sound::kReadFrames);
-        const std::int64_t got = fd.cursor->read(fd.current, fd.filled, asked);
+    sound::Decoder& decoder = *fd.cursor->decoder;
+    for (int r = 0; r < kReadsPerStep; ++r) {
+        float* const* piece = fd.filler->piece();
+        std::string text;
+        const std::int64_t got = decoder.read(piece, sound::kReadFrames, text);
         if (got < 0) {
-            error = fd.cursor->error;
+            error = text.empty() ? "a read failed" : text;
             break;
         }
-        fd.filled += got;
-        bool extra = false;
-        if (fd.filled == kBlock) {
-            extra = fd.cursor->peek(fd.current, kBlock);
-            if (!extra && !fd.cursor->error.empty()) {
-                error = fd.cursor->error;
-                break;
-            }
-            atEnd = !extra;
-        } else if (got < asked) {
+        if (got == 0) {
             atEnd = true;
-        } else {
-            continue;
+            break;
         }
-        if (fd.filled == 0) {
-            options_.pages.give(fd.current, memoryBytes);
-        } else {
-            if (!extra) {
-                // Reused memory holds an older block past the end: make it zero again.
-                for (int k = 0; k < fd.kept; ++k)
-                    std::fill(fd.current + k * sound::kBlockStride + fd.filled,
-                              fd.current + (k + 1) * sound::kBlockStride, 0.f);
-            }
-            done.push_back({fd.current, fd.filled, fd.checks->add(fd.current, fd.filled, extra)});
-        }
-        fd.current = nullptr;
-        fd.filled = 0;
+        fd.filler->filled(std::min(got, sound::kReadFrames));
     }
+    if (atEnd || !error.empty()) {
+        fd.filler->end();
+        fd.filler->drain();
+    }
+    std::vector<BlockFiller::Done> done;
+    if (const std::string noMemory = fd.filler->take(done); error.empty()) error = noMemory;
     lock.lock();
     for (auto& f : done) {
         const std::int64_t s = fd.framesDone;
@@ -551,7 +642,7 @@ void SoundStore::decodeStep(Lock& lock) {
             fd.keptBytes += bytes;
             useBytes(bytes);
         } else {
-            fd.unkept.emplace_back(f.check, f.memory);
+            fd.filler->reuse(f.memory);
             f.memory = nullptr;
         }
         fd.framesDone += f.frames;

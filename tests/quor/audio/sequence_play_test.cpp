@@ -34,6 +34,20 @@ ds::Item soundClip(const std::string& id, std::int64_t start, std::int64_t durat
     return item;
 }
 
+class SequencePlay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { cq::media::installSoundServices(); }
+    // A stereo sine of ffmpeg's in the scratch folder, coded as asked.
+    std::string tone(const std::string& name, int frequency, double seconds, const std::string& coding = "") {
+        const std::string path = dir / name;
+        EXPECT_TRUE(made("-f lavfi -i sine=sample_rate=48000:frequency=" + std::to_string(frequency) +
+                         ":duration=" + std::to_string(seconds) + " -ac 2 " + coding + " '" + path + "'"));
+        return path;
+    }
+    docwin::TempFolder dir;
+    apptest::FakeClock clock;
+};
+
 // Frames of the app until `done`, the clock following the wall's.
 template <class F>
 bool runUntil(quor::QuorApp& app, apptest::FakeClock& clock, F done, double seconds = 30) {
@@ -45,8 +59,7 @@ bool runUntil(quor::QuorApp& app, apptest::FakeClock& clock, F done, double seco
     return done();
 }
 
-TEST(SequencePlay, ARulerDragStopsPlaybackAfterTwoPointsAndItsReleasePlaysAgainAtItsSpeed) {
-    apptest::FakeClock clock;
+TEST_F(SequencePlay, ARulerDragStopsPlaybackAfterTwoPointsAndItsReleasePlaysAgainAtItsSpeed) {
     auto app = apptest::makeApp(clock);
     docwin::loadTimelines(*app, {{"tl1", docwin::sequenceOf("Main", {docwin::clip("c1", 0, 250)})}});
     app->update();
@@ -84,12 +97,8 @@ TEST(SequencePlay, ARulerDragStopsPlaybackAfterTwoPointsAndItsReleasePlaysAgainA
     app->ui = nullptr;
 }
 
-TEST(SequencePlay, EachRebuildTellsTheAudioCacheWhichSoundTheClipViewShows) {
-    cq::media::installSoundServices();
-    docwin::TempFolder dir;
-    const std::string wav = dir / "shown.wav";
-    ASSERT_TRUE(made("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5 '" + wav + "'"));
-    apptest::FakeClock clock;
+TEST_F(SequencePlay, EachRebuildTellsTheAudioCacheWhichSoundTheClipViewShows) {
+    const std::string wav = tone("shown.wav", 440, 0.5);
     auto app = apptest::makeApp(clock);
     ASSERT_NE(app->audioCache->wait(wav), nullptr);
     app->controls.clipView.source = wav;
@@ -103,12 +112,8 @@ TEST(SequencePlay, EachRebuildTellsTheAudioCacheWhichSoundTheClipViewShows) {
     EXPECT_EQ(app->audioCache->decodedBytes(), 0);
 }
 
-TEST(SequencePlay, TheExportsBuildStretchesAPitchKeptClipAtOnce) {
-    cq::media::installSoundServices();
-    docwin::TempFolder dir;
-    const std::string wav = dir / "fast.wav";
-    ASSERT_TRUE(made("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 '" + wav + "'"));
-    apptest::FakeClock clock;
+TEST_F(SequencePlay, TheExportsBuildStretchesAPitchKeptClipAtOnce) {
+    const std::string wav = tone("fast.wav", 440, 2);
     auto app = apptest::makeApp(clock);
     ds::Item item = soundClip("fast", 0, 25, wav);
     item.clip.speed = 2;  // its pitch kept
@@ -130,16 +135,13 @@ TEST(SequencePlay, TheExportsBuildStretchesAPitchKeptClipAtOnce) {
 
 // SDL's disk driver writes what the window's output played into a file:
 // the sequence's WAV, AAC and movie clips as ffmpeg mixes them.
-TEST(SequencePlay, WhatTheDeviceWritesIsFfmpegsMixOfTheClips) {
-    cq::media::installSoundServices();
-    docwin::TempFolder dir;
-    const std::string wav = dir / "a.wav", aac = dir / "b.m4a", movie = dir / "c.mov", mix = dir / "mix.f32",
-                      written = dir / "device.f32";
-    const std::string sine = "-f lavfi -i sine=sample_rate=48000:duration=1.2:frequency=";
-    ASSERT_TRUE(made(sine + "440 -ac 2 -c:a pcm_s16le '" + wav + "'"));
-    ASSERT_TRUE(made(sine + "660 -ac 2 -c:a aac -b:a 192k '" + aac + "'"));
-    ASSERT_TRUE(made("-f lavfi -i color=c=gray:s=64x64:r=25:d=1.2 " + sine +
-                     "880 -ac 2 -c:v mpeg4 -c:a pcm_s16le -shortest '" + movie + "'"));
+TEST_F(SequencePlay, WhatTheDeviceWritesIsFfmpegsMixOfTheClips) {
+    const std::string wav = tone("a.wav", 440, 1.2, "-c:a pcm_s16le");
+    const std::string aac = tone("b.m4a", 660, 1.2, "-c:a aac -b:a 192k");
+    const std::string movie = dir / "c.mov", mix = dir / "mix.f32", written = dir / "device.f32";
+    ASSERT_TRUE(made("-f lavfi -i color=c=gray:s=64x64:r=25:d=1.2 -f lavfi -i "
+                     "sine=sample_rate=48000:duration=1.2:frequency=880 -ac 2 -c:v mpeg4 -c:a pcm_s16le -shortest '" +
+                     movie + "'"));
     // One track plays the WAV then the AAC, the other the movie from 0.6 s.
     ASSERT_TRUE(made("-i '" + wav + "' -i '" + aac + "' -i '" + movie +
                      "' -filter_complex \"[0:a]atrim=end_sample=57600[a];[1:a]atrim=end_sample=57600[b];"
@@ -151,7 +153,6 @@ TEST(SequencePlay, WhatTheDeviceWritesIsFfmpegsMixOfTheClips) {
     setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);  // read when the device opens
     ASSERT_EQ(ma_sdl_use_driver("disk"), MA_SUCCESS);
     {
-        apptest::FakeClock clock;
         auto app = apptest::makeApp(clock);
         ASSERT_EQ(app->audioOutput->description.rfind("disk \"", 0), 0u) << app->audioOutput->description;
         quor::Sequence s = docwin::sequenceOf("Main", {soundClip("a", 0, 30, wav), soundClip("b", 30, 30, aac)});
