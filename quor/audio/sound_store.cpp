@@ -143,7 +143,7 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kPieces = 4;
+    static constexpr std::uint64_t kPieces = 16;  // about 5 s of sound: room for the filler to fall behind a while
     struct Piece {
         std::vector<std::vector<float>> samples;
         std::vector<float*> pointers;
