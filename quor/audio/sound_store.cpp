@@ -93,7 +93,7 @@ public:
     // over), for one decoder read of up to sound::kReadFrames.
     float* const* piece() {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return handed_ - processed_ < kPieces; });
+        waitDone(lock, [&] { return handed_ - processed_ < kPieces; });
         return pieces_[handed_ % kPieces].pointers.data();
     }
     // Hands that piece over with the frames read into it.
@@ -101,19 +101,21 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         pieces_[handed_ % kPieces].frames = frames;
         ++handed_;
-        wake_.notify_all();
+        // A wake-up costs a system call (and under a hypervisor more): the
+        // filler sleeping is woken for a few pieces at once.
+        if (sleeping_ && handed_ - processed_ >= kWakeAfter) wake_.notify_all();
     }
     // No more pieces: the last block is complete once the handed ones are in.
     void end() {
         std::lock_guard<std::mutex> lock(mutex_);
         ended_ = true;
-        wake_.notify_all();
+        wake_.notify_all();  // for the pieces short of a wake-up too
     }
     // Waits until every piece handed over is in its block (and after end,
     // the last block complete).
     void drain() {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return processed_ == handed_ && (!ended_ || finished_); });
+        waitDone(lock, [&] { return processed_ == handed_ && (!ended_ || finished_); });
     }
     // The blocks completed since the last call, in order; the error text
     // when block memory ran out.
@@ -143,6 +145,7 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kWakeAfter = 4;
     static constexpr std::uint64_t kPieces = 16;  // about 5 s of sound: room for the filler to fall behind a while
     struct Piece {
         std::vector<std::vector<float>> samples;
@@ -153,7 +156,9 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            sleeping_ = true;
             wake_.wait(lock, [&] { return stop_ || processed_ < handed_ || (ended_ && !finished_); });
+            sleeping_ = false;
             if (stop_) return;  // its owner drained it first: whatever is left is not wanted
             if (processed_ < handed_) {
                 Piece& p = pieces_[processed_ % kPieces];
@@ -167,8 +172,15 @@ private:
                 lock.lock();
                 finished_ = true;
             }
-            done_.notify_all();
+            if (waiting_) done_.notify_all();
         }
+    }
+
+    template <class Ready>
+    void waitDone(std::unique_lock<std::mutex>& lock, Ready ready) {
+        waiting_ = true;
+        done_.wait(lock, ready);
+        waiting_ = false;
     }
 
     float* newBlock() {
@@ -257,6 +269,7 @@ private:
     std::condition_variable wake_, done_;
     std::uint64_t handed_ = 0, processed_ = 0;
     bool ended_ = false, finished_ = false, stop_ = false;
+    bool sleeping_ = false, waiting_ = false;  // the filler waits for pieces; the worker for the filler
     std::deque<float*> free_;
     std::vector<Done> completed_;
     std::string error_;
