@@ -6,6 +6,7 @@
 
 #include "dravkit/log.h"
 #include "dravkit/host.h"
+#include "dravkit/ui/ui.h"
 #include "quor/app/memory_watchdog.h"
 #include "quor/app/quor_app.h"
 #include "quor/audio/app_playback.h"
@@ -17,6 +18,7 @@
 #include "quor/document/timecode.h"
 #include "quor/edit/transitions.h"
 #include "quor/effects/cut_transition.h"
+#include "quor/viewer/clip_view.h"
 
 namespace quor {
 
@@ -76,15 +78,26 @@ void QuorApp::setUpPlayback() {
     services.stopPlayback = [this](const std::string& how) { stopSequence(how); };
 }
 
+namespace {
+
+// The app's copy of the pending start, after play control changed it.
+void takePending(QuorApp& app) {
+    const PlayControl& c = app.playback->control;
+    app.play.pending = c.pending.on;
+    if (!c.pending.on) return;
+    app.play.speed = c.pending.speed;
+    app.play.how = c.pending.how;
+}
+
+}  // namespace
+
 void QuorApp::playSequence(double speed, const std::string& how) {
     PlayControl& c = playback->control;
     c.sequence = &document.live;
     c.playhead = playhead;
     c.play(speed, how);
     playhead = c.playhead;
-    play.pending = c.pending.on;
-    play.speed = c.pending.speed;
-    play.how = c.pending.how;
+    takePending(*this);
     if (how == "--play" && !c.pending.on) play.startedAt = c.playStartTime;
 }
 
@@ -96,6 +109,30 @@ void QuorApp::stopSequence(const std::string& how) {
     play.pending = false;
 }
 
+void rulerPlayback(QuorApp& app, std::int64_t previousPlayhead) {
+    if (!app.playback || !app.audioOutput) return;
+    if (app.controls.clipView.playing || (app.clipViewer && app.clipViewer->playing())) return;
+    PlayControl& c = app.playback->control;
+    // The ruler's playhead drag, and how far the pointer went from its press.
+    const bool dragging = app.timeline.dragMode == 1;
+    double moved = 0;
+    if (dragging && app.ui && app.ui->input) {
+        const dravkit::ui::Input& in = *app.ui->input;
+        moved = std::hypot(double(in.pointerX - in.pressX), double(in.pointerY - in.pressY));
+    }
+    if (dragging && moved >= PlayControl::kRulerStopPoints && app.clipViewer && app.clipViewer->busy() &&
+        app.audioOutput->playing()) {
+        c.rulerResumeSpeed = app.audioOutput->speed();
+        app.clipViewer->stopClipView("the ruler dragged: on again at its release");
+        return;
+    }
+    c.sequence = &app.document.live;
+    c.playhead = app.playhead;
+    c.rulerPlayback(previousPlayhead, dragging, moved);
+    app.playhead = c.playhead;
+    takePending(app);
+}
+
 void QuorApp::updateProgram() {
     AppPlayback& p = *playback;
     p.builtVersion = document.revision;
@@ -103,9 +140,11 @@ void QuorApp::updateProgram() {
     ProgramBuilder& b = p.builder;
     b.hold = memory.dormant || memory.held || memory.stopped;
     b.noMusic = p.noMusic;
+    b.exportMode = p.exportMode;
     b.previousRuntime = p.program ? p.program->runtime.get() : nullptr;
     std::shared_ptr<Mixer::Program> program = b.build(document.live);
     b.previousRuntime = nullptr;
+    if (clipViewer) clipViewer->updateSoundsInUse();
     p.control.lastPrefetch.clear();
     p.stretcher.keepOnly(b.stretchKeys);
     p.program = program;

@@ -12,6 +12,7 @@
 #include "dravkit/ui/ui.h"
 #include "quor/app/clock.h"
 #include "quor/app/quor_app.h"
+#include "quor/audio/app_playback.h"
 #include "quor/export/deferred_panels.h"
 #include "quor/inspector/feedback_bubble.h"
 #include "quor/viewer/scope_viewer.h"
@@ -73,6 +74,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
         layout.state.layoutLogged = false;
     }
     followPlayback();
+    const std::int64_t playheadAtStart = playhead;
     drawTopBar(regions.topBar);
     drawViewer(regions.viewer);
     frame.hoverHint.clear();
@@ -87,6 +89,7 @@ void QuorApp::drawWindow(float width, float height, float scale, double time) {
         drawTimelinePanel();
         if (pressHeld) input->leftPressed = true;
     }
+    rulerPlayback(*this, playheadAtStart);
     drawToolsChooser(bar);
     if (regions.inspector.w > 0) drawInspector(regions.inspector);
     // Over the panels: the scope a colour control's drag shows beside the picture.
@@ -209,6 +212,7 @@ void QuorApp::followPlayback() {
     const Sequence& seq = document.live;
     const double fps = seq.rate.den > 0 ? double(seq.rate.num) / double(seq.rate.den) : 25.0;
     frame.playhead = std::clamp<std::int64_t>(std::llround(t * fps), 0, seq.endFrame());
+    playhead = frame.playhead;
     if (services.revealFrame) services.revealFrame(frame.playhead);
 }
 

@@ -1,5 +1,7 @@
 #include "quor/audio/sound_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,7 +40,14 @@ PageAllocator systemPages() {
     pages.take = [](std::size_t bytes) -> void* {
         void* p = dravkit::mapPages(nullptr, bytes, dravkit::kPageRead | dravkit::kPageWrite,
                                          dravkit::kMapAnonymous, -1, 0);
-        return p == dravkit::mapFailed() ? nullptr : p;
+        if (p == dravkit::mapFailed()) return nullptr;
+#ifdef MADV_POPULATE_WRITE
+        // A block is written whole: its pages mapped in one call spare a
+        // fault a page (costly under a hypervisor). Older kernels refuse
+        // the advice and fault them in as they are written.
+        ::madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
+        return p;
     };
     pages.give = [](void* memory, std::size_t bytes) {
         if (memory) dravkit::freePages(memory, bytes);

@@ -49,31 +49,260 @@ bool framesOf(double rate, std::int64_t frames, double from, double to, std::int
 std::int64_t peakHint(const std::string& path, std::int64_t announced) {
     struct stat st {};
     if (announced <= 0 || ::stat(path.c_str(), &st) != 0) return 0;
-    // Beyond the cap the tables grow as frames arrive.
-    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26});
+    // Beyond the cap the tables grow as frames arrive. The tables hold one
+    // entry a 64 frames and reserve hint / 64 + 1: one frame short of a true
+    // count reserves exactly what they end with, and finishing copies nothing.
+    return std::min<std::int64_t>({announced, std::int64_t(st.st_size) * 64 + kBlock, std::int64_t(1) << 26}) - 1;
 }
+
+// The first decode's second thread. The worker only reads the decoder, into
+// a ring of pieces; this thread copies each piece into block memory, and
+// hashes and peak-tables each block once its extra frame is known, in order.
+// So a block's copies, its hash (one long chain of multiplies) and its
+// peaks never hold the decode.
+class BlockFiller {
+public:
+    struct Done {
+        float* memory;
+        std::int64_t frames;
+        std::uint64_t hash;
+    };
+
+    BlockFiller(dravkit::ui::PeakBuilder& peaks, int kept, int channels, const sound::PageAllocator& pages,
+                std::size_t blockBytes)
+        : peaks_(peaks), kept_(kept), pages_(pages), blockBytes_(blockBytes) {
+        pieces_.resize(kPieces);
+        for (Piece& p : pieces_) {
+            p.samples.assign(std::size_t(channels), std::vector<float>(std::size_t(sound::kReadFrames)));
+            for (auto& c : p.samples) p.pointers.push_back(c.data());
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~BlockFiller() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BlockFiller(const BlockFiller&) = delete;
+    BlockFiller& operator=(const BlockFiller&) = delete;
+
+    // The next free piece's channels (waiting while every piece is handed
+    // over), for one decoder read of up to sound::kReadFrames.
+    float* const* piece() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitDone(lock, [&] { return handed_ - processed_ < kPieces; });
+        return pieces_[handed_ % kPieces].pointers.data();
+    }
+    // Hands that piece over with the frames read into it.
+    void filled(std::int64_t frames) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pieces_[handed_ % kPieces].frames = frames;
+        ++handed_;
+        // A wake-up costs a system call (and under a hypervisor more): the
+        // filler sleeping is woken for a few pieces at once.
+        if (sleeping_ && handed_ - processed_ >= kWakeAfter) wake_.notify_all();
+    }
+    // No more pieces: the last block is complete once the handed ones are in.
+    void end() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        wake_.notify_all();  // for the pieces short of a wake-up too
+    }
+    // Waits until every piece handed over is in its block (and after end,
+    // the last block complete).
+    void drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitDone(lock, [&] { return processed_ == handed_ && (!ended_ || finished_); });
+    }
+    // The blocks completed since the last call, in order; the error text
+    // when block memory ran out.
+    std::string take(std::vector<Done>& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        out.insert(out.end(), completed_.begin(), completed_.end());
+        completed_.clear();
+        return error_;
+    }
+    // A completed block's memory not kept: the next block reuses it, for
+    // fresh pages cost a fault each.
+    void reuse(float* memory) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(memory);
+    }
+    // After drain: every block's memory it still holds.
+    std::vector<float*> leftovers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<float*> all(free_.begin(), free_.end());
+        for (const Done& d : completed_) all.push_back(d.memory);
+        for (float* m : {current_, full_})
+            if (m) all.push_back(m);
+        free_.clear();
+        completed_.clear();
+        current_ = full_ = nullptr;
+        return all;
+    }
+
+private:
+    static constexpr std::uint64_t kWakeAfter = 4;
+    static constexpr std::uint64_t kPieces = 16;  // about 5 s of sound: room for the filler to fall behind a while
+    struct Piece {
+        std::vector<std::vector<float>> samples;
+        std::vector<float*> pointers;
+        std::int64_t frames = 0;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            sleeping_ = true;
+            wake_.wait(lock, [&] { return stop_ || processed_ < handed_ || (ended_ && !finished_); });
+            sleeping_ = false;
+            if (stop_) return;  // its owner drained it first: whatever is left is not wanted
+            if (processed_ < handed_) {
+                Piece& p = pieces_[processed_ % kPieces];
+                lock.unlock();
+                if (error_.empty()) add(p.pointers.data(), p.frames);
+                lock.lock();
+                ++processed_;
+            } else if (ended_ && !finished_) {
+                lock.unlock();
+                if (error_.empty()) finish();
+                lock.lock();
+                finished_ = true;
+            }
+            if (waiting_) done_.notify_all();
+        }
+    }
+
+    template <class Ready>
+    void waitDone(std::unique_lock<std::mutex>& lock, Ready ready) {
+        waiting_ = true;
+        done_.wait(lock, ready);
+        waiting_ = false;
+    }
+
+    float* newBlock() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                float* memory = free_.front();
+                free_.pop_front();
+                return memory;
+            }
+        }
+        return static_cast<float*>(pages_.take(blockBytes_));
+    }
+
+    void add(float* const* piece, std::int64_t frames) {
+        std::int64_t i = 0;
+        if (full_) {
+            // A full block waited for its extra frame: the first of this piece.
+            for (int k = 0; k < kept_; ++k) full_[k * sound::kBlockStride + kBlock] = piece[k][0];
+            complete(full_, kBlock, true);
+            full_ = nullptr;
+        }
+        while (i < frames) {
+            if (!current_) {
+                current_ = newBlock();
+                filled_ = 0;
+                if (!current_) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    error_ = "no memory for a block";
+                    return;
+                }
+            }
+            const std::int64_t n = std::min(frames - i, kBlock - filled_);
+            for (int k = 0; k < kept_; ++k)
+                std::memcpy(current_ + k * sound::kBlockStride + filled_, piece[k] + i,
+                            std::size_t(n) * sizeof(float));
+            filled_ += n;
+            i += n;
+            if (filled_ < kBlock) continue;
+            if (i < frames) {
+                for (int k = 0; k < kept_; ++k) current_[k * sound::kBlockStride + kBlock] = piece[k][i];
+                complete(current_, kBlock, true);
+            } else {
+                full_ = current_;
+            }
+            current_ = nullptr;
+        }
+    }
+
+    // The stream ended: the block under way is the last.
+    void finish() {
+        if (full_) {
+            complete(full_, kBlock, false);
+            full_ = nullptr;
+        } else if (current_ && filled_ > 0) {
+            complete(current_, filled_, false);
+            current_ = nullptr;
+        }
+    }
+
+    void complete(float* memory, std::int64_t frames, bool extra) {
+        if (!extra) {
+            // Reused memory holds an older block past the end: make it zero again.
+            for (int k = 0; k < kept_; ++k)
+                std::fill(memory + k * sound::kBlockStride + frames, memory + (k + 1) * sound::kBlockStride, 0.f);
+        }
+        const float* channels[2] = {memory, memory + sound::kBlockStride};
+        peaks_.add(channels, frames);
+        const std::uint64_t hash = SoundStore::blockHash(memory, kept_, frames + (extra ? 1 : 0));
+        std::lock_guard<std::mutex> lock(mutex_);
+        completed_.push_back({memory, frames, hash});
+    }
+
+    dravkit::ui::PeakBuilder& peaks_;
+    const int kept_;
+    const sound::PageAllocator& pages_;
+    const std::size_t blockBytes_;
+    std::vector<Piece> pieces_;
+    // Only this thread's while it runs: the block being filled, and a full
+    // one waiting for its extra frame.
+    float* current_ = nullptr;
+    float* full_ = nullptr;
+    std::int64_t filled_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t handed_ = 0, processed_ = 0;
+    bool ended_ = false, finished_ = false, stop_ = false;
+    bool sleeping_ = false, waiting_ = false;  // the filler waits for pieces; the worker for the filler
+    std::deque<float*> free_;
+    std::vector<Done> completed_;
+    std::string error_;
+    std::thread thread_;
+};
 
 }  // namespace
 
 struct SoundStore::FirstDecode {
-    struct Finished {
-        float* memory;
-        std::uint64_t hash;
-        std::int64_t frames;
-    };
     Entry* entry = nullptr;
     std::unique_ptr<sound::Cursor> cursor;
     std::unique_ptr<dravkit::ui::PeakBuilder> peaks;
     sound::MediaInfo description;
     double rate = 0;
     int kept = 0;
-    float* current = nullptr;
-    float* spare = nullptr;  // a block not kept, reused for the next: fresh pages fault on every first touch
-    std::int64_t filled = 0;
     std::int64_t framesDone = 0;
-    std::vector<Finished> finished;
+    std::vector<BlockFiller::Done> finished;  // memory null: not kept
     std::uint64_t keptBytes = 0;
     double started = 0;
+    std::unique_ptr<BlockFiller> filler;  // last: it stops first, before the memory it fills goes
+
+    // Every block's memory, once the filler is done with it.
+    std::vector<float*> allMemory() {
+        std::vector<float*> all;
+        if (filler) {
+            filler->end();
+            filler->drain();
+            all = filler->leftovers();
+        }
+        for (const BlockFiller::Done& f : finished)
+            if (f.memory) all.push_back(f.memory);
+        return all;
+    }
 };
 
 // --- readers ---------------------------------------------------------------------------------
@@ -111,12 +340,8 @@ SoundStore::~SoundStore() {
     for (auto& [path, entry] : entries_)
         for (std::size_t b = 0; b < entry->blocks.size(); ++b)
             if (entry->blocks[b].memory) letGoBlock(*entry, b, all);
-    if (firstDecode_) {
-        for (auto& f : firstDecode_->finished)
-            if (f.memory) all.push_back({f.memory, blockMemoryBytes(firstDecode_->kept)});
-        for (float* m : {firstDecode_->current, firstDecode_->spare})
-            if (m) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
-    }
+    if (firstDecode_)
+        for (float* m : firstDecode_->allMemory()) all.push_back({m, blockMemoryBytes(firstDecode_->kept)});
     lock.unlock();
     freeBlocks(all);
 }
@@ -298,14 +523,9 @@ bool SoundStore::nextBlock(Entry*& entry, std::int32_t& block) {
 
 void SoundStore::failFirstDecode(const std::string& text) {
     FirstDecode& fd = *firstDecode_;
-    std::vector<Collected> memory;
-    for (auto& f : fd.finished)
-        if (f.memory) memory.push_back({f.memory, blockMemoryBytes(fd.kept)});
     unuseBytes(fd.keptBytes);
-    if (fd.current) memory.push_back({fd.current, blockMemoryBytes(fd.kept)});
-    if (fd.spare) memory.push_back({fd.spare, blockMemoryBytes(fd.kept)});
     // Never published: no reader can be inside them.
-    for (const Collected& c : memory) options_.pages.give(c.memory, c.bytes);
+    for (float* m : fd.allMemory()) options_.pages.give(m, blockMemoryBytes(fd.kept));
     Entry& entry = *fd.entry;
     entry.state = State::Failed;
     entry.error = "cannot be decoded: " + text;
@@ -338,7 +558,7 @@ void SoundStore::finishFirstDecode() {
             file->blocks[b].store(f.memory);
             ++inMemory;
         }
-        fileHash = (fileHash ^ f.hash) * kHashPrime;
+        fileHash = (fileHash ^ block.hash) * kHashPrime;
     }
     const int sourceChannels = fd.cursor->channels;
     const std::string keptText =
@@ -351,7 +571,11 @@ void SoundStore::finishFirstDecode() {
                         int(fd.finished.size()), (nowSeconds() - fd.started) * 1000, inMemory,
                         double(fd.keptBytes) / kMiB, double(dravkit::ui::peaksBytes(file->peaks)) / kMiB,
                         (unsigned long long)fileHash);
-    if (fd.spare) options_.pages.give(fd.spare, blockMemoryBytes(fd.kept));
+    for (float* m : fd.filler->leftovers()) options_.pages.give(m, blockMemoryBytes(fd.kept));
+    // The decoder was read past the filler: the cursor stands at the end.
+    fd.cursor->clear();
+    fd.cursor->atEnd = true;
+    fd.cursor->position = fd.framesDone;
     fd.cursor->lastUse = nowSeconds();
     entry.cursor = std::move(fd.cursor);
     entry.file = std::move(file);
@@ -389,6 +613,8 @@ void SoundStore::decodeStep(Lock& lock) {
         fd.description = decoder->info;
         fd.peaks = std::make_unique<dravkit::ui::PeakBuilder>(fd.kept, peakHint(path, decoder->announcedFrames));
         fd.cursor = std::make_unique<sound::Cursor>(std::move(decoder));
+        fd.filler = std::make_unique<BlockFiller>(*fd.peaks, fd.kept, fd.cursor->channels, options_.pages,
+                                                  blockMemoryBytes(fd.kept));
         fd.started = nowSeconds();
     }
     FirstDecode& fd = *firstDecode_;
@@ -396,55 +622,27 @@ void SoundStore::decodeStep(Lock& lock) {
     lock.unlock();
     std::string error;
     bool atEnd = false;
-    std::vector<FirstDecode::Finished> done;
-    const std::size_t memoryBytes = blockMemoryBytes(fd.kept);
-    for (int r = 0; r < kReadsPerStep && error.empty() && !atEnd; ++r) {
-        if (!fd.current) {
-            fd.current = fd.spare ? fd.spare : static_cast<float*>(options_.pages.take(memoryBytes));
-            fd.spare = nullptr;
-            fd.filled = 0;
-            if (!fd.current) {
-                error = "no memory for a block";
-                break;
-            }
-        }
-        const std::int64_t asked = std::min(kBlock - fd.filled, sound::kReadFrames);
-        const std::int64_t got = fd.cursor->read(fd.current, fd.filled, asked);
+    sound::Decoder& decoder = *fd.cursor->decoder;
+    for (int r = 0; r < kReadsPerStep; ++r) {
+        float* const* piece = fd.filler->piece();
+        std::string text;
+        const std::int64_t got = decoder.read(piece, sound::kReadFrames, text);
         if (got < 0) {
-            error = fd.cursor->error;
+            error = text.empty() ? "a read failed" : text;
             break;
         }
-        fd.filled += got;
-        bool extra = false;
-        if (fd.filled == kBlock) {
-            extra = fd.cursor->peek(fd.current, kBlock);
-            if (!extra && !fd.cursor->error.empty()) {
-                error = fd.cursor->error;
-                break;
-            }
-            atEnd = !extra;
-        } else if (got < asked) {
+        if (got == 0) {
             atEnd = true;
-        } else {
-            continue;
+            break;
         }
-        if (!extra) {
-            // Reused memory holds an older block past the end: make it zero again.
-            for (int k = 0; k < fd.kept; ++k)
-                std::fill(fd.current + k * sound::kBlockStride + fd.filled, fd.current + (k + 1) * sound::kBlockStride,
-                          0.f);
-        }
-        if (fd.filled == 0) {
-            options_.pages.give(fd.current, memoryBytes);
-        } else {
-            std::vector<const float*> channels;
-            for (int k = 0; k < fd.kept; ++k) channels.push_back(fd.current + k * sound::kBlockStride);
-            fd.peaks->add(channels.data(), fd.filled);
-            done.push_back({fd.current, blockHash(fd.current, fd.kept, fd.filled + (extra ? 1 : 0)), fd.filled});
-        }
-        fd.current = nullptr;
-        fd.filled = 0;
+        fd.filler->filled(std::min(got, sound::kReadFrames));
     }
+    if (atEnd || !error.empty()) {
+        fd.filler->end();
+        fd.filler->drain();
+    }
+    std::vector<BlockFiller::Done> done;
+    if (const std::string noMemory = fd.filler->take(done); error.empty()) error = noMemory;
     lock.lock();
     for (auto& f : done) {
         const std::int64_t s = fd.framesDone;
@@ -457,9 +655,7 @@ void SoundStore::decodeStep(Lock& lock) {
             fd.keptBytes += bytes;
             useBytes(bytes);
         } else {
-            if (fd.spare)
-                options_.pages.give(fd.spare, memoryBytes);
-            fd.spare = f.memory;
+            fd.filler->reuse(f.memory);
             f.memory = nullptr;
         }
         fd.framesDone += f.frames;

@@ -275,7 +275,9 @@ bool QuorApp::exportMovie(const std::string& path, const ExportMovieRequest& req
     const bool withSound = request.audio || file.soundOnly != 0;
     if (withSound) {
         playback->noMusic = request.noMusicPass;
+        playback->exportMode = true;
         updateProgram();
+        playback->exportMode = false;
     }
     exporter = std::make_unique<Exporter>(vg, settings, std::move(scan.frames), playback->program);
     if (playback->noMusic) {

@@ -93,6 +93,7 @@ void QuorApp::connectClipView() {
     h.sound = [this](const std::string& path, bool urgent) { return audioCache->request(path, urgent); };
     h.soundStatus = [this](const std::string& path) { return audioCache->statusText(path); };
     h.decoding = [this] { return audioCache->decoding(); };
+    h.soundsInUse = [this](const std::vector<std::string>& paths) { audioCache->setWanted(paths); };
     h.memoryHeld = [this]() -> std::optional<double> {
         const MemoryWatchdog& w = watchdog();
         if (w.state.load() < 2) return std::nullopt;  // over the hard limit

@@ -172,6 +172,7 @@ TEST(Playback, ThePlayheadShowsTheFrameThatSoundsWhenTheFrameIsOnScreen) {
     app->followPlayback();
     EXPECT_DOUBLE_EQ(askedAt, clock.t + 1.0 / 60);  // one refresh ahead
     EXPECT_EQ(app->frame.playhead, 50);
+    EXPECT_EQ(app->playhead, 50) << "the timeline's playhead follows the play clock too";
     EXPECT_EQ(revealed, 50);
     app->services.audioPositionAt = [](double) { return 10.0; };
     app->followPlayback();

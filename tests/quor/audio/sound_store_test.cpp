@@ -179,6 +179,66 @@ TEST_F(SoundStoreTest, SourcesThatCannotBeDecodedFailOnceWithTheirReason) {
     EXPECT_EQ(store.usedBytes(), 0u);
 }
 
+// A long source made on the fly (frame f is f / 2^24 on the left, its
+// negative on the right), with pages counted: a first decode that keeps
+// nothing works in at most three blocks' memory and gives every page back,
+// also when the decoder fails midway.
+TEST_F(SoundStoreTest, AFirstDecodeKeepingNothingReusesThreeBlocksAndGivesEveryPageBack) {
+    struct Ramp : sound::Decoder {
+        std::int64_t total, failAt, at = 0;
+        Ramp(std::int64_t frames, std::int64_t fail) : total(frames), failAt(fail) {
+            rate = 48000;
+            channels = 2;
+        }
+        std::int64_t read(float* const* c, std::int64_t n, std::string& error) override {
+            if (failAt >= 0 && at >= failAt) return error = "broken at " + std::to_string(at), -1;
+            n = std::min(n, total - at);
+            for (std::int64_t i = 0; i < n; ++i) c[1][i] = -(c[0][i] = float(at + i) / 16777216.f);
+            at += n;
+            return n;
+        }
+        bool seek(std::int64_t f, std::string&) override { return at = f, true; }
+    };
+    for (const std::int64_t failAt : {std::int64_t(-1), 5 * kBlock + 100}) {
+        SCOPED_TRACE(failAt);
+        std::atomic<int> taken{0}, given{0}, outstanding{0}, most{0};
+        SoundStore::Options o;
+        o.open = [failAt](const std::string&, std::string&) -> std::unique_ptr<sound::Decoder> {
+            return std::make_unique<Ramp>(8 * kBlock + 5, failAt);
+        };
+        o.pages = sound::systemPages();
+        o.pages.take = [&, take = o.pages.take](std::size_t bytes) -> void* {
+            ++taken;
+            most = std::max(most.load(), ++outstanding);
+            return take(bytes);
+        };
+        o.pages.give = [&, give = o.pages.give](void* memory, std::size_t bytes) {
+            ++given;
+            --outstanding;
+            give(memory, bytes);
+        };
+        {
+            SoundStore store(nullptr, o);
+            const auto file = ready(store, "ramp");
+            EXPECT_LE(most.load(), 3);
+            if (failAt >= 0) {
+                EXPECT_FALSE(file);
+                // The first read at or past the failing frame.
+                const std::int64_t at = (failAt / sound::kReadFrames + 1) * sound::kReadFrames;
+                EXPECT_EQ(store.errorOf("ramp"), "cannot be decoded: broken at " + std::to_string(at));
+            } else {
+                ASSERT_TRUE(file) << store.errorOf("ramp");
+                EXPECT_EQ(file->frames, 8 * kBlock + 5);
+                // The peak tables saw every block, in order.
+                float peak = 0;
+                ASSERT_TRUE(store.peakOf(*file, 7 * kBlock, 8 * kBlock + 5, true, peak));
+                EXPECT_EQ(peak, float(8 * kBlock + 4) / 16777216.f);
+            }
+        }
+        EXPECT_EQ(given.load(), taken.load());
+    }
+}
+
 // Five blocks of stereo: more than a 16 MiB budget holds.
 struct Format {
     const char* name;
