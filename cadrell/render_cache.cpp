@@ -392,11 +392,11 @@ RenderQueue::KeyInputs RenderQueue::keyInputsOf(const RenderSpec& order) const {
     return inputs;
 }
 
-std::string RenderQueue::keyTextOf(const RenderSpec& spec) const { return keyTextOf(spec, keyInputsOf(spec)); }
+std::string RenderQueue::keyTextOf(const RenderSpec& order) const { return keyTextOf(order, keyInputsOf(order)); }
 
-std::string RenderQueue::keyTextOf(const RenderSpec& spec, const KeyInputs& inputs) const {
+std::string RenderQueue::keyTextOf(const RenderSpec& order, const KeyInputs& inputs) const {
     // No length cap: every input must reach the hash, however long the path.
-    std::string text = inputs.identity.empty() ? spec.source : inputs.identity;
+    std::string text = inputs.identity.empty() ? order.source : inputs.identity;
     text.reserve(text.size() + 160);
     text += '|';
     appendInt(text, inputs.size);
@@ -411,55 +411,55 @@ std::string RenderQueue::keyTextOf(const RenderSpec& spec, const KeyInputs& inpu
     } else {
         text += dravkit::formatString(".%09lld", nsec);
     }
-    text += spec.kind == Stabilize ? "|1|" : "|0|";
-    appendFixed(text, spec.startSec, 3);
+    text += order.kind == Stabilize ? "|1|" : "|0|";
+    appendFixed(text, order.startSec, 3);
     text += '|';
-    appendFixed(text, spec.durationSec, 3);
+    appendFixed(text, order.durationSec, 3);
     text += '|';
-    appendInt(text, spec.mode);
+    appendInt(text, order.mode);
     text += '|';
-    appendFixed(text, spec.smoothing, 4);
-    for (long long v : {(long long)spec.kernel, (long long)spec.reference, (long long)(spec.crop ? 1 : 0),
-                        (long long)spec.maxSize, (long long)spec.codec}) {
+    appendFixed(text, order.smoothing, 4);
+    for (long long v : {(long long)order.kernel, (long long)order.reference, (long long)(order.crop ? 1 : 0),
+                        (long long)order.maxSize, (long long)order.codec}) {
         text += '|';
         appendInt(text, v);
     }
-    if (spec.kind == Effects) {
-        text += "|effects|" + hex16(fnv1a64(spec.effects)) + (spec.still ? "|1|" : "|0|");
-        appendFixed(text, spec.fps, 6);
+    if (order.kind == Effects) {
+        text += "|effects|" + hex16(fnv1a64(order.effects)) + (order.still ? "|1|" : "|0|");
+        appendFixed(text, order.fps, 6);
         if (!inputs.hookText.empty()) text += "|color|" + inputs.hookText;
-        if (spec.alpha) text += "|alpha";
-        if (spec.deep) text += "|deep";
-        if (spec.timeA > 0 || spec.timeB != 0) {
+        if (order.alpha) text += "|alpha";
+        if (order.deep) text += "|deep";
+        if (order.timeA > 0 || order.timeB != 0) {
             text += "|time|";
-            appendInt(text, spec.timeA);
+            appendInt(text, order.timeA);
             text += '|';
-            appendInt(text, spec.timeB);
+            appendInt(text, order.timeB);
         }
-    } else if (spec.kind == Stabilize && spec.mode == Gyro) {
+    } else if (order.kind == Stabilize && order.mode == Gyro) {
         text += "|" + inputs.hookText;
     }
     return text;
 }
 
-std::string RenderQueue::keyOf(const RenderSpec& spec) const { return hex16(fnv1a64(keyTextOf(spec))); }
+std::string RenderQueue::keyOf(const RenderSpec& order) const { return hex16(fnv1a64(keyTextOf(order))); }
 
 std::string RenderQueue::keyOf(const RenderSpec& order, const KeyInputs& inputs) const {
     return hex16(fnv1a64(keyTextOf(order, inputs)));
 }
 
-std::string RenderQueue::outputPathFor(const RenderSpec& spec) const { return outputPathFor(spec, keyOf(spec)); }
+std::string RenderQueue::outputPathFor(const RenderSpec& order) const { return outputPathFor(order, keyOf(order)); }
 
-std::string RenderQueue::outputPathFor(const RenderSpec& spec, const std::string& key) const {
+std::string RenderQueue::outputPathFor(const RenderSpec& order, const std::string& key) const {
     const std::string tag =
-        spec.kind == Stabilize ? stabilizationModeName(spec.mode) : spec.kind == Effects ? "effects" : "proxy";
-    const std::string ext = spec.kind == Effects && spec.still ? ".png" : ".mov";
-    std::string stem = stemOf(spec.source);
+        order.kind == Stabilize ? stabilizationModeName(order.mode) : order.kind == Effects ? "effects" : "proxy";
+    const std::string ext = order.kind == Effects && order.still ? ".png" : ".mov";
+    std::string stem = stemOf(order.source);
     // The names made from the output must fit a file name; the key keeps a
     // cut stem unique.
     const std::size_t fixed = 2 + tag.size() + key.size() + ext.size() + kSuffixRoom;
     files::cutUtf8(stem, kNameMax > fixed ? kNameMax - fixed : 0);
-    return join(join(root_, files::folderOf(spec.kind)), stem + "-" + tag + "-" + key + ext);
+    return join(join(root_, files::folderOf(order.kind)), stem + "-" + tag + "-" + key + ext);
 }
 
 void RenderQueue::setSourceIdentity(const std::string& path, const SourceIdentity& identity) {
@@ -511,25 +511,25 @@ std::string textAt(const std::string& text, const char* key) {
 
 }  // namespace
 
-std::string reportText(const RenderSpec& spec, const RenderReport& r, const std::string& gyroKey,
+std::string reportText(const RenderSpec& order, const RenderReport& r, const std::string& gyroKey,
                        const std::string& note) {
     using files::quoted;
-    const char* mode = spec.kind == Stabilize ? stabilizationModeName(spec.mode) : "none";
-    std::string text = "{\"source\": " + quoted(spec.source) + ", \"kind\": \"" + kindWord(spec.kind) +
+    const char* mode = order.kind == Stabilize ? stabilizationModeName(order.mode) : "none";
+    std::string text = "{\"source\": " + quoted(order.source) + ", \"kind\": \"" + kindWord(order.kind) +
                        "\", \"mode\": \"" + mode + "\", ";
     text += dravkit::formatString(
         "\"startSec\": %g, \"durationSec\": %g, \"smoothing\": %g, \"kernel\": %d, \"reference\": %d, "
         "\"crop\": %d, \"maxSize\": %d,\n \"frames\": %d, \"width\": %d, \"height\": %d, \"zoom\": %g, "
         "\"cropFeasible\": %d, \"lowConfidenceFrames\": %d, \"analysisSec\": %g, \"renderSec\": %g, "
         "\"hasTimecode\": %d, \"timecodeFrame\": %lld, \"codec\": ",
-        spec.startSec, spec.durationSec, spec.smoothing, spec.kernel, spec.reference, spec.crop ? 1 : 0,
-        spec.maxSize, r.frames, r.width, r.height, r.zoom, r.cropFeasible ? 1 : 0, r.lowConfidenceFrames,
+        order.startSec, order.durationSec, order.smoothing, order.kernel, order.reference, order.crop ? 1 : 0,
+        order.maxSize, r.frames, r.width, r.height, r.zoom, r.cropFeasible ? 1 : 0, r.lowConfidenceFrames,
         r.analysisSec, r.renderSec, r.hasTimecode ? 1 : 0, (long long)r.timecodeFrame);
     text += quoted(r.codec.substr(0, 31));
-    if (spec.kind == Effects) {
-        text += ",\n \"effects\": " + quoted(apostrophes(spec.effectsText)) +
-                dravkit::formatString(", \"fps\": %g", spec.fps) + ", \"note\": " + quoted(apostrophes(note));
-    } else if (spec.kind == Stabilize && spec.mode == Gyro) {
+    if (order.kind == Effects) {
+        text += ",\n \"effects\": " + quoted(apostrophes(order.effectsText)) +
+                dravkit::formatString(", \"fps\": %g", order.fps) + ", \"note\": " + quoted(apostrophes(note));
+    } else if (order.kind == Stabilize && order.mode == Gyro) {
         text += ",\n \"gyro\": " + quoted(gyroKey) + ", \"note\": " + quoted(apostrophes(note));
     }
     text += "}\n";
