@@ -91,7 +91,9 @@ struct Shared {
 TEST(RenderProcesses, TheSecondProcessWaitsAndTakesTheFirstOnesFile) {
     Shared s;
     const std::string name = s.output();
-    const pid_t a = spawnHelper({"render", s.root, s.source, s.log, "1500"});
+    // The first render lasts long enough for the second process to start
+    // and find it running even on a loaded machine.
+    const pid_t a = spawnHelper({"render", s.root, s.source, s.log, "5000"});
     ASSERT_TRUE(waitLine(s.log, a, "start"));
     const pid_t b = spawnHelper({"render", s.root, s.source, s.log, "1500"});
     EXPECT_EQ(waitExit(a), 0);
