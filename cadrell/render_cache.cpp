@@ -635,7 +635,7 @@ int RenderQueue::clearFolder(int kind) {
         if (job->state == Queued || job->state == Rendering) keep.push_back(job->output);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         Job& job = **it;
-        if (std::string(files::folderOf(job.spec.kind)) == files::folderOf(kind) &&
+        if (std::string(files::folderOf(job.request.kind)) == files::folderOf(kind) &&
             (job.state == Ready || job.state == Failed || job.state == Cancelled)) {
             forgetLocked(job);
             it = jobs_.erase(it);

@@ -130,14 +130,14 @@ RenderQueue::Job* RenderQueue::knownOrderLocked(const RenderSpec& order, std::si
                                                 const KeyInputs& inputs) const {
     auto [at, end] = byOrder_.equal_range(hash);
     for (; at != end; ++at)
-        if (sameKeyedFields(at->second->spec, order) && at->second->keyInputs == inputs) return at->second;
+        if (sameKeyedFields(at->second->request, order) && at->second->keyInputs == inputs) return at->second;
     return nullptr;
 }
 
 void RenderQueue::forgetLocked(const Job& job) {
     byId_[std::size_t(job.id)] = nullptr;
     byKey_.erase(job.key);
-    auto [at, end] = byOrder_.equal_range(orderHash(job.spec));
+    auto [at, end] = byOrder_.equal_range(orderHash(job.request));
     for (; at != end; ++at) {
         if (at->second == &job) {
             byOrder_.erase(at);
@@ -146,16 +146,16 @@ void RenderQueue::forgetLocked(const Job& job) {
     }
 }
 
-int RenderQueue::submit(const RenderSpec& spec) {
+int RenderQueue::submit(const RenderSpec& order) {
     // Callers submit the orders they know every frame: those are found by
     // their fields and the source's status alone.
-    KeyInputs inputs = keyInputsOf(spec);
-    const std::size_t hash = orderHash(spec);
+    KeyInputs inputs = keyInputsOf(order);
+    const std::size_t hash = orderHash(order);
     {
         std::lock_guard<std::mutex> lock(jobsLock_);
-        if (const Job* known = knownOrderLocked(spec, hash, inputs)) return known->id;
+        if (const Job* known = knownOrderLocked(order, hash, inputs)) return known->id;
     }
-    const std::string key = keyOf(spec, inputs);
+    const std::string key = keyOf(order, inputs);
     int id = 0;
     {
         std::lock_guard<std::mutex> lock(jobsLock_);
@@ -163,10 +163,10 @@ int RenderQueue::submit(const RenderSpec& spec) {
         if (known != byKey_.end()) return known->second->id;
         auto job = std::make_unique<Job>();
         job->id = id = nextId_++;
-        job->spec = spec;
+        job->request = order;
         job->key = key;
         job->keyInputs = std::move(inputs);
-        job->output = outputPathFor(spec, key);
+        job->output = outputPathFor(order, key);
         job->queuedAt = files::steadyNow();
         job->queue = this;
         if (checkCached(job->output, job->report, job->fileBytes, job->note)) {
@@ -309,8 +309,8 @@ void RenderQueue::reorder(const std::vector<int>& ids) {
 }
 
 bool RenderQueue::mayStartLocked(const Job& job) const {
-    if (job.spec.kind == Effects && blockedStacks_.count(job.spec.effects)) return false;
-    return !startFilter_ || startFilter_(job.spec);
+    if (job.request.kind == Effects && blockedStacks_.count(job.request.effects)) return false;
+    return !startFilter_ || startFilter_(job.request);
 }
 
 std::vector<int> RenderQueue::makeRoom(int id, double maxProgress) {
@@ -321,9 +321,9 @@ std::vector<int> RenderQueue::makeRoom(int id, double maxProgress) {
         if (!wanted || wanted->state != Queued || suspended_.load() || !mayStartLocked(*wanted)) return yielded;
         Job* effects = nullptr;
         for (const auto& job : jobs_)
-            if (job->state == Rendering && job->spec.kind == Effects && job->stop == StopNone) effects = job.get();
+            if (job->state == Rendering && job->request.kind == Effects && job->stop == StopNone) effects = job.get();
         Job* victim = nullptr;
-        if (wanted->spec.kind == Effects && effects) {
+        if (wanted->request.kind == Effects && effects) {
             victim = effects;
         } else if (running_ >= parallel_.load()) {
             victim = effects;

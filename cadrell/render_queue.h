@@ -34,7 +34,7 @@ class RenderQueue {
 public:
     struct JobInfo {
         int id = 0;
-        RenderSpec spec;
+        RenderSpec request;
         std::string key;     // 16 hex digits
         std::string output;  // the finished file's full path
         int state = Queued;
@@ -90,7 +90,7 @@ public:
     void setFreshLimit(int frames);
     void setFreshBytes(std::int64_t bytes);
 
-    int submit(const RenderSpec& spec);
+    int submit(const RenderSpec& order);
     bool statusOf(int id, JobInfo& out) const;
     std::vector<JobInfo> jobs() const;
     std::vector<JobInfo> takeFinished();
@@ -122,12 +122,12 @@ public:
     std::int64_t folderBytes(int kind) const;
     int clearFolder(int kind);
     void setSourceIdentity(const std::string& path, const SourceIdentity& identity);
-    std::string keyTextOf(const RenderSpec& spec) const;
-    std::string keyOf(const RenderSpec& spec) const;
+    std::string keyTextOf(const RenderSpec& order) const;
+    std::string keyOf(const RenderSpec& order) const;
     KeyInputs keyInputsOf(const RenderSpec& order) const;
     std::string keyTextOf(const RenderSpec& order, const KeyInputs& inputs) const;
     std::string keyOf(const RenderSpec& order, const KeyInputs& inputs) const;
-    std::string outputPathFor(const RenderSpec& spec) const;
+    std::string outputPathFor(const RenderSpec& order) const;
     bool checkCached(const std::string& output, RenderReport& report, std::int64_t& bytes, std::string& note);
 
 private:
@@ -141,7 +141,7 @@ private:
     void requeueLocked(Job& job);
     bool mayStartLocked(const Job& job) const;
     void dropFreshOutsideLocked();
-    std::string outputPathFor(const RenderSpec& spec, const std::string& key) const;
+    std::string outputPathFor(const RenderSpec& order, const std::string& key) const;
 
     std::string root_;
     std::function<void()> onChange_;
@@ -189,7 +189,7 @@ bool isFinishedRender(const std::string& path);
 bool partialOwner(const std::string& fileName, int& pid);
 
 // The report's text and its reading.
-std::string reportText(const RenderSpec& spec, const RenderReport& report, const std::string& gyroKey,
+std::string reportText(const RenderSpec& order, const RenderReport& report, const std::string& gyroKey,
                        const std::string& note);
 void readReport(const std::string& text, RenderReport& report, std::string& note);
 

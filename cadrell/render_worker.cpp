@@ -35,18 +35,18 @@ void RenderQueue::workerLoop() {
         if (suspended_.load() == 0 && holds_.load() == 0 && running_ < parallel_.load()) {
             bool effectsRunning = false;
             for (const auto& job : jobs_)
-                if (job->state == Rendering && job->spec.kind == Effects) effectsRunning = true;
+                if (job->state == Rendering && job->request.kind == Effects) effectsRunning = true;
             Job* first = nullptr;
             for (const auto& job : jobs_) {
                 if (job->state != Queued) continue;
-                if (job->spec.kind == Effects && blockedStacks_.count(job->spec.effects)) continue;
+                if (job->request.kind == Effects && blockedStacks_.count(job->request.effects)) continue;
                 first = job.get();
                 break;
             }
             // Only the first eligible job is looked at in a round: one that
             // may not start holds back those behind it.
-            if (first && !(first->spec.kind == Effects && effectsRunning) &&
-                (!startFilter_ || startFilter_(first->spec)))
+            if (first && !(first->request.kind == Effects && effectsRunning) &&
+                (!startFilter_ || startFilter_(first->request)))
                 chosen = first;
         }
         if (!chosen) {
@@ -56,7 +56,7 @@ void RenderQueue::workerLoop() {
         chosen->state = Rendering;
         chosen->startedAt = files::steadyNow();
         chosen->progress = 0;
-        chosen->stage = firstStage(chosen->spec.kind);
+        chosen->stage = firstStage(chosen->request.kind);
         ++running_;
         lock.unlock();
         notifyChange();
@@ -81,19 +81,19 @@ void RenderQueue::reportProgress(Job& job, double fraction, const std::string& s
 void RenderQueue::runJob(Job& job) {
     const auto hooks = renderHooks();
     // A job's render description and output never change after submit.
-    const RenderSpec& spec = job.spec;
+    const RenderSpec& request = job.request;
     const std::string& output = job.output;
     const std::string name = files::fileName(output);
-    RenderSpec run = spec;
+    RenderSpec run = request;
     if (hooks->playablePath) {
-        const std::string playable = hooks->playablePath(spec.source);
+        const std::string playable = hooks->playablePath(request.source);
         if (!playable.empty()) run.source = playable;
     }
-    const std::string ext = spec.kind == Effects && spec.still ? ".png" : ".mov";
+    const std::string ext = request.kind == Effects && request.still ? ".png" : ".mov";
     const std::string partial = output + ".partial-" + files::pidText() + ext;
-    const int mode = spec.kind == Stabilize ? spec.mode : ModeNone;
+    const int mode = request.kind == Stabilize ? request.mode : ModeNone;
     const std::string gyroKey =
-        spec.kind == Stabilize && spec.mode == Gyro && hooks->gyroKey ? hooks->gyroKey(spec) : std::string();
+        request.kind == Stabilize && request.mode == Gyro && hooks->gyroKey ? hooks->gyroKey(request) : std::string();
 
     files::OutputLock outputLock;
     const auto waitStarts = [&] {
@@ -135,7 +135,7 @@ void RenderQueue::runJob(Job& job) {
         };
         // A renderer that throws ends its job, never the worker.
         try {
-            if (spec.kind == Effects) {
+            if (request.kind == Effects) {
                 EffectsRenderContext& ctx = out.context;
                 {
                     std::lock_guard<std::mutex> lock(jobsLock_);
@@ -161,7 +161,7 @@ void RenderQueue::runJob(Job& job) {
                                                       out.note, out.failedPlugin);
                 else
                     out.error = "no renderer for effects renders is built into this program";
-            } else if (spec.kind == Stabilize && spec.mode == Gyro) {
+            } else if (request.kind == Stabilize && request.mode == Gyro) {
                 const std::string work = files::join(root_, "gyro");
                 std::error_code ec;
                 std::filesystem::create_directories(work, ec);
@@ -180,7 +180,7 @@ void RenderQueue::runJob(Job& job) {
                 out.result = r == RenderDone || r == RenderCancelled ? r : RenderFailed;
             } else {
                 out.error = dravkit::formatString("no renderer for %s renders is built into this program",
-                                                  spec.kind == Stabilize ? "stabilized" : "proxy");
+                                                  request.kind == Stabilize ? "stabilized" : "proxy");
             }
         } catch (const std::exception& e) {
             out.result = RenderFailed;
@@ -197,7 +197,7 @@ void RenderQueue::runJob(Job& job) {
     std::int64_t size = 0;
     if (out.result == RenderDone) {
         if (!fromOther) {
-            files::writeReport(output, reportText(spec, out.report, gyroKey, out.note));
+            files::writeReport(output, reportText(request, out.report, gyroKey, out.note));
             if (!files::moveIntoPlace(partial, output)) files::removeFile(partial);
         }
         size = std::max<std::int64_t>(files::fileSize(output), 0);
@@ -245,9 +245,9 @@ void RenderQueue::runJob(Job& job) {
     } else {
         job.state = Failed;
         job.error = out.result == RenderDone ? "the file could not be moved into the cache" : out.error;
-        if (out.result != RenderDone && spec.kind == Effects && !out.failedPlugin.empty()) {
+        if (out.result != RenderDone && request.kind == Effects && !out.failedPlugin.empty()) {
             job.failedPlugin = out.failedPlugin;
-            if (blockFailedStacks.load()) blockedStacks_.insert(spec.effects);
+            if (blockFailedStacks.load()) blockedStacks_.insert(request.effects);
         }
     }
     job.finishedAt = files::steadyNow();

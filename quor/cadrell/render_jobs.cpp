@@ -18,9 +18,9 @@ RenderJobStatus statusFrom(const cadrell::JobInfo& job) {
     out.fromCache = job.fromCache;
     out.currentFrame = job.currentFrame;
     out.yields = job.yields;
-    out.kind = job.spec.kind;
-    out.label = job.spec.label;
-    out.source = job.spec.source;
+    out.kind = job.request.kind;
+    out.label = job.request.label;
+    out.source = job.request.source;
     return out;
 }
 
