@@ -138,7 +138,13 @@ bool isGridSound(const ds::Sequence& sequence, const ds::Item& item, const Cadre
     return first && first->clip.source.path == item.clip.source.path;
 }
 
-BeatGrid BeatGrid::gridOf(const ds::Sequence& sequence, const ds::Item& item, const CadrellItems* items) {
+namespace {
+
+// An item's grid: its own beats, else those an Auto Cadrell item tracked of
+// its song; `eachCadrell` offers the sequence's Auto Cadrell items in order
+// until one answers true.
+template <class EachCadrell>
+BeatGrid gridFrom(const ds::Item& item, const CadrellItems* items, EachCadrell&& eachCadrell) {
     BeatGrid grid;
     if (item.kind != ds::ItemKind::clip) return grid;
     grid.division = item.clip.beatDivision;
@@ -151,58 +157,100 @@ BeatGrid BeatGrid::gridOf(const ds::Sequence& sequence, const ds::Item& item, co
         return grid;
     }
     if (!items) return grid;
-    for (const ds::Track& track : sequence.tracks)
-        for (const ds::Item& other : track.items) {
-            if (other.kind != ds::ItemKind::cadrell || other.cadrell.audioRef != item.id) continue;
-            const CadrellResult* result = items->resultOf(other.id);
-            if (!result || !result->beatTrack || result->beatTrack->beats.empty()) continue;
-            if (!sameFileName(item.clip.source.path, result->songPath)) continue;
-            const dravkit::TrackBeatResult& t = *result->beatTrack;
-            grid.beats = &t.beats;
-            grid.bpm = t.bpm;
-            grid.downbeatPhase = t.downbeatPhase;
-            grid.beatsPerBar = t.beatsPerBar > 0 ? t.beatsPerBar : 4;
-            grid.name = other.id;
-            return grid;
-        }
+    eachCadrell([&](const ds::Item& other) {
+        if (other.kind != ds::ItemKind::cadrell || other.cadrell.audioRef != item.id) return false;
+        const CadrellResult* result = items->resultOf(other.id);
+        if (!result || !result->beatTrack || result->beatTrack->beats.empty()) return false;
+        if (!sameFileName(item.clip.source.path, result->songPath)) return false;
+        const dravkit::TrackBeatResult& t = *result->beatTrack;
+        grid.beats = &t.beats;
+        grid.bpm = t.bpm;
+        grid.downbeatPhase = t.downbeatPhase;
+        grid.beatsPerBar = t.beatsPerBar > 0 ? t.beatsPerBar : 4;
+        grid.name = other.id;
+        return true;
+    });
     return grid;
+}
+
+}  // namespace
+
+BeatGrid BeatGrid::gridOf(const ds::Sequence& sequence, const ds::Item& item, const CadrellItems* items) {
+    return gridFrom(item, items, [&](const auto& take) {
+        for (const ds::Track& track : sequence.tracks)
+            for (const ds::Item& other : track.items)
+                if (take(other)) return;
+    });
+}
+
+void GridSources::add(const ds::Track& track, const ds::Item& item) {
+    takeMusicClip(item, music, musicNumber);
+    if (usedAsGrid(item)) used.push_back({&item, &track});
+    if (item.kind == ds::ItemKind::cadrell) cadrell.push_back(&item);
+    if (item.kind == ds::ItemKind::clip && item.clip.sound && item.duration > 0 && !item.clip.picture)
+        takes.push_back({&item, &track});
+}
+
+void GridSources::finish() {
+    if (!music || mediaKind(music->clip.source.path) != kAudioMedia) takes.clear();
+    else std::erase_if(takes, [&](const Source& s) { return s.item->clip.source.path != music->clip.source.path; });
+    // A clip without beats of its own has a grid only from an Auto Cadrell
+    // item that refers to it: the others never give one.
+    std::vector<const std::string*> referred;
+    for (const ds::Item* item : cadrell) referred.push_back(&item->cadrell.audioRef);
+    std::sort(referred.begin(), referred.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    const auto mayHaveBeats = [&](const Source& s) {
+        return !beatsEmpty(s.item->clip.beats) ||
+               std::binary_search(referred.begin(), referred.end(), &s.item->id,
+                                  [](const std::string* a, const std::string* b) { return *a < *b; });
+    };
+    std::erase_if(used, [&](const Source& s) { return !mayHaveBeats(s); });
+    std::erase_if(takes, [&](const Source& s) { return !mayHaveBeats(s); });
+}
+
+GridSources gridSourcesOf(const ds::Sequence& sequence) {
+    GridSources sources;
+    for (const ds::Track& track : sequence.tracks)
+        for (const ds::Item& item : track.items) sources.add(track, item);
+    sources.finish();
+    return sources;
 }
 
 std::vector<BeatSpan> BeatGrid::beatSpansOf(const ds::Sequence& sequence, const CadrellItems* items,
                                             const std::set<std::string>* excluded, bool allLayers) {
+    return beatSpansOf(sequence, gridSourcesOf(sequence), items, excluded, allLayers);
+}
+
+std::vector<BeatSpan> BeatGrid::beatSpansOf(const ds::Sequence& sequence, const GridSources& sources,
+                                            const CadrellItems* items, const std::set<std::string>* excluded,
+                                            bool allLayers) {
     struct Candidate {
         const ds::Item* item;
         const ds::Track* track;
         BeatGrid grid;
     };
     auto isExcluded = [&](const ds::Item& item) { return excluded && excluded->count(item.id) > 0; };
+    const auto gridOfSource = [&](const ds::Item& item) {
+        return gridFrom(item, items, [&](const auto& take) {
+            for (const ds::Item* other : sources.cadrell)
+                if (take(*other)) return;
+        });
+    };
     std::vector<Candidate> candidates;
     bool found = false;
-    // The first music clip is found in the same pass, for when no grid is.
-    const ds::Item* music = nullptr;
-    uint64_t musicNumber = 0;
-    for (const ds::Track& track : sequence.tracks)
-        for (const ds::Item& item : track.items) {
-            if (!found) takeMusicClip(item, music, musicNumber);
-            if (!usedAsGrid(item)) continue;
-            BeatGrid grid = gridOf(sequence, item, items);
-            if (!grid.hasBeats()) continue;
-            found = true;
-            if (!isExcluded(item)) candidates.push_back({&item, &track, grid});
-        }
-    if (!found && autoGridOn(sequence)) {
-        if (music) {
-            for (const ds::Track& track : sequence.tracks)
-                for (const ds::Item& item : track.items) {
-                    if (item.kind != ds::ItemKind::clip || !item.clip.sound || item.duration <= 0 ||
-                        item.clip.picture || item.clip.source.path != music->clip.source.path ||
-                        mediaKind(item.clip.source.path) != kAudioMedia || isExcluded(item))
-                        continue;
-                    BeatGrid grid = gridOf(sequence, item, items);
-                    if (grid.hasBeats()) candidates.push_back({&item, &track, grid});
-                }
-        }
+    for (const GridSources::Source& s : sources.used) {
+        BeatGrid grid = gridOfSource(*s.item);
+        if (!grid.hasBeats()) continue;
+        found = true;
+        if (!isExcluded(*s.item)) candidates.push_back({s.item, s.track, grid});
     }
+    // Without a grid in use, the clips of the first music clip's file give theirs.
+    if (!found && sources.music && autoGridOn(sequence))
+        for (const GridSources::Source& s : sources.takes) {
+            if (isExcluded(*s.item)) continue;
+            BeatGrid grid = gridOfSource(*s.item);
+            if (grid.hasBeats()) candidates.push_back({s.item, s.track, grid});
+        }
     if (candidates.empty()) return {};
 
     std::vector<int64_t> edges;

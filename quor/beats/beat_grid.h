@@ -38,7 +38,34 @@ struct BeatGrid {
     static std::vector<struct BeatSpan> beatSpansOf(const dravkit::sequence::Sequence& sequence,
                                                     const CadrellItems* items,
                                                     const std::set<std::string>* excluded, bool allLayers);
+    // The same from the sequence's sources read before (gridSourcesOf).
+    static std::vector<struct BeatSpan> beatSpansOf(const dravkit::sequence::Sequence& sequence,
+                                                    const struct GridSources& sources, const CadrellItems* items,
+                                                    const std::set<std::string>* excluded, bool allLayers);
 };
+
+// The items of a sequence a grid can come from, all that beatSpansOf reads
+// of the sequence: read in one pass (add each item in order, then finish),
+// they answer for the sequence until it changes, whatever the Auto Cadrell
+// runtime holds by then. They point into the sequence.
+struct GridSources {
+    struct Source {
+        const dravkit::sequence::Item* item = nullptr;
+        const dravkit::sequence::Track* track = nullptr;
+    };
+    // After finish, only clips with beats of their own or an Auto Cadrell
+    // item that refers to them: no other clip has a grid.
+    std::vector<Source> used;  // clips used as a grid
+    const dravkit::sequence::Item* music = nullptr;  // firstMusicClip
+    uint64_t musicNumber = 0;
+    // Sound clips that may share the music clip's file; after finish, those that do.
+    std::vector<Source> takes;
+    std::vector<const dravkit::sequence::Item*> cadrell;  // Auto Cadrell items, whose results may carry beats
+
+    void add(const dravkit::sequence::Track& track, const dravkit::sequence::Item& item);
+    void finish();
+};
+GridSources gridSourcesOf(const dravkit::sequence::Sequence& sequence);
 
 // One stretch of the timeline where one sound's grid applies.
 struct BeatSpan {

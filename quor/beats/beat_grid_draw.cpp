@@ -174,12 +174,13 @@ std::string describeBeatSpans(const ds::Sequence& sequence, const std::vector<Be
 
 void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const ds::Sequence& sequence, const CadrellItems* items,
                   const dravkit::ui::Rect& ruler, const dravkit::ui::Rect& lanes, double viewStart,
-                  double framesPerPoint, float deviceScale, bool describe) {
+                  double framesPerPoint, float deviceScale, bool describe, const GridSources* sources) {
     const std::string mode = beatGridMode(sequence);
     const double fps = edit::fpsOf(sequence);
     const int64_t first = wholeFrame(std::floor(viewStart)) - 1;
     const int64_t last = wholeFrame(std::ceil(viewStart + lanes.w * framesPerPoint)) + 1;
-    const std::vector<BeatSpan> spans = BeatGrid::beatSpansOf(sequence, items, nullptr, true);
+    const std::vector<BeatSpan> spans = sources ? BeatGrid::beatSpansOf(sequence, *sources, items, nullptr, true)
+                                                : BeatGrid::beatSpansOf(sequence, items, nullptr, true);
 
     // Lower grids first, so that the top one is drawn over them.
     std::vector<const BeatSpan*> order;

@@ -18,10 +18,12 @@ class Ui;
 namespace quor {
 
 // Lines over the full height of `lanes`, whose left edge shows `viewStart`;
-// bar numbers along the bottom edge of `ruler`.
+// bar numbers along the bottom edge of `ruler`. `sources`, when given, are
+// the sequence's grid sources read before.
 void drawBeatGrid(NVGcontext* vg, dravkit::ui::Ui& ui, const dravkit::sequence::Sequence& sequence,
                   const CadrellItems* items, const dravkit::ui::Rect& ruler, const dravkit::ui::Rect& lanes,
-                  double viewStart, double framesPerPoint, float deviceScale, bool describe);
+                  double viewStart, double framesPerPoint, float deviceScale, bool describe,
+                  const GridSources* sources = nullptr);
 
 // The clip's own beats and downbeats over its row; `clipX` is where its
 // start frame lies.

@@ -21,6 +21,7 @@
 #include "quor/timeline/paint.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
+#include "quor/timeline/track_scan.h"
 #include "quor/toolbar/tag_colours.h"
 
 namespace quor {
@@ -345,7 +346,14 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
     const auto end = std::partition_point(track.items.begin(), track.items.end(), [&](const ds::Item& item) {
         return !(xOfFrame(double(item.start)) > spanRight);
     });
-    for (auto it = track.items.begin(); it != end; ++it) {
+    // Those before the first whose reach (the latest end up to it) meets the
+    // span end left of it, as every item before them does: never read either.
+    auto begin = track.items.begin();
+    if (const std::vector<std::int64_t>* reach = shownTrackReach(*this, track))
+        begin += std::partition_point(reach->begin(), reach->end(),
+                                      [&](std::int64_t e) { return xOfFrame(double(e)) < spanLeft; }) -
+                 reach->begin();
+    for (auto it = begin; it < end; ++it) {
         const ds::Item& item = *it;
         const float x0 = xOfFrame(double(item.start));
         const float x1 = xOfFrame(double(item.start + item.duration));

@@ -53,6 +53,13 @@ private:
     dravkit::ui::Ui* ui_;
 };
 
+// The document's revision while its live sequence is shown: the scan's
+// facts of it are kept as long as that stays.
+std::optional<std::uint64_t> shownRevision(const TimelineFrame& frame, const ds::Sequence* shown) {
+    if (!frame.document || shown != &frame.document->live) return std::nullopt;
+    return frame.document->revision;
+}
+
 }  // namespace
 
 std::vector<Timeline::Row> Timeline::layoutRows(const ds::Sequence& sequence, float top) const {
@@ -144,7 +151,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
     updateMeters(frame);
     picturePending = animating = false;
     checkCadrellClipSelection(frame, *shownSequence);
-    const std::int64_t shownEnd = scanShownTracks(*this, *shownSequence);
+    const std::int64_t shownEnd = scanShownTracks(*this, *shownSequence, shownRevision(frame, shownSequence));
     {
         // One pass over the items for both lengths, the scan's when it read
         // the live sequence.
@@ -231,7 +238,7 @@ void Timeline::draw(TimelineFrame& frame, const Rect& panel) {
 
     // The gesture may have begun or ended: the overlays draw what is shown now.
     shownSequence = draft ? &*draft : &live;
-    scanShownTracks(*this, *shownSequence);
+    scanShownTracks(*this, *shownSequence, shownRevision(frame, shownSequence));
     rows = layoutRows(*shownSequence, rowsTop);
     lanes = layoutLanes(*shownSequence, rows);
     if (vg) {

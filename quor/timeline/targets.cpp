@@ -8,6 +8,7 @@
 #include "quor/app/cursor_kind.h"
 #include "quor/timeline/timeline.h"
 #include "quor/timeline/timeline_frame.h"
+#include "quor/timeline/track_scan.h"
 
 namespace quor {
 
@@ -19,6 +20,87 @@ enum Tool : std::int32_t { kSelect = 0, kTrim = 1, kLive = 2, kPosition = 3, kBl
 
 constexpr float kMaxEdgeZone = 8, kMaxCutZone = 3, kGapReach = 8, kGapReachOption = 24;
 constexpr float kSlipPart = 0.6f;  // the upper part of a row that slips with a trim tool
+
+// The items of a track around a frame: the last that covers it, the first of
+// those that end latest at or before it, and the first to start after it.
+// With the track's reach (track_scan.h: its items in start order) only those
+// near the frame are read.
+struct Around {
+    const ds::Item *under = nullptr, *before = nullptr, *after = nullptr;
+};
+
+Around itemsAround(const ds::Track& track, double pos, const std::vector<std::int64_t>* reach) {
+    Around a;
+    if (!reach) {
+        for (const ds::Item& item : track.items) {
+            const std::int64_t end = item.start + item.duration;
+            if (double(item.start) <= pos && pos < double(end)) a.under = &item;
+            if (double(end) <= pos && (!a.before || end > a.before->start + a.before->duration)) a.before = &item;
+            if (double(item.start) > pos && (!a.after || item.start < a.after->start)) a.after = &item;
+        }
+        return a;
+    }
+    const auto& items = track.items;
+    const std::size_t first = std::size_t(
+        std::partition_point(items.begin(), items.end(), [&](const ds::Item& i) { return !(double(i.start) > pos); }) -
+        items.begin());
+    if (first < items.size()) a.after = &items[first];
+    // Those from `first` on start after the frame, and end there or later.
+    bool underDone = false;
+    std::int64_t beforeEnd = 0;
+    for (std::size_t i = first; i-- > 0;) {
+        const ds::Item& item = items[i];
+        const std::int64_t end = item.start + item.duration;
+        if (!underDone && pos < double(end)) {
+            a.under = &item;
+            underDone = true;
+        }
+        if (double(end) <= pos && (!a.before || end >= beforeEnd)) {  // the first of equals wins
+            a.before = &item;
+            beforeEnd = end;
+        }
+        if (i == 0) break;
+        const std::int64_t earlier = (*reach)[i - 1];  // no item before i ends later
+        if (double(earlier) <= pos) underDone = true;
+        if (underDone && a.before && earlier < beforeEnd) break;
+    }
+    return a;
+}
+
+// The last item but `item` (by id) that ends where it starts, and the last
+// that starts where it ends.
+std::pair<const ds::Item*, const ds::Item*> neighboursOf(const ds::Track& track, const ds::Item& item,
+                                                          const std::vector<std::int64_t>* reach) {
+    const ds::Item *left = nullptr, *right = nullptr;
+    const std::int64_t start = item.start, end = item.start + item.duration;
+    if (!reach) {
+        for (const ds::Item& other : track.items) {
+            if (other.id == item.id) continue;
+            if (other.start + other.duration == start) left = &other;
+            if (other.start == end) right = &other;
+        }
+        return {left, right};
+    }
+    const auto& items = track.items;
+    const auto byStart = [](const ds::Item& i, std::int64_t frame) { return i.start < frame; };
+    const auto atEnd = std::lower_bound(items.begin(), items.end(), end, byStart);
+    for (auto it = std::upper_bound(items.begin(), items.end(), end,
+                                    [](std::int64_t frame, const ds::Item& i) { return frame < i.start; });
+         it != atEnd && !right;)
+        if ((--it)->id != item.id) right = &*it;
+    // Those ending at the start begin no later than it.
+    const std::size_t last = std::size_t(std::upper_bound(items.begin(), items.end(), start,
+                                                          [](std::int64_t frame, const ds::Item& i) {
+                                                              return frame < i.start;
+                                                          }) -
+                                         items.begin());
+    for (std::size_t i = last; i-- > 0 && (*reach)[i] >= start;)
+        if (items[i].start + items[i].duration == start && items[i].id != item.id) {
+            left = &items[i];
+            break;
+        }
+    return {left, right};
+}
 
 }  // namespace
 
@@ -42,13 +124,8 @@ Timeline::GestureTarget Timeline::gestureTargetAt(const TimelineFrame& frame, co
     if (track.locked) return target;
 
     const double pos = frameAtX(x);
-    const ds::Item *under = nullptr, *before = nullptr, *after = nullptr;
-    for (const ds::Item& item : track.items) {
-        const std::int64_t end = item.start + item.duration;
-        if (double(item.start) <= pos && pos < double(end)) under = &item;
-        if (double(end) <= pos && (!before || end > before->start + before->duration)) before = &item;
-        if (double(item.start) > pos && (!after || item.start < after->start)) after = &item;
-    }
+    const std::vector<std::int64_t>* ends = shownTrackReach(*this, track);
+    const auto [under, before, after] = itemsAround(track, pos, ends);
     const bool option = modifiers & dravkit::ui::kModOption;
     const bool trim = tool == kTrim || tool == kLive;
     const auto moveTarget = [&](const ds::Item& item) {
@@ -97,12 +174,7 @@ Timeline::GestureTarget Timeline::gestureTargetAt(const TimelineFrame& frame, co
     if (under) {
         const float left = xOfFrame(double(under->start)), right = xOfFrame(double(under->start + under->duration));
         const float edge = std::min((right - left) / 3, kMaxEdgeZone), cut = std::min(edge * 0.5f, kMaxCutZone);
-        const ds::Item *leftNeighbour = nullptr, *rightNeighbour = nullptr;
-        for (const ds::Item& other : track.items) {
-            if (other.id == under->id) continue;
-            if (other.start + other.duration == under->start) leftNeighbour = &other;
-            if (other.start == under->start + under->duration) rightNeighbour = &other;
-        }
+        const auto [leftNeighbour, rightNeighbour] = neighboursOf(track, *under, ends);
         const float w = x - left, v = right - x;
         if (w < edge) {
             if (leftNeighbour && w < cut)

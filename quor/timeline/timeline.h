@@ -23,6 +23,7 @@
 #include "quor/timeline/drag_state.h"
 #include "quor/timeline/peak_meters.h"
 #include "quor/timeline/render_map.h"
+#include "quor/timeline/shown_facts.h"
 #include "quor/timeline/snap/snapper.h"
 #include "quor/timeline/thumbnail_cache.h"
 #include "dravkit/ui/waveform.h"
@@ -484,6 +485,9 @@ public:
     std::int64_t maxViewLength = 0;
     // The live sequence's end frame, read once at the start of each frame.
     std::int64_t liveEndFrame = 0;
+    // The shown sequence's facts, read by each frame's scan and kept for the
+    // live sequence between frames (track_scan.h).
+    ShownFacts shownFacts;
     bool fitPending = true;
     double viewStart = 0;
     float scrollY = 0;

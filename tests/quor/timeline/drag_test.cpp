@@ -399,6 +399,23 @@ TEST_F(Drag, TargetsByToolAndPlace) {
     }
 }
 
+// Over overlapping items, what a hover in a frame finds (from the tracks'
+// reach) is what a read of every item finds outside one.
+TEST_F(Drag, TargetsOverOverlappingItemsAreThoseOfEveryItem) {
+    use("a@0+300 b@20+30 c@50+40 d@50+10 e@100+10 f@140+60 g@200+5 h@400+20");
+    at(0, 0);
+    for (int tool : {0, 1})
+        for (float f : {5.f, 21.f, 30.f, 48.f, 51.f, 52.f, 58.f, 62.f, 95.f, 104.f, 130.f, 199.f, 201.f, 204.f,
+                        250.f, 298.f, 302.f, 310.f, 330.f, 395.f, 401.f, 430.f}) {
+            tools.tool = tool;
+            const float x = kX0 + f, y = rowMid(0) - 20;
+            const Timeline::GestureTarget apart = timeline.gestureTargetAt(frame, document.live, x, y, 0);
+            at(x, y);
+            if (apart.kind != Timeline::kGestureNone) EXPECT_EQ(hintOut, apart.hint) << "tool " << tool << " at " << f;
+            else EXPECT_EQ(hintOut.rfind("the ", 0), 0u) << hintOut << ", tool " << tool << " at " << f;
+        }
+}
+
 // Presses choose the selection the move carries; an empty place starts a box.
 TEST_F(Drag, PressesSelectAndBoxesGather) {
     use("a@0+100 b@200+100 | c@0+100 d@200+100");

@@ -221,6 +221,27 @@ TEST(ItemsDrawn, TenNarrowItemsInOnePointDrawOneStripInTheFirstColour) {
     EXPECT_NE(p.at(153, kRowMid), (std::array<int, 3>{92, 114, 142}));  // no second strip
 }
 
+// Items may overlap: one that starts long before the view and reaches into
+// it is drawn, and so is one that an edit made reach further, past the items
+// before it.
+TEST(ItemsDrawn, ItemsReachingIntoTheViewFromBeforeItAreDrawnAfterEveryEdit) {
+    Drawn d;
+    d.document.live = edittest::parse("a@0+1000 b@10+10 c@30+10 d@60+10");
+    d.timeline.framesPerPoint = 1;
+    d.timeline.fitPending = false;
+    d.timeline.viewStart = 500;
+    const std::array<int, 3> band{92, 114, 142};  // a clip's label band
+    Pixels p = d.draw(400, 120);
+    ASSERT_FALSE(p.px.empty());
+    EXPECT_EQ(p.at(252, 80), band);  // a, 500 frames into it
+
+    d.document.commitStep("Longer", [](ds::Sequence& s) { s.tracks[0].items[3].duration = 2000; });
+    d.timeline.viewStart = 1500;
+    p = d.draw(400, 120);
+    EXPECT_EQ(p.at(252, 80), band);  // d, now past a's end
+    EXPECT_EQ(d.timeline.liveEndFrame, 2060);
+}
+
 TEST(ItemsDrawn, MutedTracksDimOnlyPicturelessItemsAndOfflineRedWinsOverGroups) {
     Drawn d;
     d.document.live = edittest::parse("v@0+100 snd:s@200+100 w@400+100");
