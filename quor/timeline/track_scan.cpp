@@ -61,11 +61,21 @@ std::int64_t scanShownTracks(Timeline& timeline, const ds::Sequence& shown, std:
             for (std::size_t i = 0; i < shown.tracks.size(); ++i) {
                 char& facts = f.tracks[i];
                 facts &= char(~kAnimatedClips);
-                for (const ds::Item& item : shown.tracks[i].items)
+                const std::vector<ds::Item>& items = shown.tracks[i].items;
+                for (std::size_t k = 0; k < items.size(); ++k) {
+                    // Items lie far apart: what the test reads is asked for a few items ahead.
+                    if (k + 8 < items.size()) {
+                        const ds::ClipPart& ahead = items[k + 8].clip;
+                        __builtin_prefetch(&ahead.keyframes);
+                        __builtin_prefetch(&ahead.nativeEffects);
+                        __builtin_prefetch(&ahead.audioEffects);
+                    }
+                    const ds::Item& item = items[k];
                     if (item.kind == ds::ItemKind::clip && clipAnimated(item.clip)) {
                         facts |= kAnimatedClips;
                         break;
                     }
+                }
             }
         return f.end;
     }
