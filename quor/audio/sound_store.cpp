@@ -201,11 +201,12 @@ public:
 
 private:
     static constexpr std::uint64_t kWakeAfter = 4;
-    // About 2.7 s of sound (1 MiB of stereo): room for the filler to fall
-    // behind for a moment, yet few enough that the worker writes a piece
-    // still in its cache (writing one long gone from it costs the worker as
-    // much as all its own copying of the samples).
-    static constexpr std::uint64_t kPieces = 8;
+    // About 5.5 s of sound (2 MiB of stereo): room for the filler to fall
+    // behind while it waits for a processor on a busy machine, yet few
+    // enough that the worker mostly writes pieces still in its caches
+    // (writing ones long gone from them cost it as much as all its own
+    // copying of the samples).
+    static constexpr std::uint64_t kPieces = 16;
     struct Piece {
         std::vector<float*> pointers;  // a channel's samples each, in ring_
         std::int64_t frames = 0;
