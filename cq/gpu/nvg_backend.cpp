@@ -772,70 +772,8 @@ void submit(Backend* b, int image) {
   b->stats.draws++;
 }
 
-bool fanIndices(Backend* b, int first, int count) {
-  uint32_t n = uint32_t(count - 2) * 3;
-  if (bgfx::getAvailTransientIndexBuffer(n) < n) {
-    b->stats.dropped++;
-    bgfx::discard();
-    return false;
-  }
-  bgfx::TransientIndexBuffer tib;
-  bgfx::allocTransientIndexBuffer(&tib, n);
-  auto* idx = reinterpret_cast<uint16_t*>(tib.data);
-  for (int i = 0; i < count - 2; ++i) {
-    idx[i * 3] = uint16_t(first);
-    idx[i * 3 + 1] = uint16_t(first + i + 1);
-    idx[i * 3 + 2] = uint16_t(first + i + 2);
-  }
-  bgfx::setIndexBuffer(&tib);
-  return true;
-}
-
 constexpr uint32_t kStencilRead = BGFX_STENCIL_FUNC_REF(0) | BGFX_STENCIL_FUNC_RMASK(0xff);
 constexpr uint32_t kBackReadOnly = 0x0000ff00;
-
-void drawFill(Backend* b, const Call& call) {
-  // Winding of every path into the stencil, nothing drawn.
-  setUniforms(b, call.uniformOffset, 0);
-  uint32_t front, back;
-  if (call.evenOdd) {
-    front = back = BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
-                   BGFX_STENCIL_OP_PASS_Z_INVERT;
-  } else {
-    front = BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
-            BGFX_STENCIL_OP_PASS_Z_INCR;
-    back = BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
-           BGFX_STENCIL_OP_PASS_Z_DECR;
-  }
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.fillCount <= 2) continue;
-    bgfx::setState(0);
-    bgfx::setStencil(front, back);
-    bgfx::setVertexBuffer(0, &b->tvb);
-    if (!fanIndices(b, r.fillOffset, r.fillCount)) continue;
-    submit(b, 0);
-  }
-  // Anti-aliased edges outside the filled area.
-  setUniforms(b, call.uniformOffset + 1, call.image);
-  for (int i = 0; i < call.pathCount; ++i) {
-    const PathRange& r = b->paths[call.pathOffset + i];
-    if (r.strokeCount <= 0) continue;
-    bgfx::setState(b->state | BGFX_STATE_PT_TRISTRIP);
-    bgfx::setStencil(BGFX_STENCIL_TEST_EQUAL | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
-                         BGFX_STENCIL_OP_PASS_Z_KEEP,
-                     kBackReadOnly);
-    bgfx::setVertexBuffer(0, &b->tvb, uint32_t(r.strokeOffset), uint32_t(r.strokeCount));
-    submit(b, call.image);
-  }
-  // Cover where the stencil counts, clearing it again.
-  bgfx::setState(b->state);
-  bgfx::setStencil(BGFX_STENCIL_TEST_NOTEQUAL | kStencilRead | BGFX_STENCIL_OP_FAIL_S_ZERO | BGFX_STENCIL_OP_FAIL_Z_ZERO |
-                       BGFX_STENCIL_OP_PASS_Z_ZERO,
-                   kBackReadOnly);
-  bgfx::setVertexBuffer(0, &b->tvb, uint32_t(call.triangleOffset), uint32_t(call.triangleCount));
-  submit(b, call.image);
-}
 
 // Convex fills, strokes and triangle lists need no stencil: each becomes
 // indexed triangles (fans, strips and lists alike), and consecutive calls that
@@ -952,16 +890,14 @@ bool flatMask(const Backend* b, const std::vector<uint16_t>& indices) {
   return true;
 }
 
-void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
-  if (indices.empty()) return;
+// Sets the draw's vertices and indices; false (the draw dropped) when the
+// indices find no room.
+bool setIndexed(Backend* b, const std::vector<uint16_t>& indices) {
   uint32_t n = uint32_t(indices.size());
   if (bgfx::getAvailTransientIndexBuffer(n) < n) {
     b->stats.dropped++;
-    return;
+    return false;
   }
-  setUniforms(b, first.uniformOffset, first.image);
-  b->drawNearest = first.texelExact;
-  if (b->drawMode == kSolid && flatMask(b, indices)) b->drawMode = kFlat;
   // The draw sees only the vertices its indices reach: a software driver
   // otherwise handles the whole flush's vertices for every draw.
   auto [lo, hi] = std::minmax_element(indices.begin(), indices.end());
@@ -970,10 +906,71 @@ void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indic
   bgfx::allocTransientIndexBuffer(&tib, n);
   auto* out = reinterpret_cast<uint16_t*>(tib.data);
   for (uint32_t i = 0; i < n; ++i) out[i] = uint16_t(indices[i] - base);
-  bgfx::setState(b->state);
   bgfx::setVertexBuffer(0, &b->tvb, base, uint32_t(*hi - base) + 1);
   bgfx::setIndexBuffer(&tib);
-  submit(b, first.image);
+  return true;
+}
+
+void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
+  if (indices.empty()) return;
+  setUniforms(b, first.uniformOffset, first.image);
+  b->drawNearest = first.texelExact;
+  if (b->drawMode == kSolid && flatMask(b, indices)) b->drawMode = kFlat;
+  bgfx::setState(b->state);
+  if (setIndexed(b, indices)) submit(b, first.image);
+  else bgfx::discard();
+}
+
+// A fill that needs the stencil: the winding of all its paths, then their
+// anti-aliased edges where the stencil is clear, then the cover. Each step
+// is one draw of all the paths' triangles in their order, which leaves the
+// pixels and stencil of one draw per path: a software rasterizer pays for
+// every draw, and a fill of many small paths (corner masks, say) made
+// hundreds.
+void drawFill(Backend* b, const Call& call) {
+  std::vector<uint16_t>& indices = b->batch;
+  indices.clear();
+  for (int i = 0; i < call.pathCount; ++i) {
+    const PathRange& r = b->paths[size_t(call.pathOffset + i)];
+    if (r.fillCount > 2) appendFan(indices, r.fillOffset, r.fillCount);
+  }
+  if (!indices.empty()) {
+    setUniforms(b, call.uniformOffset, 0);
+    bgfx::setState(0);
+    if (call.evenOdd) {
+      const uint32_t invert = BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP |
+                              BGFX_STENCIL_OP_FAIL_Z_KEEP | BGFX_STENCIL_OP_PASS_Z_INVERT;
+      bgfx::setStencil(invert, invert);
+    } else {
+      bgfx::setStencil(BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP |
+                           BGFX_STENCIL_OP_FAIL_Z_KEEP | BGFX_STENCIL_OP_PASS_Z_INCR,
+                       BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP |
+                           BGFX_STENCIL_OP_FAIL_Z_KEEP | BGFX_STENCIL_OP_PASS_Z_DECR);
+    }
+    if (setIndexed(b, indices)) submit(b, 0);
+    else bgfx::discard();
+  }
+  // Anti-aliased edges outside the filled area.
+  indices.clear();
+  appendStrips(b, call, indices);
+  if (!indices.empty()) {
+    setUniforms(b, call.uniformOffset + 1, call.image);
+    bgfx::setState(b->state);
+    bgfx::setStencil(BGFX_STENCIL_TEST_EQUAL | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
+                         BGFX_STENCIL_OP_PASS_Z_KEEP,
+                     kBackReadOnly);
+    if (setIndexed(b, indices)) submit(b, call.image);
+    else bgfx::discard();
+  }
+  indices.clear();
+  // Cover where the stencil counts, clearing it again.
+  setUniforms(b, call.uniformOffset + 1, call.image);
+  bgfx::setState(b->state);
+  bgfx::setStencil(BGFX_STENCIL_TEST_NOTEQUAL | kStencilRead | BGFX_STENCIL_OP_FAIL_S_ZERO | BGFX_STENCIL_OP_FAIL_Z_ZERO |
+                       BGFX_STENCIL_OP_PASS_Z_ZERO,
+                   kBackReadOnly);
+  bgfx::setVertexBuffer(0, &b->tvb, uint32_t(call.triangleOffset), uint32_t(call.triangleCount));
+  submit(b, call.image);
 }
 
 uint32_t indicesOf(Backend* b, const Call& c) {

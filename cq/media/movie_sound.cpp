@@ -77,13 +77,6 @@ void adviseHugePages(std::vector<float>& samples) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void spread(const float* interleaved, std::int64_t frames, int channels, float* const* out) {
-    for (int c = 0; c < channels; ++c) {
-        float* dst = out[c];
-        for (std::int64_t j = 0; j < frames; ++j) dst[j] = interleaved[j * channels + c];
-    }
-}
-
 }  // namespace
 
 AudioInfo describeDecoder(const AudioDecoder& decoder) {
@@ -135,10 +128,16 @@ std::int64_t SoundFileReader::read(float* const* channels, std::int64_t frames) 
     if (frames <= 0) return 0;
     const int n = info_.channels;
     interleaved_.resize(std::size_t(frames) * std::size_t(n));
+    const std::int64_t got = readInterleaved(interleaved_.data(), frames);
+    quor::sound::spreadFrames(interleaved_.data(), got, n, n, channels);
+    return got;
+}
+
+std::int64_t SoundFileReader::readInterleaved(float* out, std::int64_t frames) {
+    if (frames <= 0) return 0;
     std::string error;
-    const std::int64_t got = decoder_->read(interleaved_.data(), frames, error);
+    const std::int64_t got = decoder_->read(out, frames, error);
     if (got < 0) throw dravkit::AudioFileError("decoding " + quoted(path_) + " failed: " + error);
-    spread(interleaved_.data(), got, n, channels);
     return got;
 }
 
@@ -274,10 +273,19 @@ std::int64_t MovieSoundReader::read(float* const* channels, std::int64_t frames,
     }
     if (frames <= 0) return 0;
     set_->interleaved.resize(std::size_t(frames) * std::size_t(set_->channels));
-    const std::int64_t got = set_->read(set_->interleaved.data(), frames, error);
+    const std::int64_t got = readInterleaved(set_->interleaved.data(), frames, error);
     if (got <= 0) return got;
-    spread(set_->interleaved.data(), got, set_->channels, channels);
+    quor::sound::spreadFrames(set_->interleaved.data(), got, set_->channels, set_->channels, channels);
     return got;
+}
+
+std::int64_t MovieSoundReader::readInterleaved(float* out, std::int64_t frames, std::string& error) {
+    if (!set_) {
+        error = "not open";
+        return -1;
+    }
+    if (frames <= 0) return 0;
+    return set_->read(out, frames, error);
 }
 
 bool MovieSoundReader::seek(std::int64_t frame, std::string& error) {
@@ -319,7 +327,7 @@ bool decodeMovieSound(const std::string& path, dravkit::AudioBuffer& audio, Audi
         const std::int64_t got = set.read(block.data(), kBlock, error);
         if (got < 0) return false;
         if (got == 0) break;
-        spread(block.data(), got, n, pointers.data());
+        quor::sound::spreadFrames(block.data(), got, n, n, pointers.data());
         for (int c = 0; c < n; ++c) {
             std::vector<float>& channel = decoded.samples[std::size_t(c)];
             if (!makeRoom(channel, std::size_t(got))) {

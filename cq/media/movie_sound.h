@@ -49,6 +49,8 @@ public:
     const AudioInfo& info() const { return info_; }
     // Frames into one pointer per channel; 0 at the end.
     std::int64_t read(float* const* channels, std::int64_t frames);
+    // The same frames as they come: every channel, frame after frame.
+    std::int64_t readInterleaved(float* out, std::int64_t frames);
     void seek(std::int64_t frame);
 
 private:
@@ -93,6 +95,8 @@ public:
     bool isOpen() const { return set_ != nullptr; }
     const AudioInfo& info() const { return info_; }
     std::int64_t read(float* const* channels, std::int64_t frames, std::string& error);
+    // The same frames as they come: every channel, frame after frame.
+    std::int64_t readInterleaved(float* out, std::int64_t frames, std::string& error);
     bool seek(std::int64_t frame, std::string& error);
 
 private:

@@ -22,17 +22,29 @@ void describe(Decoder& decoder, const cq::media::AudioInfo& info) {
     decoder.info.durationSeconds = info.sampleRate > 0 ? double(info.frames) / info.sampleRate : 0;
 }
 
+// What a read answers, its exception an error text.
+template <class Read>
+std::int64_t guarded(std::string& error, Read read) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return -1;
+    }
+}
+
 // A sound file; the reader's exceptions become error texts.
 class FileDecoder : public Decoder {
 public:
-    explicit FileDecoder(const std::string& path) : reader_(path) { describe(*this, reader_.info()); }
+    explicit FileDecoder(const std::string& path) : reader_(path) {
+        describe(*this, reader_.info());
+        interleaves = true;
+    }
     std::int64_t read(float* const* out, std::int64_t frames, std::string& error) override {
-        try {
-            return reader_.read(out, frames);
-        } catch (const std::exception& e) {
-            error = e.what();
-            return -1;
-        }
+        return guarded(error, [&] { return reader_.read(out, frames); });
+    }
+    std::int64_t readInterleaved(float* out, std::int64_t frames, std::string& error) override {
+        return guarded(error, [&] { return reader_.readInterleaved(out, frames); });
     }
     bool seek(std::int64_t frame, std::string& error) override {
         try {
@@ -53,15 +65,22 @@ public:
     bool open(const std::string& path, std::string& error) {
         if (!reader_.open(path, error)) return false;
         describe(*this, reader_.info());
+        interleaves = true;
         return true;
     }
     std::int64_t read(float* const* out, std::int64_t frames, std::string& error) override {
-        const std::int64_t got = reader_.read(out, frames, error);
-        return got < 0 || (got == 0 && !error.empty()) ? -1 : got;
+        return answer(reader_.read(out, frames, error), error);
+    }
+    std::int64_t readInterleaved(float* out, std::int64_t frames, std::string& error) override {
+        return answer(reader_.readInterleaved(out, frames, error), error);
     }
     bool seek(std::int64_t frame, std::string& error) override { return reader_.seek(frame, error); }
 
 private:
+    // The reader's end with an error text is a failure.
+    static std::int64_t answer(std::int64_t got, const std::string& error) {
+        return got < 0 || (got == 0 && !error.empty()) ? -1 : got;
+    }
     cq::media::MovieSoundReader reader_;
 };
 

@@ -17,12 +17,15 @@ namespace {
 constexpr int64_t kNoLimit = 2305843009213693951LL;  // 2^61 - 1
 constexpr double kSlack = 0.000001;
 
-template <typename Seq>
-auto findItemIn(Seq& seq, const std::string& id) -> decltype(&seq.tracks[0].items[0]) {
-    for (auto& track : seq.tracks)
-        for (auto& item : track.items)
-            if (item.id == id) return &item;
-    return nullptr;
+// The track and place of the first item with that id, looked up without
+// stamping any track.
+bool placeOfItem(const Sequence& seq, const std::string& id, size_t& track, size_t& at) {
+    for (track = 0; track < seq.tracks.size(); ++track) {
+        const auto& items = seq.tracks[track].items;
+        for (at = 0; at < items.size(); ++at)
+            if (items[at].id == id) return true;
+    }
+    return false;
 }
 
 template <typename Seq>
@@ -67,8 +70,15 @@ bool TextStyle::operator==(const TextStyle& o) const {
            align == o.align && position == o.position && margin == o.margin && extra.equals(o.extra);
 }
 
-Item* Sequence::findItem(const std::string& id) { return findItemIn(*this, id); }
-const Item* Sequence::findItem(const std::string& id) const { return findItemIn(*this, id); }
+// Only the track of the item found is stamped as changed.
+Item* Sequence::findItem(const std::string& id) {
+    size_t track = 0, at = 0;
+    return placeOfItem(*this, id, track, at) ? &tracks[track].items[at] : nullptr;
+}
+const Item* Sequence::findItem(const std::string& id) const {
+    size_t track = 0, at = 0;
+    return placeOfItem(*this, id, track, at) ? &tracks[track].items[at] : nullptr;
+}
 Track* Sequence::findTrack(const std::string& id) { return findTrackIn(*this, id); }
 const Track* Sequence::findTrack(const std::string& id) const { return findTrackIn(*this, id); }
 

@@ -4,6 +4,7 @@
 // shared member is a Motion Graphics clip's composition text.
 
 #include "dravkit/sequence/json.h"
+#include "dravkit/sequence/stamped_list.h"
 
 #include <array>
 #include <cstdint>
@@ -251,7 +252,8 @@ struct Track {
     std::vector<NativeEffect> nativeEffects;
     std::vector<std::string> fxOrder;
     KeyframeMap keyframes;
-    std::vector<Item> items;
+    // Stamped, so that what keeps texts of the items knows which tracks changed.
+    StampedList<Item> items;
     Json extra;
 
     // The stored row height in points; 58 when none is stored.

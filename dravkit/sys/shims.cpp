@@ -303,6 +303,18 @@ int freePages(void* address, std::size_t length) {
     return ::munmap(address, length);
 }
 
+void populatePages(void* memory, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(pageSize());
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = (begin + bytes) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 // ---- file status ----------------------------------------------------------
 
 namespace {

@@ -66,6 +66,10 @@ void* mapPages(void* address, std::size_t length, int protection, int flags, int
 // At the start of a mapping: releases all of it. Inside one: gives back the
 // given pages but keeps the address range reserved.
 int freePages(void* address, std::size_t length);
+// Maps the whole pages within [memory, memory + bytes) at once: memory about
+// to be written whole spares a fault a page (costly under a hypervisor).
+// Older kernels refuse the advice and fault them in as they are written.
+void populatePages(void* memory, std::size_t bytes);
 
 struct PreciseTime {
     std::int64_t sec = 0;   // since 1970-01-01 00:00 UTC; {0, 0} before that

@@ -9,6 +9,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "dravkit/sys/shims.h"
+
 namespace dravkit::ui {
 namespace {
 
@@ -40,17 +42,20 @@ inline void fold64(const float* p, float* min, float* max) {
 }
 
 // One level-0 entry per 64 samples of [0, count); the last may be shorter.
+// Appended one by one: the tables are written once, never zero-filled first.
 void appendBlocks(const float* data, int64_t count, std::vector<float>& minima, std::vector<float>& maxima) {
-    const size_t base = minima.size(), blocks = size_t((count + 63) / 64);
-    minima.resize(base + blocks);
-    maxima.resize(base + blocks);
-    float* lo = minima.data() + base;
-    float* hi = maxima.data() + base;
     int64_t i = 0;
-    for (; i + 64 <= count; i += 64) fold64(data + i, lo++, hi++);
+    float lo, hi;
+    for (; i + 64 <= count; i += 64) {
+        fold64(data + i, &lo, &hi);
+        minima.push_back(lo);
+        maxima.push_back(hi);
+    }
     if (i < count) {
-        *lo = FLT_MAX, *hi = -FLT_MAX;
-        minMaxOf(data, i, count, lo, hi);
+        lo = FLT_MAX, hi = -FLT_MAX;
+        minMaxOf(data, i, count, &lo, &hi);
+        minima.push_back(lo);
+        maxima.push_back(hi);
     }
 }
 
@@ -205,6 +210,14 @@ PeakBuilder::PeakBuilder(int channels, int64_t expectedLength)
 
 double PeakBuilder::add(const float* const* channels, int64_t count) {
     const auto t0 = Clock::now();
+    if (!mapped_) {
+        // The reserved tables mapped in one call each, by the thread that
+        // fills them, not a fault a page as entries arrive.
+        mapped_ = true;
+        for (int ch = 0; ch < channels_; ++ch)
+            for (std::vector<float>* table : {&minima_[size_t(ch)], &maxima_[size_t(ch)]})
+                populatePages(table->data(), table->capacity() * sizeof(float));
+    }
     int64_t offset = 0;
     while (offset < count) {
         const int64_t left = count - offset;

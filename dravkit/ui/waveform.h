@@ -64,6 +64,7 @@ private:
     std::vector<std::vector<float>> minima_, maxima_;
     std::vector<float> blockMin_, blockMax_;
     int blockCount_ = 0;
+    bool mapped_ = false;
     double seconds_ = 0;
 };
 

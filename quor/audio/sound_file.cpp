@@ -1,7 +1,5 @@
 #include "quor/audio/sound_file.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -35,16 +33,16 @@ std::uint64_t foldSamples(std::uint64_t hash, const float* samples, std::int64_t
     return hash;
 }
 
-void populatePages(void* memory, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = std::uintptr_t(dravkit::pageSize());
-    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (begin + page - 1) / page * page, last = (begin + bytes) / page * page;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)memory;
-    (void)bytes;
-#endif
+void spreadFrames(const float* interleaved, std::int64_t frames, int stride, int count, float* const* out) {
+    for (int c = 0; c < count; ++c) {
+        float* dst = out[c];
+        for (std::int64_t j = 0; j < frames; ++j) dst[j] = interleaved[j * stride + c];
+    }
+}
+
+std::int64_t Decoder::readInterleaved(float*, std::int64_t, std::string& error) {
+    error = "this decoder reads no interleaved frames";
+    return -1;
 }
 
 PageAllocator systemPages() {
@@ -53,7 +51,7 @@ PageAllocator systemPages() {
         void* p = dravkit::mapPages(nullptr, bytes, dravkit::kPageRead | dravkit::kPageWrite,
                                          dravkit::kMapAnonymous, -1, 0);
         if (p == dravkit::mapFailed()) return nullptr;
-        populatePages(p, bytes);  // a block is written whole
+        dravkit::populatePages(p, bytes);  // a block is written whole
         return p;
     };
     pages.give = [](void* memory, std::size_t bytes) {

@@ -32,6 +32,10 @@ constexpr std::uint64_t kHashStart = 0x14650fb0739d0383ull;
 // A run's hash from `hash` on: runs folded one after another.
 std::uint64_t foldSamples(std::uint64_t hash, const float* samples, std::int64_t count);
 
+// Channels [0, count) of interleaved frames of `stride` channels into one
+// array each.
+void spreadFrames(const float* interleaved, std::int64_t frames, int stride, int count, float* const* out);
+
 // One sound stream delivered as deinterleaved floats.
 class Decoder {
 public:
@@ -45,6 +49,11 @@ public:
     // Frames into one array per source channel; 0 at the end, -1 with the
     // error text on failure.
     virtual std::int64_t read(float* const* channels, std::int64_t frames, std::string& error) = 0;
+    // A decoder whose frames come interleaved says so and also reads them
+    // as they come (every source channel, frame after frame; answers as
+    // read): the first decode then spreads them off its reading thread.
+    bool interleaves = false;
+    virtual std::int64_t readInterleaved(float* out, std::int64_t frames, std::string& error);
     // The next read starts at the frame; false with the error text.
     virtual bool seek(std::int64_t frame, std::string& error) = 0;
 };
@@ -61,10 +70,6 @@ struct PageAllocator {
     std::function<void(void* memory, std::size_t bytes)> give;
 };
 PageAllocator systemPages();
-// Maps the whole pages within [memory, memory + bytes) at once: memory about
-// to be written whole spares a fault a page (costly under a hypervisor).
-// Older kernels refuse the advice and fault them in as they are written.
-void populatePages(void* memory, std::size_t bytes);
 
 // The store's reading place in a decoder: a buffer of 16,384 frames of every
 // source channel, of which the first two (the kept ones) reach blocks.

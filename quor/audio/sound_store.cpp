@@ -13,6 +13,7 @@
 #endif
 
 #include "dravkit/log.h"
+#include "dravkit/sys/shims.h"
 #include "quor/app/clock.h"
 
 namespace quor {
@@ -83,8 +84,9 @@ bool pendingWants(const std::vector<std::pair<double, double>>& pending, double 
 }
 
 // The first decode's second thread. The worker only reads the decoder, into
-// a ring of pieces; this thread adds each piece to the peak tables and to
-// its block's hash while the piece is in cache, and copies it into block
+// a ring of pieces (interleaved as they come when the decoder can: this
+// thread spreads them); this thread adds each piece to the peak tables and
+// to its block's hash while the piece is in cache, and copies it into block
 // memory only once the worker says the block is wanted: a block nobody
 // wants costs no memory, only a reused scratch. So a block's copies, hash
 // and peaks never hold the decode.
@@ -96,20 +98,27 @@ public:
         std::uint64_t hash;
     };
 
-    BlockFiller(dravkit::ui::PeakBuilder& peaks, int kept, int channels, const sound::PageAllocator& pages,
-                std::size_t blockBytes)
-        : peaks_(peaks), kept_(kept), pages_(pages), blockBytes_(blockBytes) {
-        // One allocation for every piece, not zeroed, its pages mapped in one
-        // call: a fault a page would hold the decode's start.
+    BlockFiller(dravkit::ui::PeakBuilder& peaks, int kept, int channels, bool interleaved,
+                const sound::PageAllocator& pages, std::size_t blockBytes)
+        : peaks_(peaks), kept_(kept), channels_(channels), interleaved_(interleaved), pages_(pages),
+          blockBytes_(blockBytes) {
+        // One allocation for every piece, not zeroed.
         const std::size_t floats = std::size_t(kPieces) * std::size_t(channels) * std::size_t(sound::kReadFrames);
         ring_.reset(new float[floats]);
-        sound::populatePages(ring_.get(), floats * sizeof(float));
         pieces_.resize(kPieces);
         float* next = ring_.get();
         for (Piece& p : pieces_)
             for (int c = 0; c < channels; ++c, next += sound::kReadFrames) p.pointers.push_back(next);
-        thread_ = std::thread([this] {
+        if (interleaved_) {
+            spread_.reset(new float[std::size_t(kept_) * std::size_t(sound::kReadFrames)]);
+            for (int k = 0; k < kept_; ++k) spreadPointers_.push_back(spread_.get() + k * sound::kReadFrames);
+        }
+        thread_ = std::thread([this, floats] {
             pthread_setname_np(pthread_self(), "sound blocks");
+            // The ring's pages mapped in one call, by this thread: a fault a
+            // page would hold the decode, which meanwhile reads its first
+            // pieces (a page it reaches first faults in as usual).
+            dravkit::populatePages(ring_.get(), floats * sizeof(float));
             run();
         });
     }
@@ -125,7 +134,8 @@ public:
     BlockFiller& operator=(const BlockFiller&) = delete;
 
     // The next free piece's channels (waiting while every piece is handed
-    // over), for one decoder read of up to sound::kReadFrames.
+    // over), for one decoder read of up to sound::kReadFrames; interleaved,
+    // every channel's frames from the first pointer on.
     float* const* piece() {
         const std::uint64_t h = handed_.load(std::memory_order_relaxed);  // only this thread's to change
         // A full ring waits until a few pieces are free, for one wake-up.
@@ -191,9 +201,12 @@ public:
 
 private:
     static constexpr std::uint64_t kWakeAfter = 4;
-    // About 11 s of sound: room for the filler to fall behind while it waits
-    // for a processor on a busy machine.
-    static constexpr std::uint64_t kPieces = 32;
+    // About 5.5 s of sound (2 MiB of stereo): room for the filler to fall
+    // behind while it waits for a processor on a busy machine, yet few
+    // enough that the worker mostly writes pieces still in its caches
+    // (writing ones long gone from them cost it as much as all its own
+    // copying of the samples).
+    static constexpr std::uint64_t kPieces = 16;
     struct Piece {
         std::vector<float*> pointers;  // a channel's samples each, in ring_
         std::int64_t frames = 0;
@@ -213,7 +226,10 @@ private:
     };
     float* channel(const Block& block, int k) {
         if (block.memory) return block.memory + k * sound::kBlockStride;
-        if (!scratch_) scratch_.reset(new float[std::size_t(kept_ * sound::kBlockStride)]);
+        if (!scratch_) {
+            scratch_.reset(new float[std::size_t(kept_ * sound::kBlockStride)]);
+            dravkit::populatePages(scratch_.get(), std::size_t(kept_ * sound::kBlockStride) * sizeof(float));
+        }
         return scratch_.get() + k * sound::kBlockStride;
     }
     // False when no memory is to be had.
@@ -292,6 +308,10 @@ private:
     void add(const Piece& p) {
         float* const* piece = p.pointers.data();
         const std::int64_t frames = p.frames;
+        if (interleaved_) {
+            sound::spreadFrames(piece[0], frames, channels_, kept_, spreadPointers_.data());
+            piece = spreadPointers_.data();
+        }
         const std::int64_t firstBlock = framesIn_ / kBlock;
         framesIn_ += frames;
         if (full_.open) {
@@ -356,7 +376,8 @@ private:
     }
 
     dravkit::ui::PeakBuilder& peaks_;
-    const int kept_;
+    const int kept_, channels_;
+    const bool interleaved_;
     const sound::PageAllocator& pages_;
     const std::size_t blockBytes_;
     std::unique_ptr<float[]> ring_;
@@ -365,6 +386,8 @@ private:
     // waiting for its extra frame, and the frames of the pieces so far.
     Block current_, full_;
     std::unique_ptr<float[]> scratch_;  // the block under way while nobody wants it
+    std::unique_ptr<float[]> spread_;   // an interleaved piece's kept channels
+    std::vector<float*> spreadPointers_;
     std::int64_t framesIn_ = 0;
 
     std::mutex mutex_;
@@ -722,7 +745,8 @@ void SoundStore::decodeStep(Lock& lock) {
         fd.description = decoder->info;
         fd.peaks = std::make_unique<dravkit::ui::PeakBuilder>(fd.kept, peakHint(path, decoder->announcedFrames));
         fd.cursor = std::make_unique<sound::Cursor>(std::move(decoder));
-        fd.filler = std::make_unique<BlockFiller>(*fd.peaks, fd.kept, fd.cursor->channels, options_.pages,
+        fd.filler = std::make_unique<BlockFiller>(*fd.peaks, fd.kept, fd.cursor->channels,
+                                                  fd.cursor->decoder->interleaves, options_.pages,
                                                   blockMemoryBytes(fd.kept));
         fd.started = nowSeconds();
     }
@@ -736,7 +760,8 @@ void SoundStore::decodeStep(Lock& lock) {
     for (int r = 0; r < kReadsPerStep; ++r) {
         float* const* piece = fd.filler->piece();
         std::string text;
-        const std::int64_t got = decoder.read(piece, sound::kReadFrames, text);
+        const std::int64_t got = decoder.interleaves ? decoder.readInterleaved(piece[0], sound::kReadFrames, text)
+                                                     : decoder.read(piece, sound::kReadFrames, text);
         if (got < 0) {
             error = text.empty() ? "a read failed" : text;
             break;

@@ -129,7 +129,7 @@ std::string QuorApp::breakApartCompoundClip(const char* source) {
     std::string error;
     const bool takenOut = document.editDroppingTimeline("Break Apart Compound Clip", [&](Sequence& s) {
         if (Track* own = s.findTrack(tId))
-            std::erase_if(own->items, [&](const Item& item) { return item.id == xId; });
+            std::erase_if(own->items.edit(), [&](const Item& item) { return item.id == xId; });
         std::int64_t counter = linkNumber(edit::nextLinkId(s));
         std::map<std::string, std::string> links;
         std::vector<std::string> destinations(entries.size());

@@ -232,7 +232,7 @@ std::string QuorApp::addCompoundClip(const char* source) {
     const std::string topTrack = plan.trackIds.front();
     document.addTimelineWithEdit("Add Compound Clip", nestedId, std::move(nested), [&](Sequence& s) {
         for (Track& t : s.tracks)
-            std::erase_if(t.items, [&](const Item& item) { return plan.ids.count(item.id) > 0; });
+            std::erase_if(t.items.edit(), [&](const Item& item) { return plan.ids.count(item.id) > 0; });
         error = edit::placeItem(s, topTrack, Item(clip), &newId);
     });
     if (!error.empty() || newId.empty()) {

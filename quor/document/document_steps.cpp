@@ -74,8 +74,10 @@ struct ItemSource {
 };
 
 struct TrackPlan {
-    std::vector<ds::Item>* items = nullptr;  // the track as it is, when the project has it
+    ds::StampedList<ds::Item>* items = nullptr;  // the track as it is, when the project has it
     KeptTrack* kept = nullptr;
+    // The kept items are the snapshot's, every one as read: nothing to read.
+    bool unchanged = false;
     // Every item in its place: as it is, or read into its kept item where
     // reread is set.
     bool inPlace = false;
@@ -150,13 +152,18 @@ bool Document::readBackParts(const SnapshotText& kept) {
                 const KeptItem& e = (*keptItems)[k];
                 return e.asRead && e.text == pieces[i];
             };
-            if (keptItems && keptItems->size() == r.count) {
+            if (keptItems && keptItems->size() == r.count && plan.kept->texts == texts && plan.kept->allAsRead) {
+                plan.inPlace = plan.unchanged = true;
+            } else if (keptItems && keptItems->size() == r.count) {
                 // Kept items read again in place still pair a text with what
                 // reading it gives, so a failure below leaves them fit for use.
                 plan.inPlace = true;
                 plan.reread.assign(r.count, false);
                 for (std::size_t i = 0; i < r.count; ++i) {
                     if (same(i, i)) continue;
+                    // The kept items no longer follow the track until the
+                    // read succeeds and the track takes them.
+                    plan.kept->stamp = 0;
                     KeptItem& k = (*keptItems)[i];
                     k.item = ds::Item();
                     k.asRead = false;
@@ -215,7 +222,11 @@ bool Document::readBackParts(const SnapshotText& kept) {
             };
             for (std::size_t k = 0; k < t.sequence.tracks.size(); ++k) {
                 const TrackPlan& plan = plans[at++];
-                if (plan.inPlace)
+                if (plan.unchanged)
+                    for (const std::string& id : plan.kept->plays) {
+                        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+                    }
+                else if (plan.inPlace)
                     for (const KeptItem& k : plan.kept->items) note(k.item);
                 else
                     for (const ItemSource& s : plan.sources) note(s.item ? *s.item : read[s.read]);
@@ -249,14 +260,22 @@ bool Document::readBackParts(const SnapshotText& kept) {
                 keptTrack.items = std::move(plan.kept->items);
                 // The snapshot's texts are the kept items' own unless one was
                 // read again (it may have been written anew).
-                if (!plan.anyReread) keptTrack.texts = plan.texts;
+                if (plan.unchanged) {
+                    keptTrack.texts = plan.texts;
+                    keptTrack.allAsRead = true;
+                    keptTrack.sorted = plan.kept->sorted;
+                    keptTrack.plays = std::move(plan.kept->plays);
+                } else if (!plan.anyReread) {
+                    keptTrack.texts = plan.texts;
+                    noteFacts(keptTrack);
+                }
             } else {
                 // Rebuilt in the storage of the track as it is, which an edit
                 // that added items has grown: the next such edit needs it again.
                 std::vector<ds::Item> noItems;
                 std::vector<KeptItem> noKept;
                 std::vector<KeptItem>& keptItems = plan.kept ? plan.kept->items : noKept;
-                std::vector<ds::Item>& items = plan.items ? *plan.items : noItems;
+                std::vector<ds::Item>& items = plan.items ? plan.items->edit() : noItems;
                 refill(keptItems, keptTexts.spareKept, plan.sources.size(), [&](std::vector<KeptItem>& out) {
                     for (const ItemSource& s : plan.sources) {
                         if (s.item) {
@@ -274,7 +293,10 @@ bool Document::readBackParts(const SnapshotText& kept) {
                 track.items = std::move(items);
                 keptTrack.items = std::move(keptItems);
             }
-            if (sortByStart(track.items, keptTrack.items)) keptTrack.texts = nullptr;
+            if (!(keptTrack.texts && keptTrack.sorted) && sortByStart(track.items, keptTrack.items))
+                keptTrack.texts = nullptr;
+            // The kept items are now the same as the track's.
+            keptTrack.stamp = track.items.stamp();
             keptTimeline.tracks.push_back(std::move(keptTrack));
         }
         keptNext.push_back(std::move(keptTimeline));

@@ -1,5 +1,6 @@
 #include "quor/document/kept_texts.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +28,9 @@ bool bringUp(KeptItem& kept, const ds::Item& item) {
 
 // The kept items follow the track's items: by place while the ids agree,
 // else by id, rebuilt with the spare buffer.
-void follow(KeptTrack& track, const std::vector<ds::Item>& items, std::vector<KeptItem>& spare) {
+void follow(KeptTrack& track, const ds::StampedList<ds::Item>& items, std::vector<KeptItem>& spare) {
+    if (track.stamp != 0 && track.stamp == items.stamp()) return;
+    track.stamp = items.stamp();
     std::vector<KeptItem>& kept = track.items;
     bool inPlace = kept.size() == items.size();
     for (std::size_t i = 0; inPlace && i < items.size(); ++i) inPlace = kept[i].item.id == items[i].id;
@@ -84,6 +87,22 @@ bool sameFrame(const ds::ProjectFrame& a, const ds::ProjectFrame& b) {
 
 }  // namespace
 
+void noteFacts(KeptTrack& track) {
+    track.allAsRead = true;
+    track.sorted = true;
+    track.plays.clear();
+    const ds::Item* before = nullptr;
+    for (const KeptItem& kept : track.items) {
+        const ds::Item& item = kept.item;
+        track.allAsRead = track.allAsRead && kept.asRead;
+        if (before && item.start < before->start) track.sorted = false;
+        before = &item;
+        if (item.kind == ds::ItemKind::clip && !item.clip.timeline.empty() &&
+            std::find(track.plays.begin(), track.plays.end(), item.clip.timeline) == track.plays.end())
+            track.plays.push_back(item.clip.timeline);
+    }
+}
+
 SnapshotText KeptTexts::keep(const ds::ProjectView& project) {
     std::vector<KeptTimeline> next;
     next.reserve(project.timelines.size());
@@ -121,6 +140,7 @@ SnapshotText KeptTexts::keep(const ds::ProjectView& project) {
                     texts->bytes += item.text->size();
                 }
                 track.texts = std::move(texts);
+                noteFacts(track);
             }
             items += track.texts->items.size();
             tracks.push_back(track.texts);

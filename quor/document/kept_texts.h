@@ -3,6 +3,7 @@
 // it was written from, so that keeping the project again writes only the
 // items that changed and shares the others' texts with the steps before.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,18 @@ struct KeptTrack {
     std::string id;
     std::vector<KeptItem> items;  // as the track's items
     SnapshotText::Track texts;    // the items' texts; null when one changed
+    // The stamp of the track's items when items was last made the same as
+    // them; 0 for none.
+    std::uint64_t stamp = 0;
+    // Known while texts is set, from items: whether every item is as read,
+    // whether their starts are in order, and the timelines they play.
+    bool allAsRead = false;
+    bool sorted = false;
+    std::vector<std::string> plays;
 };
+
+// Notes the facts of a track's kept items.
+void noteFacts(KeptTrack& track);
 
 struct KeptTimeline {
     std::string id;

@@ -52,10 +52,12 @@ bool startsBefore(const Item& a, const Item& b) { return a.start < b.start; }
 }  // namespace
 
 void sortItems(Track& track) {
-    // Items are large; most edits leave a track in order, so look before moving any.
-    auto& items = track.items;
+    // Items are large; most edits leave a track in order, so look (without
+    // marking the track changed) before moving any.
+    const auto& order = track.items.view();
+    if (std::is_sorted(order.begin(), order.end(), startsBefore)) return;
+    auto& items = track.items.edit();
     const auto unsorted = std::is_sorted_until(items.begin(), items.end(), startsBefore);
-    if (unsorted == items.end()) return;
     // A piece appended to an ordered track (a cut) moves only the items after
     // its place, as the stable sort would place it: after equal starts.
     if (unsorted + 1 == items.end()) {
@@ -133,14 +135,16 @@ void shiftRipple(const RippleSet& set, std::int64_t frames) {
     }
 }
 
-Item* itemOnTrack(Track& track, const std::string& id) {
-    for (auto& item : track.items)
+const Item* itemOnTrack(const Track& track, const std::string& id) {
+    for (const auto& item : track.items)
         if (item.id == id) return &item;
     return nullptr;
 }
 
-const Item* itemOnTrack(const Track& track, const std::string& id) {
-    return itemOnTrack(const_cast<Track&>(track), id);
+// Found without marking the track changed; reaching the item found does.
+Item* itemOnTrack(Track& track, const std::string& id) {
+    const Item* found = itemOnTrack(std::as_const(track), id);
+    return found ? &track.items[static_cast<std::size_t>(found - track.items.view().data())] : nullptr;
 }
 
 std::int64_t endBefore(const Track& track, std::int64_t frame, const IdSet& exclude) {

@@ -226,7 +226,7 @@ std::vector<std::string> followEffectsLanes(Sequence& sequence, const Lanes& bef
         if (ids.empty()) continue;
         const IdSet gone(ids.begin(), ids.end());
         for (auto& track : sequence.tracks)
-            std::erase_if(track.items, [&gone](const Item& i) { return gone.count(i.id) != 0; });
+            std::erase_if(track.items.edit(), [&gone](const Item& i) { return gone.count(i.id) != 0; });
         texts.push_back(dravkit::formatString("%s removed: its effects lane's %zu region(s) with it (%s)",
                                               itemId.c_str(), ids.size(), joinIds(ids).c_str()));
     }

@@ -41,7 +41,7 @@ std::string checkIds(const Sequence& sequence, const IdSet& ids,
 }
 
 void takeOff(Track& track, const IdSet& ids) {
-    std::erase_if(track.items, [&ids](const Item& item) { return ids.count(item.id) != 0; });
+    std::erase_if(track.items.edit(), [&ids](const Item& item) { return ids.count(item.id) != 0; });
 }
 
 bool isAnchorKind(ds::ItemKind kind) {

@@ -85,22 +85,32 @@ std::vector<OwnedLane> masterLanes(const ds::Sequence& sequence) {
     return out;
 }
 
-ds::Json* laneStateOf(ds::Sequence& sequence, const FxOwner& owner, std::string& member) {
+namespace {
+
+// One look-up for both: reading through a const sequence marks no track changed.
+template <class Seq>
+auto laneStateIn(Seq& sequence, const FxOwner& owner, std::string& member) -> decltype(&sequence.extra) {
     member = kLanesMember;
     switch (owner.kind) {
     case FxOwner::clip:
-        if (ds::Item* item = sequence.findItem(owner.id)) return &item->extra;
+        if (auto* item = sequence.findItem(owner.id)) return &item->extra;
         return nullptr;
     case FxOwner::track:
-        if (ds::Track* track = sequence.findTrack(owner.id)) return &track->extra;
+        if (auto* track = sequence.findTrack(owner.id)) return &track->extra;
         return nullptr;
     case FxOwner::master: member = kMasterLanesMember; return &sequence.extra;
     default: return nullptr;
     }
 }
 
+}  // namespace
+
+ds::Json* laneStateOf(ds::Sequence& sequence, const FxOwner& owner, std::string& member) {
+    return laneStateIn(sequence, owner, member);
+}
+
 const ds::Json* laneStateOf(const ds::Sequence& sequence, const FxOwner& owner, std::string& member) {
-    return laneStateOf(const_cast<ds::Sequence&>(sequence), owner, member);
+    return laneStateIn(sequence, owner, member);
 }
 
 const ds::Json* laneEntry(const ds::Json& settings, const std::string& member, const AnimChannel& channel) {

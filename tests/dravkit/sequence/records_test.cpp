@@ -266,3 +266,60 @@ TEST(Records, PathsAndRanges) {
     EXPECT_EQ(s.ranges[0].in, 3);
     fs::remove_all(dir);
 }
+
+namespace {
+
+// A reader that remembers a track's stamp must see every change, and only
+// reading leaves the stamp as it is.
+TEST(StampedItems, StampsFollowChangesNotReads) {
+    Sequence s;
+    s.tracks = {track("t1"), track("t2")};
+    s.tracks[0].items = {clipItem("i1", 0, 10, 0, 1, false), clipItem("i2", 10, 10, 0, 1, false)};
+    s.tracks[1].items = {clipItem("i3", 0, 10, 0, 1, false)};
+    const std::uint64_t a = s.tracks[0].items.stamp(), b = s.tracks[1].items.stamp();
+    EXPECT_NE(a, b);
+
+    const Sequence& read = s;
+    EXPECT_EQ(read.findItem("i3")->start, 0);
+    for (const Item& item : read.tracks[0].items) EXPECT_FALSE(item.id.empty());
+    EXPECT_EQ(s.tracks[0].items.stamp(), a);
+
+    // A look-up to change one item marks only its own track.
+    s.findItem("i3")->start = 5;
+    EXPECT_EQ(s.tracks[0].items.stamp(), a);
+    EXPECT_NE(s.tracks[1].items.stamp(), b);
+
+    // A copy holds the same items under the same stamp; changing either
+    // gives it a stamp neither had.
+    Track copy = s.tracks[0];
+    EXPECT_EQ(copy.items.stamp(), a);
+    copy.items.push_back(clipItem("i4", 20, 5, 0, 1, false));
+    EXPECT_NE(copy.items.stamp(), a);
+    EXPECT_EQ(s.tracks[0].items.stamp(), a);
+
+    // Moving hands the stamp on with the items; what is left has a new one.
+    Track moved = std::move(s.tracks[0]);
+    EXPECT_EQ(moved.items.stamp(), a);
+    EXPECT_NE(s.tracks[0].items.stamp(), a);
+
+    // Every way in that can change an item changes the stamp.
+    struct Way {
+        const char* name;
+        std::function<void(StampedList<Item>&)> reach;
+    } ways[] = {
+        {"index", [](StampedList<Item>& l) { l[0].start = 1; }},
+        {"iteration", [](StampedList<Item>& l) { for (Item& i : l) i.start = 2; }},
+        {"back", [](StampedList<Item>& l) { l.back().duration = 3; }},
+        {"erase", [](StampedList<Item>& l) { l.erase(l.begin()); }},
+        {"the vector", [](StampedList<Item>& l) { std::vector<Item>& v = l; v.clear(); }},
+        {"assignment", [](StampedList<Item>& l) { l = std::vector<Item>{}; }},
+    };
+    for (const Way& way : ways) {
+        StampedList<Item> list = moved.items;
+        const std::uint64_t before = list.stamp();
+        way.reach(list);
+        EXPECT_NE(list.stamp(), before) << way.name;
+    }
+}
+
+}  // namespace

@@ -67,24 +67,28 @@ void wantBlock(SoundStore& store, const SoundFile& file, std::int64_t b) {
     ASSERT_TRUE(waitFor([&] { return file.block(b) || !store.errorOf(file.path).empty(); })) << b;
 }
 
-// The real decoders, with seeks that land a frame late when asked to.
-SoundStore::Options realDecoders(bool seeksLandLate = false) {
+// The real decoders, with seeks that land a frame late when asked to, or
+// only reading frames into one array a channel when `planar` (what the
+// files' decoders do besides reading them interleaved).
+SoundStore::Options realDecoders(bool seeksLandLate = false, bool planar = false) {
     SoundStore::Options o;
-    o.open = [seeksLandLate](const std::string& path, std::string& error) -> std::unique_ptr<sound::Decoder> {
+    o.open = [seeksLandLate, planar](const std::string& path, std::string& error) -> std::unique_ptr<sound::Decoder> {
         auto inner = sound::openDecoder(path, error);
-        if (!inner || !seeksLandLate) return inner;
-        struct Late : sound::Decoder {
+        if (!inner || !(seeksLandLate || planar)) return inner;
+        struct Wrapped : sound::Decoder {
             std::unique_ptr<sound::Decoder> d;
+            std::int64_t late = 0;
             std::int64_t read(float* const* c, std::int64_t n, std::string& e) override { return d->read(c, n, e); }
-            bool seek(std::int64_t f, std::string& e) override { return d->seek(f + 1, e); }
+            bool seek(std::int64_t f, std::string& e) override { return d->seek(f + late, e); }
         };
-        auto late = std::make_unique<Late>();
-        late->info = inner->info;
-        late->rate = inner->rate;
-        late->channels = inner->channels;
-        late->announcedFrames = inner->announcedFrames;
-        late->d = std::move(inner);
-        return late;
+        auto wrapped = std::make_unique<Wrapped>();
+        wrapped->info = inner->info;
+        wrapped->rate = inner->rate;
+        wrapped->channels = inner->channels;
+        wrapped->announcedFrames = inner->announcedFrames;
+        wrapped->late = seeksLandLate ? 1 : 0;
+        wrapped->d = std::move(inner);
+        return wrapped;
     };
     return o;
 }
@@ -261,6 +265,53 @@ const Format kFormats[] = {
     {"s.wav", "-c:a pcm_s16le"}, {"s.flac", "-c:a flac"},    {"s.mp3", "-c:a libmp3lame -b:a 192k"},
     {"s.m4a", "-c:a aac"},       {"s.opus", "-c:a libopus"}, {"s.mov", "-shortest -c:v mpeg4 -c:a aac", "-f lavfi -i color=c=black:s=64x64:r=5"},
 };
+
+TEST_F(SoundStoreTest, InterleavedReadsDecodeAsPlanarOnes) {
+    // The files' decoders hand the first decode interleaved frames, which its
+    // second thread spreads: kept channels, extra frames, hashes and peaks
+    // as from the same decoder read one array a channel.
+    const struct {
+        const char* name;
+        int channels;
+        const char* coding;
+    } sources[] = {{"mono.wav", 1, "-c:a pcm_f32le"}, {"six.flac", 6, "-c:a flac"}, {"three.m4a", 3, "-c:a aac"}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string path = made(dir, source.name, noise(source.channels), kBlock + 30000, source.coding);
+        std::shared_ptr<SoundFile> files[2];
+        std::string hashes[2];
+        std::unique_ptr<SoundStore> stores[2];
+        for (int planar = 0; planar < 2; ++planar) {
+            stores[planar] = std::make_unique<SoundStore>(nullptr, realDecoders(false, planar == 1));
+            const int key = 0;
+            stores[planar]->takeBlocks(&key, {{path, 0, 100, false}});
+            const std::uint64_t mark = dravkit::logCount();
+            files[planar] = ready(*stores[planar], path);
+            ASSERT_TRUE(files[planar]) << stores[planar]->errorOf(path);
+            for (const auto& line : dravkit::logLinesSince(std::size_t(dravkit::logCount() - mark)))
+                if (const auto at = line.text.find("blocks' hashes "); at != std::string::npos)
+                    hashes[planar] = line.text.substr(at);
+        }
+        const SoundFile& a = *files[0];
+        const SoundFile& b = *files[1];
+        EXPECT_FALSE(hashes[0].empty());
+        EXPECT_EQ(hashes[0], hashes[1]);
+        ASSERT_EQ(a.channels, std::min(source.channels, 2));
+        ASSERT_EQ(a.frames, b.frames);
+        ASSERT_EQ(a.blockCount, 2);
+        for (std::int64_t k = 0; k < a.blockCount; ++k) {
+            ASSERT_TRUE(a.block(k) && b.block(k)) << k;
+            EXPECT_EQ(std::memcmp(a.block(k), b.block(k), std::size_t(a.channels * sound::kBlockStride) * sizeof(float)),
+                      0)
+                << k;
+        }
+        ASSERT_EQ(a.peaks.channels.size(), b.peaks.channels.size());
+        for (std::size_t c = 0; c < a.peaks.channels.size(); ++c) {
+            EXPECT_EQ(a.peaks.channels[c][0].minima, b.peaks.channels[c][0].minima) << c;
+            EXPECT_EQ(a.peaks.channels[c][0].maxima, b.peaks.channels[c][0].maxima) << c;
+        }
+    }
+}
 
 TEST_F(SoundStoreTest, BlocksLetGoComeBackEveryWayWithTheFirstHash) {
     for (const Format& format : kFormats) {

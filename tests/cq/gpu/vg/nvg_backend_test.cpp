@@ -97,11 +97,16 @@ std::vector<std::pair<float, float>> starPoints(float cx, float cy, float r, int
   return pts;
 }
 
-void polygon(NVGcontext* vg, const std::vector<std::pair<float, float>>& pts) {
-  nvgBeginPath(vg);
+// One more closed path of the current one.
+void addPolygon(NVGcontext* vg, const std::vector<std::pair<float, float>>& pts) {
   nvgMoveTo(vg, pts[0].first, pts[0].second);
   for (size_t i = 1; i < pts.size(); ++i) nvgLineTo(vg, pts[i].first, pts[i].second);
   nvgClosePath(vg);
+}
+
+void polygon(NVGcontext* vg, const std::vector<std::pair<float, float>>& pts) {
+  nvgBeginPath(vg);
+  addPolygon(vg, pts);
 }
 
 TEST_F(Backend, StarGoesThroughTheStencilAndPentagonIsDrawnDirectly) {
@@ -130,6 +135,80 @@ TEST_F(Backend, StarGoesThroughTheStencilAndPentagonIsDrawnDirectly) {
     EXPECT_EQ(t.at(px, 64, 64)[0] == 255, k.centreFilled) << k.name;
     EXPECT_EQ(t.at(px, 64, 12)[0], 255) << k.name;  // inside the top point
     EXPECT_EQ(t.at(px, 2, 2)[3], 0) << k.name;      // outside
+  }
+  cq::vg::setEvenOddFill(vg, false);
+}
+
+// A concave "L" at (x, y), its corners off the pixel grid.
+std::vector<std::pair<float, float>> ellPoints(float x, float y) {
+  return {{x + 0.3f, y + 0.3f},  {x + 4.6f, y + 0.3f},   {x + 4.6f, y + 9.4f},
+          {x + 11.2f, y + 9.4f}, {x + 11.2f, y + 13.7f}, {x + 0.3f, y + 13.7f}};
+}
+
+TEST_F(Backend, AFillOfManyPathsGoesOutInOneDrawAStepAndDrawsAsItsPathsApart) {
+  Target t(128, 128);
+  struct Case {
+    const char* name;
+    bool antiAlias;
+    bool evenOdd;
+    uint64_t draws;  // stencil, fringe (with anti-aliasing) and cover
+  };
+  const Case cases[] = {
+      {"smoothed", true, false, 3},
+      {"not smoothed", false, false, 2},
+      {"even-odd", true, true, 3},
+  };
+  for (const Case& k : cases) {
+    cq::vg::setEvenOddFill(vg, k.evenOdd);
+    const auto body = [&](bool together) {
+      nvgShapeAntiAlias(vg, k.antiAlias ? 1 : 0);
+      nvgFillColor(vg, nvgRGBA(255, 200, 40, 255));
+      if (together) nvgBeginPath(vg);
+      for (int i = 0; i < 36; ++i) {
+        if (!together) nvgBeginPath(vg);
+        addPolygon(vg, ellPoints(4 + 20.0f * float(i % 6), 4 + 20.0f * float(i / 6)));
+        if (!together) nvgFill(vg);
+      }
+      if (together) nvgFill(vg);
+    };
+    const auto apart = draw(t, [&] { body(false); });
+    const uint64_t before = cq::vg::stats(vg).draws;
+    const auto together = draw(t, [&] { body(true); });
+    EXPECT_EQ(cq::vg::stats(vg).draws - before, k.draws) << k.name;
+    EXPECT_EQ(together, apart) << k.name;
+    EXPECT_EQ(t.at(together, 6, 10)[1], 200) << k.name;  // inside the first L
+    EXPECT_EQ(t.at(together, 12, 6)[3], 0) << k.name;    // in its notch
+  }
+  nvgShapeAntiAlias(vg, 1);
+  cq::vg::setEvenOddFill(vg, false);
+}
+
+TEST_F(Backend, OverlappingPathsOfOneFillCountTheirWindingTogether) {
+  Target t(64, 64);
+  struct Case {
+    const char* name;
+    int secondWinding;
+    bool evenOdd;
+    bool overlapFilled;
+  };
+  const Case cases[] = {
+      {"same direction, non-zero", NVG_SOLID, false, true},
+      {"a hole, non-zero", NVG_HOLE, false, false},
+      {"same direction, even-odd", NVG_SOLID, true, false},
+  };
+  for (const Case& k : cases) {
+    cq::vg::setEvenOddFill(vg, k.evenOdd);
+    const auto px = draw(t, [&] {
+      nvgBeginPath(vg);
+      nvgRect(vg, 4, 4, 40, 40);
+      nvgRect(vg, 20, 20, 40, 40);
+      nvgPathWinding(vg, k.secondWinding);
+      nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+      nvgFill(vg);
+    });
+    EXPECT_EQ(t.at(px, 30, 30)[0] == 255, k.overlapFilled) << k.name;
+    EXPECT_EQ(t.at(px, 10, 10)[0], 255) << k.name;  // the first alone
+    EXPECT_EQ(t.at(px, 50, 50)[0], 255) << k.name;  // the second alone
   }
   cq::vg::setEvenOddFill(vg, false);
 }
