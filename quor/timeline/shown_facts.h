@@ -3,14 +3,13 @@
 // track whether a clip has animated channels or sound, how far its items
 // reach, the sequence's end frame and its beat grid's sources. Read by the
 // frame's scan (track_scan.h); those of the live sequence are kept for the
-// next frames while the document's revision and every track's item list
-// stay where they were, as every edit moves the revision (the animated
-// clips aside: keys are written without an undo step too, so each frame
-// reads them anew).
+// next frames while the document's revision and the stamps of every track's
+// items stay as they were: an edit moves the revision, and anything that
+// reaches items to change them (keys written without an undo step too)
+// moves their track's stamp.
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "quor/beats/beat_grid.h"
@@ -23,7 +22,7 @@ struct ShownFacts {
     std::uint64_t revision = 0;
     bool kept = false;
     const void* trackList = nullptr;
-    std::vector<std::pair<const void*, std::size_t>> itemLists;  // each track's items: where, how many
+    std::vector<std::uint64_t> itemStamps;  // each track's items
 
     std::vector<char> tracks;  // per track, the scan's flags
     // Per track and item, the latest end frame of that item and those before

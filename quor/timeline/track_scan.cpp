@@ -23,12 +23,10 @@ thread_local TrackScan trackScan;
 
 bool sameItemLists(const ShownFacts& facts, const ds::Sequence& shown) {
     if (facts.sequence != &shown || facts.trackList != shown.tracks.data() ||
-        facts.itemLists.size() != shown.tracks.size())
+        facts.itemStamps.size() != shown.tracks.size())
         return false;
     for (std::size_t i = 0; i < shown.tracks.size(); ++i)
-        if (facts.itemLists[i] != std::pair<const void*, std::size_t>(shown.tracks[i].items.data(),
-                                                                         shown.tracks[i].items.size()))
-            return false;
+        if (facts.itemStamps[i] != shown.tracks[i].items.stamp()) return false;
     return true;
 }
 
@@ -51,39 +49,14 @@ const char* factsOf(const Timeline& timeline, const ds::Track& track) {
 }  // namespace
 
 std::int64_t scanShownTracks(Timeline& timeline, const ds::Sequence& shown, std::optional<std::uint64_t> revision) {
-    const bool sameFrame = trackScan.owner == &timeline;
     trackScan = {&timeline, shown.tracks.data()};
     ShownFacts& f = timeline.shownFacts;
-    if (revision && f.kept && f.revision == *revision && sameItemLists(f, shown)) {
-        // Keys are written without an undo step too: a frame reads anew
-        // which tracks have animated clips.
-        if (!sameFrame)
-            for (std::size_t i = 0; i < shown.tracks.size(); ++i) {
-                char& facts = f.tracks[i];
-                facts &= char(~kAnimatedClips);
-                const std::vector<ds::Item>& items = shown.tracks[i].items;
-                for (std::size_t k = 0; k < items.size(); ++k) {
-                    // Items lie far apart: what the test reads is asked for a few items ahead.
-                    if (k + 8 < items.size()) {
-                        const ds::ClipPart& ahead = items[k + 8].clip;
-                        __builtin_prefetch(&ahead.keyframes);
-                        __builtin_prefetch(&ahead.nativeEffects);
-                        __builtin_prefetch(&ahead.audioEffects);
-                    }
-                    const ds::Item& item = items[k];
-                    if (item.kind == ds::ItemKind::clip && clipAnimated(item.clip)) {
-                        facts |= kAnimatedClips;
-                        break;
-                    }
-                }
-            }
-        return f.end;
-    }
+    if (revision && f.kept && f.revision == *revision && sameItemLists(f, shown)) return f.end;
     f.sequence = &shown;
     f.revision = revision.value_or(0);
     f.kept = revision.has_value();
     f.trackList = shown.tracks.data();
-    f.itemLists.clear();
+    f.itemStamps.clear();
     f.tracks.assign(shown.tracks.size(), 0);
     f.reach.resize(shown.tracks.size());
     f.grid = {};
@@ -92,7 +65,7 @@ std::int64_t scanShownTracks(Timeline& timeline, const ds::Sequence& shown, std:
     // One pass over each track's items for all of them, as they lie far apart in memory.
     for (std::size_t i = 0; i < shown.tracks.size(); ++i) {
         const ds::Track& track = shown.tracks[i];
-        f.itemLists.emplace_back(track.items.data(), track.items.size());
+        f.itemStamps.push_back(track.items.stamp());
         std::vector<std::int64_t>& reach = f.reach[i];
         reach.clear();
         reach.reserve(track.items.size());
