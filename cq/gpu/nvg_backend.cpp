@@ -890,13 +890,14 @@ bool flatMask(const Backend* b, const std::vector<uint16_t>& indices) {
   return true;
 }
 
-// Sets the draw's vertices and indices; false (the draw dropped) when the
-// indices find no room.
-bool setIndexed(Backend* b, const std::vector<uint16_t>& indices) {
+// Submits the draw set up so far with these indices and the vertices they
+// reach; dropped (its settings cleared) when the indices find no room.
+void submitIndexed(Backend* b, const std::vector<uint16_t>& indices, int image) {
   uint32_t n = uint32_t(indices.size());
   if (bgfx::getAvailTransientIndexBuffer(n) < n) {
     b->stats.dropped++;
-    return false;
+    bgfx::discard();
+    return;
   }
   // The draw sees only the vertices its indices reach: a software driver
   // otherwise handles the whole flush's vertices for every draw.
@@ -908,7 +909,7 @@ bool setIndexed(Backend* b, const std::vector<uint16_t>& indices) {
   for (uint32_t i = 0; i < n; ++i) out[i] = uint16_t(indices[i] - base);
   bgfx::setVertexBuffer(0, &b->tvb, base, uint32_t(*hi - base) + 1);
   bgfx::setIndexBuffer(&tib);
-  return true;
+  submit(b, image);
 }
 
 void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
@@ -917,8 +918,7 @@ void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indic
   b->drawNearest = first.texelExact;
   if (b->drawMode == kSolid && flatMask(b, indices)) b->drawMode = kFlat;
   bgfx::setState(b->state);
-  if (setIndexed(b, indices)) submit(b, first.image);
-  else bgfx::discard();
+  submitIndexed(b, indices, first.image);
 }
 
 // A fill that needs the stencil: the winding of all its paths, then their
@@ -947,8 +947,7 @@ void drawFill(Backend* b, const Call& call) {
                        BGFX_STENCIL_TEST_ALWAYS | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP |
                            BGFX_STENCIL_OP_FAIL_Z_KEEP | BGFX_STENCIL_OP_PASS_Z_DECR);
     }
-    if (setIndexed(b, indices)) submit(b, 0);
-    else bgfx::discard();
+    submitIndexed(b, indices, 0);
   }
   // Anti-aliased edges outside the filled area.
   indices.clear();
@@ -959,8 +958,7 @@ void drawFill(Backend* b, const Call& call) {
     bgfx::setStencil(BGFX_STENCIL_TEST_EQUAL | kStencilRead | BGFX_STENCIL_OP_FAIL_S_KEEP | BGFX_STENCIL_OP_FAIL_Z_KEEP |
                          BGFX_STENCIL_OP_PASS_Z_KEEP,
                      kBackReadOnly);
-    if (setIndexed(b, indices)) submit(b, call.image);
-    else bgfx::discard();
+    submitIndexed(b, indices, call.image);
   }
   indices.clear();
   // Cover where the stencil counts, clearing it again.

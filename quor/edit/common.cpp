@@ -55,9 +55,10 @@ void sortItems(Track& track) {
     // Items are large; most edits leave a track in order, so look (without
     // marking the track changed) before moving any.
     const auto& order = track.items.view();
-    if (std::is_sorted(order.begin(), order.end(), startsBefore)) return;
+    const auto firstOut = std::is_sorted_until(order.begin(), order.end(), startsBefore) - order.begin();
+    if (firstOut == std::ssize(order)) return;
     auto& items = track.items.edit();
-    const auto unsorted = std::is_sorted_until(items.begin(), items.end(), startsBefore);
+    const auto unsorted = items.begin() + firstOut;
     // A piece appended to an ordered track (a cut) moves only the items after
     // its place, as the stable sort would place it: after equal starts.
     if (unsorted + 1 == items.end()) {

@@ -21,7 +21,6 @@ struct ShownFacts {
     const void* sequence = nullptr;
     std::uint64_t revision = 0;
     bool kept = false;
-    const void* trackList = nullptr;
     std::vector<std::uint64_t> itemStamps;  // each track's items
 
     std::vector<char> tracks;  // per track, the scan's flags

@@ -83,17 +83,13 @@ std::pair<const ds::Item*, const ds::Item*> neighboursOf(const ds::Track& track,
     }
     const auto& items = track.items;
     const auto byStart = [](const ds::Item& i, std::int64_t frame) { return i.start < frame; };
+    const auto startsAfter = [](std::int64_t frame, const ds::Item& i) { return frame < i.start; };
     const auto atEnd = std::lower_bound(items.begin(), items.end(), end, byStart);
-    for (auto it = std::upper_bound(items.begin(), items.end(), end,
-                                    [](std::int64_t frame, const ds::Item& i) { return frame < i.start; });
-         it != atEnd && !right;)
+    for (auto it = std::upper_bound(items.begin(), items.end(), end, startsAfter); it != atEnd && !right;)
         if ((--it)->id != item.id) right = &*it;
     // Those ending at the start begin no later than it.
-    const std::size_t last = std::size_t(std::upper_bound(items.begin(), items.end(), start,
-                                                          [](std::int64_t frame, const ds::Item& i) {
-                                                              return frame < i.start;
-                                                          }) -
-                                         items.begin());
+    const std::size_t last =
+        std::size_t(std::upper_bound(items.begin(), items.end(), start, startsAfter) - items.begin());
     for (std::size_t i = last; i-- > 0 && (*reach)[i] >= start;)
         if (items[i].start + items[i].duration == start && items[i].id != item.id) {
             left = &items[i];

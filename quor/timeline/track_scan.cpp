@@ -21,10 +21,9 @@ struct TrackScan {
 };
 thread_local TrackScan trackScan;
 
-bool sameItemLists(const ShownFacts& facts, const ds::Sequence& shown) {
-    if (facts.sequence != &shown || facts.trackList != shown.tracks.data() ||
-        facts.itemStamps.size() != shown.tracks.size())
-        return false;
+// Whether the facts were read from the shown sequence's items as they are.
+bool sameItems(const ShownFacts& facts, const ds::Sequence& shown) {
+    if (facts.sequence != &shown || facts.itemStamps.size() != shown.tracks.size()) return false;
     for (std::size_t i = 0; i < shown.tracks.size(); ++i)
         if (facts.itemStamps[i] != shown.tracks[i].items.stamp()) return false;
     return true;
@@ -51,11 +50,10 @@ const char* factsOf(const Timeline& timeline, const ds::Track& track) {
 std::int64_t scanShownTracks(Timeline& timeline, const ds::Sequence& shown, std::optional<std::uint64_t> revision) {
     trackScan = {&timeline, shown.tracks.data()};
     ShownFacts& f = timeline.shownFacts;
-    if (revision && f.kept && f.revision == *revision && sameItemLists(f, shown)) return f.end;
+    if (revision && f.kept && f.revision == *revision && sameItems(f, shown)) return f.end;
     f.sequence = &shown;
     f.revision = revision.value_or(0);
     f.kept = revision.has_value();
-    f.trackList = shown.tracks.data();
     f.itemStamps.clear();
     f.tracks.assign(shown.tracks.size(), 0);
     f.reach.resize(shown.tracks.size());
@@ -115,7 +113,7 @@ const std::vector<std::int64_t>* shownTrackReach(const Timeline& timeline, const
 
 const GridSources* shownGridSources(const Timeline& timeline, const ds::Sequence& shown) {
     return trackScan.owner == &timeline && trackScan.tracks == shown.tracks.data() &&
-                   sameItemLists(timeline.shownFacts, shown)
+                   sameItems(timeline.shownFacts, shown)
                ? &timeline.shownFacts.grid
                : nullptr;
 }

@@ -6,8 +6,8 @@
 // trusted until the next scan or the frame's end: a clip gains its first
 // lane or its sound only through an edit, after which the frame scans again
 // before it lays the rows out. Those of the live sequence are kept for the
-// next frames until the document's revision moves, but for the animated
-// clips, read in each frame: keys are written without an undo step too.
+// next frames while the document's revision and its tracks' item stamps stay
+// as they were (shown_facts.h).
 
 #include <cstdint>
 #include <optional>
