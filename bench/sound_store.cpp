@@ -1,14 +1,16 @@
 // The sound store's first decode of ten minutes of 48 kHz stereo FLAC and
 // AAC (decoding, hashes and peak tables; no block wanted, so none is
 // copied or kept), against the same FFmpeg decode alone through the same
-// reader in the same run. Goal: at most 10 % over the bare decode. For
+// reader, each pair in turn. Goal: at most 10 % over the bare decode. For
 // comparison, the same with every block wanted: 220 MB copied and kept.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,55 +34,88 @@ const std::string& file(int kind) {
     return paths[kind];
 }
 
-void BM_BareDecode(benchmark::State& state) {
-    const std::string& path = file(int(state.range(0)));
-    if (path.empty()) return state.SkipWithError("the test file could not be made");
+void bareDecode(const std::string& path) {
     std::vector<float> left(quor::sound::kReadFrames), right(left.size());
     float* channels[] = {left.data(), right.data()};
+    cq::media::SoundFileReader reader(path);
+    while (reader.read(channels, quor::sound::kReadFrames) > 0) benchmark::DoNotOptimize(left.data());
+}
+
+// The store's first decode of a file, with every block wanted (copied and
+// kept) when `keepAll`; the error when it failed.
+std::string storeDecode(const std::string& path, bool keepAll) {
+    // Woken by the store's change note, as the editor is: polling would cost
+    // this process wake-ups the bare decode does not have.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t changes = 0, seen = 0;
+    quor::SoundStore store([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++changes;
+        changed.notify_one();
+    });
+    const int key = 0;
+    if (keepAll) store.takeBlocks(&key, {{path, 0, 600, false}});
+    while (!store.findReady(path, true)) {
+        if (!store.errorOf(path).empty()) return store.errorOf(path);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(1), [&] { return changes != seen; });
+        seen = changes;
+    }
+    return {};
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Seconds of the bare decodes and of the store's, by kind.
+std::vector<double> gBare[2], gStore[2];
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The bare decode and the store's first decode, one after the other in each
+// iteration: the machine's drift over the run touches both alike. The
+// bare decode's own time swings by a quarter between runs here, so the
+// ratio is that of the two medians. The time reported is the store's.
+void BM_StoreFirstDecode(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string& path = file(kind);
+    if (path.empty()) return state.SkipWithError("the test file could not be made");
     for (auto _ : state) {
-        cq::media::SoundFileReader reader(path);
-        while (reader.read(channels, quor::sound::kReadFrames) > 0) benchmark::DoNotOptimize(left.data());
+        const double bare = secondsOf([&] { bareDecode(path); });
+        std::string error;
+        const double store = secondsOf([&] { error = storeDecode(path, false); });
+        if (!error.empty()) return state.SkipWithError(error.c_str());
+        gBare[kind].push_back(bare);
+        gStore[kind].push_back(store);
+        state.SetIterationTime(store);
+        state.counters["bare_ms"] = bare * 1e3;
     }
 }
 
-// The first decode, with every block wanted (copied and kept) when `keepAll`.
-void firstDecodes(benchmark::State& state, bool keepAll) {
+void BM_StoreFirstDecodeKeepingAll(benchmark::State& state) {
     const std::string& path = file(int(state.range(0)));
     if (path.empty()) return state.SkipWithError("the test file could not be made");
     for (auto _ : state) {
-        // Woken by the store's change note, as the editor is: polling would
-        // cost this process wake-ups the bare decode does not have.
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::uint64_t changes = 0, seen = 0;
-        quor::SoundStore store([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++changes;
-            changed.notify_one();
-        });
-        const int key = 0;
-        if (keepAll) store.takeBlocks(&key, {{path, 0, 600, false}});
-        while (!store.findReady(path, true)) {
-            if (!store.errorOf(path).empty()) return state.SkipWithError(store.errorOf(path).c_str());
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::seconds(1), [&] { return changes != seen; });
-            seen = changes;
-        }
+        const std::string error = storeDecode(path, true);
+        if (!error.empty()) return state.SkipWithError(error.c_str());
     }
 }
 
-void BM_StoreFirstDecode(benchmark::State& state) { firstDecodes(state, false); }
-void BM_StoreFirstDecodeKeepingAll(benchmark::State& state) { firstDecodes(state, true); }
-
 void kinds(benchmark::internal::Benchmark* b) {
-    b->ArgName("flac_aac")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+    b->ArgName("flac_aac")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
     b->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareDecode)->Apply(kinds);
-BENCHMARK(BM_StoreFirstDecode)->Apply(kinds);
+BENCHMARK(BM_StoreFirstDecode)->Apply(kinds)->UseManualTime();
 BENCHMARK(BM_StoreFirstDecodeKeepingAll)->Apply(kinds);
 
 int main(int argc, char** argv) {
@@ -88,14 +123,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* arg : {"flac_aac:0", "flac_aac:1"}) {
-        const double bare = reporter.medians[std::string("BM_BareDecode/") + arg];
-        const double store = reporter.medians[std::string("BM_StoreFirstDecode/") + arg];
-        const double keepingAll = reporter.medians[std::string("BM_StoreFirstDecodeKeepingAll/") + arg];
-        if (bare > 0)
-            std::printf("%s: the store's first decode takes %.3f of the bare decode (goal: at most 1.10); with every "
-                        "block wanted and kept %.3f\n",
-                        arg[9] == '0' ? "FLAC" : "AAC", store / bare, keepingAll / bare);
+    for (int kind = 0; kind < 2; ++kind) {
+        if (gBare[kind].empty()) continue;
+        const double bare = median(gBare[kind]), store = median(gStore[kind]);
+        const std::string arg = std::string("/flac_aac:") + char('0' + kind);
+        const double keepingAll = reporter.medians["BM_StoreFirstDecodeKeepingAll" + arg] / 1e3;
+        std::printf("%s: the store's first decode takes %.3f of the bare decode (medians of %zu pairs, %.0f and %.0f "
+                    "ms; goal: at most 1.10); with every block wanted and kept %.3f\n",
+                    kind == 0 ? "FLAC" : "AAC", store / bare, gBare[kind].size(), store * 1e3, bare * 1e3,
+                    keepingAll / bare);
     }
     benchmark::Shutdown();
 }
