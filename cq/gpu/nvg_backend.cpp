@@ -85,6 +85,33 @@ static_assert(sizeof(GpuVertex) == 28);
 
 }  // namespace
 
+// Indices of one draw, counted from its lowest vertex (`base`): the draw
+// then reaches only vertices base..hi. Calls add their vertices in order, so
+// the first vertex added is almost always the lowest.
+struct IndexList {
+  std::vector<uint16_t> v;
+  int base = 0, hi = -1;
+  bool empty() const { return v.empty(); }
+  size_t size() const { return v.size(); }
+  void clear() {
+    v.clear();
+    hi = -1;
+  }
+  // Room for n triangles over vertices first..last.
+  uint16_t* grow(int n, int first, int last) {
+    if (v.empty()) {
+      base = first;
+    } else if (first < base) {
+      for (uint16_t& i : v) i = uint16_t(i + (base - first));
+      base = first;
+    }
+    hi = std::max(hi, last);
+    size_t at = v.size();
+    v.resize(at + size_t(std::max(n, 0)) * 3);
+    return v.data() + at;
+  }
+};
+
 struct Backend {
   Backend() {
     for (auto& pair : programs) pair[0] = pair[1] = bgfx::ProgramHandle{kInvalid};
@@ -112,7 +139,7 @@ struct Backend {
   std::vector<PathRange> paths;
   std::vector<NVGvertex> verts;
   std::vector<FragUniforms> uniforms;
-  std::vector<uint16_t> batch;  // indices of the draw being gathered
+  IndexList batch;  // indices of the draw being gathered
   OutOfRoomHook outOfRoom = nullptr;
   void* outOfRoomUser = nullptr;
   Stats stats;
@@ -779,42 +806,41 @@ constexpr uint32_t kBackReadOnly = 0x0000ff00;
 // indexed triangles (fans, strips and lists alike), and consecutive calls that
 // share their paint, image and blend go out as one draw. Primitives keep their
 // order within a draw, so the pixels are those of one draw per range.
-// Room for the indices of n triangles at the end of out.
-uint16_t* grow(std::vector<uint16_t>& out, int n) {
-  size_t at = out.size();
-  out.resize(at + size_t(std::max(n, 0)) * 3);
-  return out.data() + at;
-}
-
-void appendFan(std::vector<uint16_t>& out, int first, int count) {
-  uint16_t* o = grow(out, count - 2);
+void appendFan(IndexList& out, int first, int count) {
+  if (count < 3) return;
+  uint16_t* o = out.grow(count - 2, first, first + count - 1);
+  const int f = first - out.base;
   for (int i = 0; i + 2 < count; ++i, o += 3) {
-    o[0] = uint16_t(first);
-    o[1] = uint16_t(first + i + 1);
-    o[2] = uint16_t(first + i + 2);
+    o[0] = uint16_t(f);
+    o[1] = uint16_t(f + i + 1);
+    o[2] = uint16_t(f + i + 2);
   }
 }
 
-void appendStrip(std::vector<uint16_t>& out, int first, int count) {
-  uint16_t* o = grow(out, count - 2);
+void appendStrip(IndexList& out, int first, int count) {
+  if (count < 3) return;
+  uint16_t* o = out.grow(count - 2, first, first + count - 1);
+  const int f = first - out.base;
   for (int i = 0; i + 2 < count; ++i, o += 3) {
-    o[0] = uint16_t(first + i);
-    o[1] = uint16_t(first + i + 1);
-    o[2] = uint16_t(first + i + 2);
+    o[0] = uint16_t(f + i);
+    o[1] = uint16_t(f + i + 1);
+    o[2] = uint16_t(f + i + 2);
   }
 }
 
-void appendList(std::vector<uint16_t>& out, int first, int count) {
-  uint16_t* o = grow(out, count / 3);
+void appendList(IndexList& out, int first, int count) {
+  if (count < 3) return;
+  uint16_t* o = out.grow(count / 3, first, first + count / 3 * 3 - 1);
+  const int f = first - out.base;
   for (int i = 0; i + 2 < count; i += 3, o += 3) {
-    o[0] = uint16_t(first + i);
-    o[1] = uint16_t(first + i + 1);
-    o[2] = uint16_t(first + i + 2);
+    o[0] = uint16_t(f + i);
+    o[1] = uint16_t(f + i + 1);
+    o[2] = uint16_t(f + i + 2);
   }
 }
 
 // The insides of a convex fill's paths.
-void appendInsides(const Backend* b, const Call& call, std::vector<uint16_t>& out) {
+void appendInsides(const Backend* b, const Call& call, IndexList& out) {
   for (int i = 0; i < call.pathCount; ++i) {
     const PathRange& r = b->paths[size_t(call.pathOffset + i)];
     if (r.fillCount > 2) appendFan(out, r.fillOffset, r.fillCount);
@@ -822,14 +848,14 @@ void appendInsides(const Backend* b, const Call& call, std::vector<uint16_t>& ou
 }
 
 // A call's fringe or stroke strips.
-void appendStrips(const Backend* b, const Call& call, std::vector<uint16_t>& out) {
+void appendStrips(const Backend* b, const Call& call, IndexList& out) {
   for (int i = 0; i < call.pathCount; ++i) {
     const PathRange& r = b->paths[size_t(call.pathOffset + i)];
     if (r.strokeCount > 0) appendStrip(out, r.strokeOffset, r.strokeCount);
   }
 }
 
-void appendCall(Backend* b, const Call& call, std::vector<uint16_t>& out) {
+void appendCall(Backend* b, const Call& call, IndexList& out) {
   if (call.kind == kTriangles) {
     if (call.triangleCount >= 3) appendList(out, call.triangleOffset, call.triangleCount);
     return;
@@ -883,16 +909,16 @@ void writeVertices(const Backend* b, GpuVertex* out) {
 // Whether the stroke mask is exactly 1 on every vertex the indices reach, and
 // so everywhere between them: u on the middle of the width, v at least 1, and
 // a stroke factor of at least 1.
-bool flatMask(const Backend* b, const std::vector<uint16_t>& indices) {
-  const auto* v = reinterpret_cast<const GpuVertex*>(b->tvb.data);
-  for (uint16_t i : indices)
+bool flatMask(const Backend* b, const IndexList& indices) {
+  const auto* v = reinterpret_cast<const GpuVertex*>(b->tvb.data) + indices.base;
+  for (uint16_t i : indices.v)
     if (v[i].u != 0.5f || !(v[i].v >= 1.0f) || !(v[i].strokeMult >= 1.0f)) return false;
   return true;
 }
 
 // Submits the draw set up so far with these indices and the vertices they
 // reach; dropped (its settings cleared) when the indices find no room.
-void submitIndexed(Backend* b, const std::vector<uint16_t>& indices, int image) {
+void submitIndexed(Backend* b, const IndexList& indices, int image) {
   uint32_t n = uint32_t(indices.size());
   if (bgfx::getAvailTransientIndexBuffer(n) < n) {
     b->stats.dropped++;
@@ -901,18 +927,15 @@ void submitIndexed(Backend* b, const std::vector<uint16_t>& indices, int image) 
   }
   // The draw sees only the vertices its indices reach: a software driver
   // otherwise handles the whole flush's vertices for every draw.
-  auto [lo, hi] = std::minmax_element(indices.begin(), indices.end());
-  uint16_t base = *lo;
   bgfx::TransientIndexBuffer tib;
   bgfx::allocTransientIndexBuffer(&tib, n);
-  auto* out = reinterpret_cast<uint16_t*>(tib.data);
-  for (uint32_t i = 0; i < n; ++i) out[i] = uint16_t(indices[i] - base);
-  bgfx::setVertexBuffer(0, &b->tvb, base, uint32_t(*hi - base) + 1);
+  std::memcpy(tib.data, indices.v.data(), n * sizeof(uint16_t));
+  bgfx::setVertexBuffer(0, &b->tvb, uint32_t(indices.base), uint32_t(indices.hi - indices.base) + 1);
   bgfx::setIndexBuffer(&tib);
   submit(b, image);
 }
 
-void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indices) {
+void drawBatch(Backend* b, const Call& first, const IndexList& indices) {
   if (indices.empty()) return;
   setUniforms(b, first.uniformOffset, first.image);
   b->drawNearest = first.texelExact;
@@ -928,7 +951,7 @@ void drawBatch(Backend* b, const Call& first, const std::vector<uint16_t>& indic
 // every draw, and a fill of many small paths (corner masks, say) made
 // hundreds.
 void drawFill(Backend* b, const Call& call) {
-  std::vector<uint16_t>& indices = b->batch;
+  IndexList& indices = b->batch;
   indices.clear();
   for (int i = 0; i < call.pathCount; ++i) {
     const PathRange& r = b->paths[size_t(call.pathOffset + i)];
@@ -1044,7 +1067,7 @@ void flush(Backend* b) {
     bgfx::allocTransientVertexBuffer(&b->tvb, nverts, b->layout);
     writeVertices(b, reinterpret_cast<GpuVertex*>(b->tvb.data));
     b->stats.vertices += nverts;
-    std::vector<uint16_t>& batch = b->batch;
+    IndexList& batch = b->batch;
     batch.clear();
     const Call* batchFirst = nullptr;
     auto stateOf = [&](const Call& c) {
