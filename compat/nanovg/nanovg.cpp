@@ -782,6 +782,7 @@ NVGparams* nvgInternalParams(NVGcontext* ctx) { return &ctx->params; }
 
 void nvgDeleteInternal(NVGcontext* ctx) {
   if (!ctx) return;
+  nvgi::deleteKept(ctx);
   nvgi::deleteFonts(ctx);
   for (int& img : ctx->fontImages) {
     if (img) nvgDeleteImage(ctx, img);

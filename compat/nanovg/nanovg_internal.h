@@ -8,6 +8,7 @@
 namespace nvgi {
 
 class Fonts;
+struct Kept;
 
 struct State {
   NVGcompositeOperationState composite;
@@ -61,6 +62,8 @@ struct NVGcontext {
   int fontImages[nvgi::kMaxFontImages] = {0, 0, 0, 0};
   int fontImageIdx = 0;
   std::vector<NVGvertex> textVerts;
+  // Kept drawings (compat/nanovg/kept.h), made on first use.
+  nvgi::Kept* kept = nullptr;
 };
 
 namespace nvgi {
@@ -70,5 +73,6 @@ bool createFonts(NVGcontext* ctx);
 void deleteFonts(NVGcontext* ctx);
 void endFrameFonts(NVGcontext* ctx);
 void flushTextTexture(NVGcontext* ctx);
+void deleteKept(NVGcontext* ctx);
 float averageScale(const float* t);
 }  // namespace nvgi

@@ -128,6 +128,7 @@ class Fonts {
     if ((int)f.fallbacks.size() >= kMaxFallbacks) return false;
     f.fallbacks.push_back(fallback);
     glyphs_.clear();  // missing glyphs looked up before may now come from the fallback
+    runs_.clear();
     return true;
   }
 
@@ -135,10 +136,34 @@ class Fonts {
     if (!valid(base)) return;
     fonts_[base].fallbacks.clear();
     glyphs_.clear();  // glyphs may have come from the fallbacks
+    runs_.clear();
   }
 
   bool valid(int font) const { return font >= 0 && font < (int)fonts_.size(); }
   const Font& font(int i) const { return fonts_[i]; }
+
+  // Measured runs: an interface measures the same labels every frame, often
+  // several times over while eliding them. Keyed on the style that decides
+  // the glyphs and their places, then the text.
+  struct Run {
+    float advance, minx, maxx;
+  };
+  static std::string runKey(int font, int isize, int iblur, float spacing, const char* str, const char* end) {
+    std::string key(sizeof(int) * 3 + sizeof(float), '\0');
+    const int head[3] = {font, isize, iblur};
+    std::memcpy(key.data(), head, sizeof head);
+    std::memcpy(key.data() + sizeof head, &spacing, sizeof spacing);
+    key.append(str, end);
+    return key;
+  }
+  const Run* findRun(const std::string& key) const {
+    auto it = runs_.find(key);
+    return it == runs_.end() ? nullptr : &it->second;
+  }
+  void keepRun(std::string&& key, const Run& run) {
+    if (runs_.size() >= kMaxRuns) runs_.clear();
+    runs_.emplace(std::move(key), run);
+  }
 
   // The atlas.
   void resetAtlas(int w, int h) {
@@ -392,6 +417,8 @@ class Fonts {
   FT_Library ft_ = nullptr;
   std::vector<Font> fonts_;
   std::unordered_map<uint64_t, Glyph> glyphs_;
+  static constexpr size_t kMaxRuns = 8192;
+  std::unordered_map<std::string, Run> runs_;
   std::vector<unsigned char> atlas_;
   Glyph unplaced_;
   std::vector<Shelf> shelves_;
@@ -492,9 +519,17 @@ auto noRoom = [] { return false; };
 
 // Width and glyph extent of a run laid out from x = 0 with left alignment.
 float measure(NVGcontext* ctx, const Style& s, const char* str, const char* end, float* minx, float* maxx) {
+  Fonts& fonts = *ctx->fonts;
+  std::string key = Fonts::runKey(s.font, s.isize, s.iblur, s.spacing, str, end);
+  if (const Fonts::Run* run = fonts.findRun(key)) {
+    if (minx) *minx = run->minx;
+    if (maxx) *maxx = run->maxx;
+    return run->advance;
+  }
   Style left = s;
   left.align = (s.align & ~(NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT)) | NVG_ALIGN_LEFT;
   float lo = 0, hi = 0;
+  bool full = false;  // a glyph found no room: the run is measured without it, so not kept
   float adv = walk(
       ctx, left, 0, 0, str, end,
       [&](const Step& st) {
@@ -503,7 +538,11 @@ float measure(NVGcontext* ctx, const Style& s, const char* str, const char* end,
           hi = std::max(hi, st.q.x1);
         }
       },
-      noRoom);
+      [&] {
+        full = true;
+        return false;
+      });
+  if (!full && fonts.valid(s.font) && s.isize >= 1) fonts.keepRun(std::move(key), Fonts::Run{adv, lo, hi});
   if (minx) *minx = lo;
   if (maxx) *maxx = hi;
   return adv;

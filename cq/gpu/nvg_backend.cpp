@@ -147,6 +147,14 @@ struct Backend {
   void* viewUser = nullptr;
   StateHook stateHook = nullptr;
   void* stateUser = nullptr;
+  // The last paint converted: calls in a row mostly share paint and scissor.
+  struct {
+    bool valid = false, ok = false;
+    NVGpaint paint;
+    NVGscissor scissor;
+    float width, fringe;
+    FragUniforms u;
+  } lastPaint;
 };
 
 namespace {
@@ -370,6 +378,7 @@ int renderDeleteTexture(void* uptr, int image) {
     bgfx::destroy(bgfx::TextureHandle{t->handle});
   }
   freeSlot(t);
+  b->lastPaint.valid = false;  // a paint of this image no longer converts
   return 1;
 }
 
@@ -434,8 +443,8 @@ void xformToMat3x4(float* m, const float* t) {
 
 // Fills a uniform record from a paint; false when its image is unknown (the
 // record then keeps only colours and scissor).
-bool convertPaint(Backend* b, FragUniforms* u, const NVGpaint* paint, const NVGscissor* scissor, float width,
-                  float fringe) {
+bool convertPaintAnew(Backend* b, FragUniforms* u, const NVGpaint* paint, const NVGscissor* scissor, float width,
+                      float fringe) {
   std::memset(u, 0, sizeof(*u));
   for (int i = 0; i < 3; ++i) {
     u->innerCol[i] = paint->innerColor.rgba[i] * paint->innerColor.a;
@@ -482,6 +491,25 @@ bool convertPaint(Backend* b, FragUniforms* u, const NVGpaint* paint, const NVGs
   nvgTransformInverse(inv, paint->xform);
   xformToMat3x4(u->paintMat, inv);
   return true;
+}
+
+bool convertPaint(Backend* b, FragUniforms* u, const NVGpaint* paint, const NVGscissor* scissor, float width,
+                  float fringe) {
+  auto& last = b->lastPaint;
+  if (last.valid && last.width == width && last.fringe == fringe &&
+      std::memcmp(&last.paint, paint, sizeof(NVGpaint)) == 0 &&
+      std::memcmp(&last.scissor, scissor, sizeof(NVGscissor)) == 0) {
+    *u = last.u;
+    return last.ok;
+  }
+  last.ok = convertPaintAnew(b, u, paint, scissor, width, fringe);
+  last.valid = true;
+  last.paint = *paint;
+  last.scissor = *scissor;
+  last.width = width;
+  last.fringe = fringe;
+  last.u = *u;
+  return last.ok;
 }
 
 uint64_t blendFactor(int factor) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "compat/nanovg/kept.h"
 #include "dravkit/ui/theme.h"
 #include "dravkit/ui/ui.h"
 #include "quor/timeline/item_paint.h"
@@ -42,8 +43,11 @@ void sparkle(NVGcontext* vg, float cx, float cy, float r) {
 
 }  // namespace
 
-float drawItemKindIcon(NVGcontext* vg, dravkit::ui::Ui* ui, std::int32_t kind, float x, float y) {
-    if (!vg) return 0;
+namespace {
+
+// The shapes of the icons drawn with paths, at (x, y): the left end of the
+// icon's middle line.
+void drawIconShape(NVGcontext* vg, std::int32_t kind, float x, float y) {
     switch (kind) {
         case 1:
         case 2:
@@ -65,21 +69,21 @@ float drawItemKindIcon(NVGcontext* vg, dravkit::ui::Ui* ui, std::int32_t kind, f
                 nvgFillColor(vg, kWhite);
                 nvgFill(vg);
             }
-            return 10;
+            break;
         case 3: {
             const float heights[5] = {3, 7, 9, 5.5f, 3};
             for (int i = 0; i < 5; ++i)
                 filled(vg, x + 0.5f + 2.1f * float(i), y - heights[i] / 2, 1.4f, heights[i], 0.6f);
-            return 10;
+            break;
         }
         case 4:
             outline(vg, x + 0.5f, y - 4, 10, 8, 1);
             filled(vg, x + 4, y - 1.5f, 5.5f, 4.5f, 0.8f);
-            return 11;
+            break;
         case 5:
             filled(vg, x + 0.5f, y - 4.5f, 9, 1.8f);
             filled(vg, x + 4.1f, y - 4.5f, 1.8f, 9);
-            return 10;
+            break;
         case 6:
             filled(vg, x + 4.5f, y - 4.5f, 5.5f, 5.5f, 0.8f);
             nvgBeginPath(vg);
@@ -87,30 +91,50 @@ float drawItemKindIcon(NVGcontext* vg, dravkit::ui::Ui* ui, std::int32_t kind, f
             nvgStrokeColor(vg, kWhite);
             nvgStrokeWidth(vg, 1.2f);
             nvgStroke(vg);
-            return 10;
-        case 7: {
-            if (!ui) return 0;
-            ui->setFont("sans-bold");
-            const float w = ui->textWidth("fx", 11);
-            ui->text(x, y, "fx", kWhite, 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-            ui->setFont("sans");
-            return w;
-        }
+            break;
         case 8:
             nvgBeginPath(vg);
             sparkle(vg, x + 4.5f, y + 0.8f, 4.6f);
             sparkle(vg, x + 9, y - 3.2f, 2.2f);
             nvgFillColor(vg, kWhite);
             nvgFill(vg);
-            return 11;
+            break;
         case 9:
             outline(vg, x + 0.5f, y - 3.5f, 10, 7, 1.5f);
             filled(vg, x + 2.2f, y - 1.4f, 4, 1.2f);
             filled(vg, x + 7, y - 1.4f, 2, 1.2f);
             filled(vg, x + 2.2f, y + 1, 6.8f, 1.2f);
-            return 11;
-        default: return 0;
+            break;
+        default: break;
     }
+}
+
+// Keys of the icons' kept drawings: "tlicon" and the kind.
+constexpr std::uint64_t kIconKeys = 0x746c69636f6e0000ull;
+
+}  // namespace
+
+float drawItemKindIcon(NVGcontext* vg, dravkit::ui::Ui* ui, std::int32_t kind, float x, float y) {
+    if (!vg) return 0;
+    if (kind == 7) {
+        if (!ui) return 0;
+        ui->setFont("sans-bold");
+        const float w = ui->textWidth("fx", 11);
+        ui->text(x, y, "fx", kWhite, 11, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        ui->setFont("sans");
+        return w;
+    }
+    static const float kWidths[10] = {0, 10, 10, 10, 11, 10, 10, 0, 11, 11};
+    if (kind < 1 || kind > 9) return 0;
+    // The same few shapes are drawn for every labelled item of a frame: the
+    // paths are made once and the kept drawing is moved into place.
+    const std::uint64_t key = kIconKeys + std::uint64_t(kind);
+    if (!nvgDrawKept(vg, key, x, y)) {
+        nvgKeepBegin(vg, key, x, y);
+        drawIconShape(vg, kind, x, y);
+        nvgKeepEnd(vg);
+    }
+    return kWidths[kind];
 }
 
 Rect Timeline::drawLabelBand(TimelineFrame& frame, const Rect& band, NVGcolor fill, const std::string& label,

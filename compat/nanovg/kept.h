@@ -1,0 +1,18 @@
+// Small fixed drawings (icons, badges) kept once tessellated and drawn again
+// moved: a frame that draws the same few shapes hundreds of times skips the
+// path work for all but the first. Not part of nanovg's own interface.
+#pragma once
+
+#include <cstdint>
+
+#include "compat/nanovg/nanovg.h"
+
+// Draws the drawing kept under `key` with its origin at (x, y); false when
+// none is kept for this key at the current transform, alpha and pixel ratio.
+bool nvgDrawKept(NVGcontext* ctx, uint64_t key, float x, float y);
+
+// Between these, fills and strokes are drawn as usual and kept under `key`
+// with its origin at (x, y). A drawing that draws text or images is drawn
+// but not kept (the glyph atlas and images change).
+void nvgKeepBegin(NVGcontext* ctx, uint64_t key, float x, float y);
+void nvgKeepEnd(NVGcontext* ctx);

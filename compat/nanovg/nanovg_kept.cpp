@@ -1,0 +1,200 @@
+// Kept drawings: the back-end calls of a drawing are caught as the front end
+// makes them, kept in device pixels, and handed on again moved by whole
+// device offsets. Tessellation does not depend on where a shape lies, so a
+// moved copy is the shape drawn there.
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "compat/nanovg/kept.h"
+#include "compat/nanovg/nanovg_internal.h"
+
+namespace nvgi {
+
+namespace {
+
+struct KeptCall {
+  bool stroke = false;
+  NVGpaint paint{};
+  NVGcompositeOperationState op{};
+  float fringe = 0, strokeWidth = 0;
+  float bounds[4] = {0, 0, 0, 0};
+  struct Path {
+    NVGpath path;
+    size_t fill, stroke;  // offsets of its vertices in `verts`
+  };
+  std::vector<Path> paths;
+  std::vector<NVGvertex> verts;
+};
+
+// What the tessellation depended on besides the shape.
+struct KeptKey {
+  uint64_t key;
+  float linear[4];
+  float alpha, ratio;
+  bool operator==(const KeptKey& o) const {
+    return key == o.key && std::memcmp(linear, o.linear, sizeof linear) == 0 && alpha == o.alpha &&
+           ratio == o.ratio;
+  }
+};
+
+struct KeptKeyHash {
+  size_t operator()(const KeptKey& k) const {
+    uint32_t bits[4];
+    std::memcpy(bits, k.linear, sizeof bits);
+    return std::hash<uint64_t>()(k.key) ^ (size_t(bits[0]) * 31 + bits[3]);
+  }
+};
+
+struct KeptDrawing {
+  float originX = 0, originY = 0;  // device pixels
+  std::vector<KeptCall> calls;
+};
+
+}  // namespace
+
+struct Kept {
+  static constexpr size_t kMaxDrawings = 256;
+  std::unordered_map<KeptKey, KeptDrawing, KeptKeyHash> drawings;
+  // The drawing being caught, and the back end's entries it stands in for.
+  bool catching = false, keepable = true;
+  KeptKey catchingKey{};
+  KeptDrawing caught;
+  NVGparams saved{};
+  std::vector<NVGvertex> moved;
+  std::vector<NVGpath> movedPaths;
+};
+
+namespace {
+
+KeptKey keyOf(NVGcontext* ctx, uint64_t key) {
+  const State* st = state(ctx);
+  KeptKey k{key, {st->xform[0], st->xform[1], st->xform[2], st->xform[3]}, st->alpha, ctx->devicePxRatio};
+  return k;
+}
+
+void catchPaths(KeptCall& call, const NVGpath* paths, int npaths) {
+  for (int i = 0; i < npaths; ++i) {
+    KeptCall::Path p{paths[i], call.verts.size(), 0};
+    if (paths[i].fill) call.verts.insert(call.verts.end(), paths[i].fill, paths[i].fill + paths[i].nfill);
+    p.stroke = call.verts.size();
+    if (paths[i].stroke) call.verts.insert(call.verts.end(), paths[i].stroke, paths[i].stroke + paths[i].nstroke);
+    call.paths.push_back(p);
+  }
+}
+
+void catchFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor*, float fringe,
+               const float* bounds, const NVGpath* paths, int npaths) {
+  Kept* k = static_cast<Kept*>(uptr);
+  KeptCall call;
+  call.paint = *paint;
+  call.op = op;
+  call.fringe = fringe;
+  std::memcpy(call.bounds, bounds, sizeof call.bounds);
+  catchPaths(call, paths, npaths);
+  k->caught.calls.push_back(std::move(call));
+}
+
+void catchStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor*, float fringe,
+                 float strokeWidth, const NVGpath* paths, int npaths) {
+  Kept* k = static_cast<Kept*>(uptr);
+  KeptCall call;
+  call.stroke = true;
+  call.paint = *paint;
+  call.op = op;
+  call.fringe = fringe;
+  call.strokeWidth = strokeWidth;
+  catchPaths(call, paths, npaths);
+  k->caught.calls.push_back(std::move(call));
+}
+
+// Text and images: handed on as they come, and the drawing is not kept.
+void passTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor,
+                   const NVGvertex* verts, int nverts, float fringe) {
+  Kept* k = static_cast<Kept*>(uptr);
+  k->keepable = false;
+  k->saved.renderTriangles(k->saved.userPtr, paint, op, scissor, verts, nverts, fringe);
+}
+
+// Hands a kept drawing's calls to the back end moved by (dx, dy) device
+// pixels, inside the current scissor.
+void replay(NVGcontext* ctx, Kept& k, const KeptDrawing& d, float dx, float dy) {
+  State* st = state(ctx);
+  for (const KeptCall& call : d.calls) {
+    k.moved.resize(call.verts.size());
+    for (size_t i = 0; i < call.verts.size(); ++i) {
+      const NVGvertex& v = call.verts[i];
+      k.moved[i] = NVGvertex{v.x + dx, v.y + dy, v.u, v.v};
+    }
+    k.movedPaths.clear();
+    for (const KeptCall::Path& p : call.paths) {
+      NVGpath path = p.path;
+      path.fill = path.nfill > 0 ? k.moved.data() + p.fill : nullptr;
+      path.stroke = path.nstroke > 0 ? k.moved.data() + p.stroke : nullptr;
+      k.movedPaths.push_back(path);
+    }
+    NVGpaint paint = call.paint;
+    paint.xform[4] += dx;
+    paint.xform[5] += dy;
+    if (call.stroke) {
+      ctx->params.renderStroke(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, call.strokeWidth,
+                               k.movedPaths.data(), int(k.movedPaths.size()));
+    } else {
+      const float bounds[4] = {call.bounds[0] + dx, call.bounds[1] + dy, call.bounds[2] + dx, call.bounds[3] + dy};
+      ctx->params.renderFill(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, bounds,
+                             k.movedPaths.data(), int(k.movedPaths.size()));
+    }
+  }
+}
+
+void deviceOrigin(NVGcontext* ctx, float x, float y, float* dx, float* dy) {
+  nvgTransformPoint(dx, dy, state(ctx)->xform, x, y);
+}
+
+}  // namespace
+
+void deleteKept(NVGcontext* ctx) {
+  delete ctx->kept;
+  ctx->kept = nullptr;
+}
+
+}  // namespace nvgi
+
+bool nvgDrawKept(NVGcontext* ctx, uint64_t key, float x, float y) {
+  nvgi::Kept* k = ctx->kept;
+  if (!k || k->catching) return false;
+  auto it = k->drawings.find(nvgi::keyOf(ctx, key));
+  if (it == k->drawings.end()) return false;
+  float ox, oy;
+  nvgi::deviceOrigin(ctx, x, y, &ox, &oy);
+  nvgi::replay(ctx, *k, it->second, ox - it->second.originX, oy - it->second.originY);
+  return true;
+}
+
+void nvgKeepBegin(NVGcontext* ctx, uint64_t key, float x, float y) {
+  if (!ctx->kept) ctx->kept = new nvgi::Kept();
+  nvgi::Kept& k = *ctx->kept;
+  if (k.catching) return;
+  k.catching = true;
+  k.keepable = true;
+  k.catchingKey = nvgi::keyOf(ctx, key);
+  k.caught = nvgi::KeptDrawing{};
+  nvgi::deviceOrigin(ctx, x, y, &k.caught.originX, &k.caught.originY);
+  k.saved = ctx->params;
+  ctx->params.userPtr = &k;
+  ctx->params.renderFill = nvgi::catchFill;
+  ctx->params.renderStroke = nvgi::catchStroke;
+  ctx->params.renderTriangles = nvgi::passTriangles;
+}
+
+void nvgKeepEnd(NVGcontext* ctx) {
+  nvgi::Kept* k = ctx->kept;
+  if (!k || !k->catching) return;
+  ctx->params = k->saved;
+  k->catching = false;
+  // Drawn now as caught, where it was drawn.
+  nvgi::replay(ctx, *k, k->caught, 0, 0);
+  if (!k->keepable) return;
+  if (k->drawings.size() >= nvgi::Kept::kMaxDrawings) k->drawings.clear();
+  k->drawings[k->catchingKey] = std::move(k->caught);
+}
