@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/nanovg/kept.h"
 #include "compat/nanovg/nanovg.h"
 
 namespace {
@@ -628,6 +629,102 @@ TEST_F(FrontEnd, MeasuringPastAFullAtlasKeepsEveryAdvance) {
   const float all = nvgTextBounds(vg, 0, 0, many.c_str(), nullptr, nullptr);
   EXPECT_GT(ten, 0.0f);
   EXPECT_FLOAT_EQ(all, ten * 20);
+}
+
+// A rounded outline, a curve and a small square: fills and strokes.
+void keptShape(NVGcontext* vg, float x, float y) {
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, x + 0.5f, y - 4, 9, 8, 1);
+  nvgStrokeColor(vg, nvgRGB(255, 255, 255));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+  nvgBeginPath(vg);
+  nvgRect(vg, x + 1.5f, y - 3.5f, 1.4f, 1.4f);
+  nvgCircle(vg, x + 7, y - 2, 1.1f);
+  nvgFillColor(vg, nvgRGB(255, 255, 255));
+  nvgFill(vg);
+}
+
+TEST_F(FrontEnd, AKeptDrawingMovedIsTheDrawingMadeThereInsideTheCurrentScissor) {
+  nvgTranslate(vg, 3, 2);
+  nvgKeepBegin(vg, 7, 10.3f, 20.7f);
+  keptShape(vg, 10.3f, 20.7f);
+  nvgKeepEnd(vg);
+  const std::vector<RecCall> first = rec.calls;
+  rec.calls.clear();
+  keptShape(vg, 10.3f, 20.7f);
+  const std::vector<RecCall> drawnFirst = rec.calls;
+  rec.calls.clear();
+  nvgScissor(vg, 0, 0, 50, 40);
+  ASSERT_TRUE(nvgDrawKept(vg, 7, 151.6f, 48.2f));
+  const std::vector<RecCall> moved = rec.calls;
+  rec.calls.clear();
+  keptShape(vg, 151.6f, 48.2f);
+  const std::vector<RecCall> there = rec.calls;
+  // Caught calls go out as caught; moved ones as the shape drawn there.
+  for (const auto& [a, b] : {std::pair{&first, &drawnFirst}, std::pair{&moved, &there}}) {
+    ASSERT_EQ(a->size(), b->size());
+    for (size_t i = 0; i < a->size(); ++i) {
+      const RecCall &x = (*a)[i], &y = (*b)[i];
+      EXPECT_EQ(x.kind, y.kind);
+      EXPECT_EQ(std::memcmp(&x.scissor, &y.scissor, sizeof x.scissor), 0);
+      EXPECT_EQ(x.strokeWidth, y.strokeWidth);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(x.bounds[k], y.bounds[k], 1e-3);
+      ASSERT_EQ(x.paths.size(), y.paths.size());
+      for (size_t p = 0; p < x.paths.size(); ++p) {
+        EXPECT_EQ(x.paths[p].convex, y.paths[p].convex);
+        for (const auto& [u, v] : {std::pair{&x.paths[p].fill, &y.paths[p].fill},
+                                   std::pair{&x.paths[p].stroke, &y.paths[p].stroke}}) {
+          ASSERT_EQ(u->size(), v->size());
+          for (size_t k = 0; k < u->size(); ++k) {
+            EXPECT_NEAR((*u)[k].x, (*v)[k].x, 1e-3);
+            EXPECT_NEAR((*u)[k].y, (*v)[k].y, 1e-3);
+            EXPECT_EQ((*u)[k].u, (*v)[k].u);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(moved[0].scissor.extent[0], 25.0f);
+  // Kept for the transform's scale and the alpha it was made with only.
+  nvgScale(vg, 2, 2);
+  EXPECT_FALSE(nvgDrawKept(vg, 7, 0, 0));
+  nvgResetTransform(vg);
+  nvgGlobalAlpha(vg, 0.5f);
+  EXPECT_FALSE(nvgDrawKept(vg, 7, 0, 0));
+  EXPECT_FALSE(nvgDrawKept(vg, 8, 0, 0));
+}
+
+TEST_F(FrontEnd, ADrawingWithTextIsDrawnButNotKept) {
+  ASSERT_GE(nvgCreateFont(vg, "sans", kDejaVu), 0);
+  nvgFontFace(vg, "sans");
+  nvgFontSize(vg, 12);
+  nvgKeepBegin(vg, 9, 0, 0);
+  keptShape(vg, 0, 10);
+  nvgText(vg, 0, 10, "fx", nullptr);
+  nvgKeepEnd(vg);
+  EXPECT_EQ(callsOf('t').size(), 1u);
+  EXPECT_EQ(callsOf('f').size() + callsOf('s').size(), 2u);
+  EXPECT_FALSE(nvgDrawKept(vg, 9, 5, 5));
+}
+
+TEST_F(FrontEnd, MeasuredRunsFollowTheFallbacks) {
+  const int sans = nvgCreateFont(vg, "sans", kDejaVu);
+  const int cjk = nvgCreateFont(vg, "cjk", kCjk);
+  ASSERT_GE(sans, 0);
+  ASSERT_GE(cjk, 0);
+  nvgFontFace(vg, "sans");
+  nvgFontSize(vg, 20);
+  const char* text = "a\xE4\xB8\xAD\xE4\xB8\xAD";  // a and two ideographs DejaVu lacks
+  const float alone = nvgTextBounds(vg, 0, 0, text, nullptr, nullptr);
+  EXPECT_EQ(nvgTextBounds(vg, 0, 0, text, nullptr, nullptr), alone);
+  nvgAddFallbackFontId(vg, sans, cjk);
+  const float withFallback = nvgTextBounds(vg, 0, 0, text, nullptr, nullptr);
+  EXPECT_GT(withFallback, alone);
+  nvgResetFallbackFontsId(vg, sans);
+  EXPECT_EQ(nvgTextBounds(vg, 0, 0, text, nullptr, nullptr), alone);
+  nvgFontSize(vg, 40);
+  EXPECT_GT(nvgTextBounds(vg, 0, 0, text, nullptr, nullptr), alone * 1.5f);
 }
 
 }  // namespace
