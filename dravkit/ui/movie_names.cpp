@@ -5,10 +5,11 @@
 
 namespace dravkit::ui {
 
-bool isMoviePath(const std::string& path) {
-    const std::string ext = dottedExtension(path);
+bool isMovieExtension(std::string_view ext) {
     if (ext == "r3d") return r3dDecoder() != nullptr;
     return ext == "mov" || ext == "mp4" || ext == "m4v" || ext == "mxf";
 }
+
+bool isMoviePath(const std::string& path) { return isMovieExtension(dottedExtension(path)); }
 
 }  // namespace dravkit::ui

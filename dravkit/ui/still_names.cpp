@@ -63,11 +63,12 @@ std::string dottedExtension(const std::string& path) {
     return ext;
 }
 
-bool isStillPath(const std::string& path) {
-    const std::string ext = dottedExtension(path);
+bool isStillExtension(std::string_view ext) {
     return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "heic" || ext == "heif" || ext == "tif" ||
            ext == "tiff";
 }
+
+bool isStillPath(const std::string& path) { return isStillExtension(dottedExtension(path)); }
 
 bool hasWord(std::string_view text, std::string_view word) {
     std::size_t i = 0;

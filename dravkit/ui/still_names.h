@@ -18,6 +18,8 @@ std::string dottedExtension(const std::string& path);
 // jpg, jpeg, png, heic, heif, tif or tiff after the last '.' (not the first
 // character), any case.
 bool isStillPath(const std::string& path);
+// The same test of an extension already lower-cased, without its dot.
+bool isStillExtension(std::string_view ext);
 // The text holds `word` as a whole run of ASCII letters and digits; case matters.
 bool hasWord(std::string_view text, std::string_view word);
 bool isPqStill(const quor::StillInfo& info);

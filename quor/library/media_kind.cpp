@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "dravkit/ui/movie_names.h"
-#include "dravkit/ui/r3d.h"
 #include "dravkit/ui/still_names.h"
 #include "quor/document/project_file.h"
 
@@ -14,14 +13,23 @@ namespace quor {
 namespace fs = std::filesystem;
 
 int mediaKind(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (dravkit::ui::isStillPath(name)) return kStillMedia;
-    if (dravkit::ui::isMoviePath(name) || dravkit::ui::isR3dPath(name)) return kVideoMedia;
+    // The file name's extension, read in place: the timeline asks this of
+    // every item it draws, every frame.
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1, dot = path.rfind('.');
+    std::string ext;  // short: kept inside the string itself
+    if (dot != std::string::npos && dot > start)
+        for (std::size_t i = dot + 1; i < path.size(); ++i) {
+            const char c = path[i];
+            ext += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+    if (dravkit::ui::isStillExtension(ext)) return kStillMedia;
+    if (dravkit::ui::isMovieExtension(ext) || ext == "r3d") return kVideoMedia;
     static constexpr std::string_view sounds[] = {".wav", ".aif", ".aiff", ".aifc", ".mp3",
                                                   ".m4a", ".aac", ".caf",  ".flac"};
-    const std::string ext = lowerExtension(path);
+    const std::string dotted = lowerExtension(path);
     for (std::string_view e : sounds)
-        if (ext == e) return kAudioMedia;
+        if (dotted == e) return kAudioMedia;
     return kNotMedia;
 }
 

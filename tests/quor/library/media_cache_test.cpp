@@ -24,6 +24,7 @@ TEST(MediaKind, ByName) {
         {"/x.mkv", kNotMedia},             {"/x.r3d", kVideoMedia},           {"/clips/.png", kNotMedia},
         {"/my.folder/readme", kNotMedia},  {"/a/b.heif", kStillMedia},        {"/a/b.mxf", kVideoMedia},
         {"/a/b.aifc", kAudioMedia},        {"/a/b.ogg", kNotMedia},           {"", kNotMedia},
+        {"take.MP4", kVideoMedia},         {".mov", kNotMedia},
     };
     for (const Case& c : cases) EXPECT_EQ(mediaKind(c.path), c.kind) << c.path;
     EXPECT_STREQ(mediaKindName(kAudioMedia), "audio");
