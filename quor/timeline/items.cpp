@@ -261,25 +261,31 @@ void roundedRectPath(NVGcontext* vg, const Rect& r, float radius) {
         nvgRect(vg, r.x, r.y, r.w, r.h);
         return;
     }
-    // Four points per corner: top right, bottom right, bottom left, top left.
+    // Corners top right, bottom right, bottom left, top left, each a quarter
+    // circle through four points; three under two points of radius, where
+    // the fourth moves no edge by more than a tenth of a pixel.
     const float cx[4] = {r.right() - rr, r.right() - rr, r.x + rr, r.x + rr};
     const float cy[4] = {r.y + rr, r.bottom() - rr, r.bottom() - rr, r.y + rr};
     // The corners' directions, from the top, clockwise, worked out once.
     struct Turn {
         float c[16], s[16];
-        Turn() {
+        explicit Turn(int steps) {
             for (int k = 0; k < 4; ++k)
-                for (int i = 0; i <= 3; ++i) {
-                    const float a = (float(k) * 3 + float(i)) * kPi / 6 - kPi / 2;
-                    c[k * 4 + i] = std::cos(a);
-                    s[k * 4 + i] = std::sin(a);
+                for (int i = 0; i < steps; ++i) {
+                    const float a = float(k * (steps - 1) + i) * kPi / float(2 * (steps - 1)) - kPi / 2;
+                    c[k * steps + i] = std::cos(a);
+                    s[k * steps + i] = std::sin(a);
                 }
         }
     };
-    static const Turn turn;
+    static const Turn fine(4), coarse(3);
+    const bool small = rr < 2;
+    const Turn& turn = small ? coarse : fine;
+    const int steps = small ? 3 : 4;
     nvgMoveTo(vg, r.x + rr, r.y);
     for (int k = 0; k < 4; ++k)
-        for (int i = 0; i <= 3; ++i) nvgLineTo(vg, cx[k] + rr * turn.c[k * 4 + i], cy[k] + rr * turn.s[k * 4 + i]);
+        for (int i = 0; i < steps; ++i)
+            nvgLineTo(vg, cx[k] + rr * turn.c[k * steps + i], cy[k] + rr * turn.s[k * steps + i]);
     nvgClosePath(vg);
 }
 
