@@ -16,3 +16,11 @@ bool nvgDrawKept(NVGcontext* ctx, uint64_t key, float x, float y);
 // but not kept (the glyph atlas and images change).
 void nvgKeepBegin(NVGcontext* ctx, uint64_t key, float x, float y);
 void nvgKeepEnd(NVGcontext* ctx);
+
+// A back end's way to take fills that were separate calls together: each
+// path filled on its own, as its own call would fill it (overlaps blend
+// twice). Kept drawings hand their fills in a row with one paint on so;
+// without it, each goes to renderFill.
+using NVGrenderFills = void (*)(void* uptr, NVGpaint* paint, NVGcompositeOperationState compositeOperation,
+                                NVGscissor* scissor, float fringe, const NVGpath* paths, int npaths);
+void nvgSetRenderFills(NVGcontext* ctx, NVGrenderFills fills);

@@ -62,8 +62,11 @@ struct NVGcontext {
   int fontImages[nvgi::kMaxFontImages] = {0, 0, 0, 0};
   int fontImageIdx = 0;
   std::vector<NVGvertex> textVerts;
-  // Kept drawings (compat/nanovg/kept.h), made on first use.
+  // Kept drawings (compat/nanovg/kept.h), made on first use, and the back
+  // end's entry for fills handed on together.
   nvgi::Kept* kept = nullptr;
+  void (*renderFills)(void* uptr, NVGpaint* paint, NVGcompositeOperationState compositeOperation,
+                      NVGscissor* scissor, float fringe, const NVGpath* paths, int npaths) = nullptr;
 };
 
 namespace nvgi {

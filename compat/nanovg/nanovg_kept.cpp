@@ -116,34 +116,57 @@ void passTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, N
   k->saved.renderTriangles(k->saved.userPtr, paint, op, scissor, verts, nverts, fringe);
 }
 
+// Fills of one path each (a fill of several is their union) with one paint.
+bool sameFill(const KeptCall& a, const KeptCall& b) {
+  return !a.stroke && !b.stroke && a.paths.size() == 1 && b.paths.size() == 1 && a.fringe == b.fringe && std::memcmp(&a.paint, &b.paint, sizeof a.paint) == 0 &&
+         std::memcmp(&a.op, &b.op, sizeof a.op) == 0;
+}
+
 // Hands a kept drawing's calls to the back end moved by (dx, dy) device
-// pixels, inside the current scissor.
+// pixels, inside the current scissor. Fills in a row with one paint go out
+// together where the back end takes them so.
 void replay(NVGcontext* ctx, Kept& k, const KeptDrawing& d, float dx, float dy) {
   State* st = state(ctx);
-  for (const KeptCall& call : d.calls) {
-    k.moved.resize(call.verts.size());
-    for (size_t i = 0; i < call.verts.size(); ++i) {
-      const NVGvertex& v = call.verts[i];
-      k.moved[i] = NVGvertex{v.x + dx, v.y + dy, v.u, v.v};
-    }
+  const std::vector<KeptCall>& calls = d.calls;
+  for (size_t first = 0; first < calls.size();) {
+    size_t last = first + 1;
+    if (ctx->renderFills)
+      while (last < calls.size() && sameFill(calls[first], calls[last])) ++last;
+    size_t total = 0;
+    for (size_t c = first; c < last; ++c) total += calls[c].verts.size();
+    k.moved.resize(total);
     k.movedPaths.clear();
-    for (const KeptCall::Path& p : call.paths) {
-      NVGpath path = p.path;
-      path.fill = path.nfill > 0 ? k.moved.data() + p.fill : nullptr;
-      path.stroke = path.nstroke > 0 ? k.moved.data() + p.stroke : nullptr;
-      k.movedPaths.push_back(path);
+    size_t at = 0;
+    for (size_t c = first; c < last; ++c) {
+      const KeptCall& call = calls[c];
+      for (size_t i = 0; i < call.verts.size(); ++i) {
+        const NVGvertex& v = call.verts[i];
+        k.moved[at + i] = NVGvertex{v.x + dx, v.y + dy, v.u, v.v};
+      }
+      for (const KeptCall::Path& p : call.paths) {
+        NVGpath path = p.path;
+        path.fill = path.nfill > 0 ? k.moved.data() + at + p.fill : nullptr;
+        path.stroke = path.nstroke > 0 ? k.moved.data() + at + p.stroke : nullptr;
+        k.movedPaths.push_back(path);
+      }
+      at += call.verts.size();
     }
+    const KeptCall& call = calls[first];
     NVGpaint paint = call.paint;
     paint.xform[4] += dx;
     paint.xform[5] += dy;
     if (call.stroke) {
       ctx->params.renderStroke(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, call.strokeWidth,
                                k.movedPaths.data(), int(k.movedPaths.size()));
+    } else if (last - first > 1) {
+      ctx->renderFills(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, k.movedPaths.data(),
+                              int(k.movedPaths.size()));
     } else {
       const float bounds[4] = {call.bounds[0] + dx, call.bounds[1] + dy, call.bounds[2] + dx, call.bounds[3] + dy};
       ctx->params.renderFill(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, bounds,
                              k.movedPaths.data(), int(k.movedPaths.size()));
     }
+    first = last;
   }
 }
 
@@ -170,6 +193,8 @@ bool nvgDrawKept(NVGcontext* ctx, uint64_t key, float x, float y) {
   nvgi::replay(ctx, *k, it->second, ox - it->second.originX, oy - it->second.originY);
   return true;
 }
+
+void nvgSetRenderFills(NVGcontext* ctx, NVGrenderFills fills) { ctx->renderFills = fills; }
 
 void nvgKeepBegin(NVGcontext* ctx, uint64_t key, float x, float y) {
   if (!ctx->kept) ctx->kept = new nvgi::Kept();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/bgfx/bgfx.h"
+#include "compat/nanovg/kept.h"
 
 namespace cq::vg {
 
@@ -623,6 +624,25 @@ bool stretchPixelRect(const NVGpath& p, float fringe, NVGvertex out[4]) {
   return true;
 }
 
+// A call's paths: their vertices and where they lie.
+void keepPaths(Backend* b, const NVGpath* paths, int npaths) {
+  for (int i = 0; i < npaths; ++i) {
+    const NVGpath& p = paths[i];
+    PathRange r;
+    if (p.nfill > 0 && p.fill) {
+      r.fillOffset = (int)b->verts.size();
+      r.fillCount = p.nfill;
+      b->verts.insert(b->verts.end(), p.fill, p.fill + p.nfill);
+    }
+    if (p.nstroke > 0 && p.stroke) {
+      r.strokeOffset = (int)b->verts.size();
+      r.strokeCount = p.nstroke;
+      b->verts.insert(b->verts.end(), p.stroke, p.stroke + p.nstroke);
+    }
+    b->paths.push_back(r);
+  }
+}
+
 void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
                 const float* bounds, const NVGpath* paths, int npaths) {
   Backend* b = static_cast<Backend*>(uptr);
@@ -640,21 +660,7 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
     b->verts.insert(b->verts.end(), rect, rect + 4);
     npaths = 0;
   }
-  for (int i = 0; i < npaths; ++i) {
-    const NVGpath& p = paths[i];
-    PathRange r;
-    if (p.nfill > 0 && p.fill) {
-      r.fillOffset = (int)b->verts.size();
-      r.fillCount = p.nfill;
-      b->verts.insert(b->verts.end(), p.fill, p.fill + p.nfill);
-    }
-    if (p.nstroke > 0 && p.stroke) {
-      r.strokeOffset = (int)b->verts.size();
-      r.strokeCount = p.nstroke;
-      b->verts.insert(b->verts.end(), p.stroke, p.stroke + p.nstroke);
-    }
-    b->paths.push_back(r);
-  }
+  keepPaths(b, paths, npaths);
   if (call.kind == kFill) {  // a convex fill never draws its cover
     call.triangleOffset = (int)b->verts.size();
     call.triangleCount = 6;
@@ -670,6 +676,53 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
     stencil.type = kModeStencil;
     b->uniforms.push_back(stencil);
   }
+  FragUniforms u;
+  convertPaint(b, &u, paint, scissor, fringe, fringe);
+  b->uniforms.push_back(u);
+  setBlend(&call, op);
+  call.evenOdd = b->evenOdd;
+  b->calls.push_back(call);
+}
+
+// Bounds of a path's vertices.
+void boundsOf(const NVGpath& p, float* out) {
+  out[0] = out[1] = 1e30f;
+  out[2] = out[3] = -1e30f;
+  for (const auto& [v, n] : {std::pair{p.fill, p.nfill}, std::pair{p.stroke, p.nstroke}})
+    for (int k = 0; v && k < n; ++k) {
+      out[0] = std::min(out[0], v[k].x), out[1] = std::min(out[1], v[k].y);
+      out[2] = std::max(out[2], v[k].x), out[3] = std::max(out[3], v[k].y);
+    }
+}
+
+// Separate fills handed on together: when each is a convex fill, one call
+// whose paths are drawn each on its own, as their calls would draw them;
+// otherwise each path its own call.
+void renderFills(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
+                 const NVGpath* paths, int npaths) {
+  Backend* b = static_cast<Backend*>(uptr);
+  bool convex = npaths > 0;
+  long n = 0;
+  for (int i = 0; i < npaths && convex; ++i) {
+    convex = paths[i].convex && windsOnce(paths[i]);
+    n += paths[i].nfill + paths[i].nstroke;
+  }
+  if (!convex || n > kMaxVertices) {
+    for (int i = 0; i < npaths; ++i) {
+      float bounds[4];
+      boundsOf(paths[i], bounds);
+      renderFill(uptr, paint, op, scissor, fringe, bounds, paths + i, 1);
+    }
+    return;
+  }
+  if (!makeRoom(b, n)) return;
+  Call call;
+  call.kind = kConvexFill;
+  call.image = paint->image;
+  call.pathOffset = (int)b->paths.size();
+  call.pathCount = npaths;
+  keepPaths(b, paths, npaths);
+  call.uniformOffset = (int)b->uniforms.size();
   FragUniforms u;
   convertPaint(b, &u, paint, scissor, fringe, fringe);
   b->uniforms.push_back(u);
@@ -1204,7 +1257,9 @@ NVGcontext* createContext(uint16_t viewId) {
   params.renderTriangles = renderTriangles;
   params.renderDelete = renderDelete;
   // nanovg's creation calls renderDelete itself when it fails.
-  return nvgCreateInternal(&params);
+  NVGcontext* ctx = nvgCreateInternal(&params);
+  if (ctx) nvgSetRenderFills(ctx, renderFills);
+  return ctx;
 }
 
 void deleteContext(NVGcontext* ctx) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compat/bgfx/bgfx.h"
+#include "compat/nanovg/kept.h"
 #include "compat/nanovg/nanovg.h"
 #include "cq/gpu/nvg_backend.h"
 
@@ -571,6 +572,47 @@ TEST_F(Backend, TextShowsGlyphsOfTheFaceAndTheFallbackWithinItsBounds) {
   EXPECT_GE(maxx, bounds[2] - 3);
   EXPECT_GE(miny, bounds[1] - 1);
   EXPECT_LE(maxy, bounds[3] + 1);
+}
+
+// Small squares in a translucent colour, two of them overlapping; a fill of
+// two overlapping paths (their union); an outline.
+void badge(NVGcontext* vg, float x, float y) {
+  for (int i = 0; i < 4; ++i) {
+    nvgBeginPath(vg);
+    nvgRect(vg, x + 1.5f + 3.2f * float(i), y + 1.3f, 1.4f + (i >= 2 ? 3 : 0), 1.4f);
+    nvgFillColor(vg, nvgRGBA(255, 255, 255, 160));
+    nvgFill(vg);
+  }
+  nvgBeginPath(vg);
+  nvgCircle(vg, x + 5, y + 8, 3);
+  nvgRect(vg, x + 6, y + 6, 6, 5);
+  nvgFill(vg);
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, x + 0.5f, y + 0.5f, 16, 13, 1.5f);
+  nvgStrokeColor(vg, nvgRGBA(90, 200, 255, 255));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+}
+
+TEST_F(Backend, AKeptDrawingMovedDrawsThePixelsOfTheDrawingMadeThere) {
+  Target t(64, 32);
+  const auto direct = draw(t, [&] { badge(vg, 30.4f, 9.7f); });
+  const auto kept = draw(t, [&] {
+    nvgScissor(vg, 0, 0, 20, 20);  // where it was caught: outside the scissor, nothing shows
+    nvgKeepBegin(vg, 1, 2.1f, 3.3f);
+    badge(vg, 2.1f, 3.3f);
+    nvgKeepEnd(vg);
+    nvgResetScissor(vg);
+    ASSERT_TRUE(nvgDrawKept(vg, 1, 30.4f, 9.7f));
+  });
+  int worst = 0;
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 20; x < t.w; ++x)
+      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(t.at(direct, x, y)[c]) - int(t.at(kept, x, y)[c])));
+  EXPECT_LE(worst, 1);
+  // The overlapping squares blend twice, as two fills do; the union once.
+  EXPECT_GT(t.at(kept, 42, 11)[3], t.at(kept, 40, 11)[3]);
+  EXPECT_EQ(t.at(kept, 37, 17)[3], t.at(kept, 35, 17)[3]);
 }
 
 }  // namespace
