@@ -624,6 +624,17 @@ bool stretchPixelRect(const NVGpath& p, float fringe, NVGvertex out[4]) {
   return true;
 }
 
+// A call's paint record (after any the caller put first), blend and order.
+void finishCall(Backend* b, Call& call, const NVGpaint* paint, const NVGcompositeOperationState& op,
+                const NVGscissor* scissor, float width, float fringe) {
+  FragUniforms u;
+  convertPaint(b, &u, paint, scissor, width, fringe);
+  b->uniforms.push_back(u);
+  setBlend(&call, op);
+  call.evenOdd = b->evenOdd;
+  b->calls.push_back(call);
+}
+
 // A call's paths: their vertices and where they lie.
 void keepPaths(Backend* b, const NVGpath* paths, int npaths) {
   for (int i = 0; i < npaths; ++i) {
@@ -676,12 +687,7 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
     stencil.type = kModeStencil;
     b->uniforms.push_back(stencil);
   }
-  FragUniforms u;
-  convertPaint(b, &u, paint, scissor, fringe, fringe);
-  b->uniforms.push_back(u);
-  setBlend(&call, op);
-  call.evenOdd = b->evenOdd;
-  b->calls.push_back(call);
+  finishCall(b, call, paint, op, scissor, fringe, fringe);
 }
 
 // Bounds of a path's vertices.
@@ -723,12 +729,7 @@ void renderFills(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVG
   call.pathCount = npaths;
   keepPaths(b, paths, npaths);
   call.uniformOffset = (int)b->uniforms.size();
-  FragUniforms u;
-  convertPaint(b, &u, paint, scissor, fringe, fringe);
-  b->uniforms.push_back(u);
-  setBlend(&call, op);
-  call.evenOdd = b->evenOdd;
-  b->calls.push_back(call);
+  finishCall(b, call, paint, op, scissor, fringe, fringe);
 }
 
 void renderStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
@@ -752,12 +753,7 @@ void renderStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NV
     b->paths.push_back(r);
   }
   call.uniformOffset = (int)b->uniforms.size();
-  FragUniforms u;
-  convertPaint(b, &u, paint, scissor, strokeWidth, fringe);
-  b->uniforms.push_back(u);
-  setBlend(&call, op);
-  call.evenOdd = b->evenOdd;
-  b->calls.push_back(call);
+  finishCall(b, call, paint, op, scissor, strokeWidth, fringe);
 }
 
 // Whether each triangle of a list maps pixels onto texels of a w x h texture
