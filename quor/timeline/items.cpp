@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "dravkit/sequence/item_facts.h"
 #include "dravkit/ui/theme.h"
@@ -92,13 +94,15 @@ void fillPolygon(NVGcontext* vg, std::initializer_list<std::pair<float, float>> 
     nvgFill(vg);
 }
 
-// The device pixels whose centres lie inside the polygon (even-odd), each
-// as its square: filled without smoothing, the same pixels as the polygon's
-// own fill, in a few points instead of many. The points are placed on the
-// rasterizer's grid of 1/256 pixel first, so that a centre next to an edge
-// falls on the side it falls on there. `m` maps points to device pixels,
-// a scale and a move. False when no pixel is covered.
-bool addCoveredPixels(NVGcontext* vg, const float (&m)[6], const float (&ux)[5], const float (&uy)[5]) {
+// The device pixels whose centres lie inside the polygon (even-odd), added
+// to `pixels` (their top left corners): filled without smoothing as squares,
+// the same pixels as the polygon's own fill, in a few points instead of
+// many. The points are placed on the rasterizer's grid of 1/256 pixel first,
+// so that a centre next to an edge falls on the side it falls on there. `m`
+// maps points to device pixels, a scale and a move. False when no pixel is
+// covered.
+bool addCoveredPixels(const float (&m)[6], const float (&ux)[5], const float (&uy)[5],
+                      std::vector<std::pair<float, float>>& pixels) {
     float x[5], y[5];
     for (int i = 0; i < 5; ++i) {
         x[i] = std::round((m[0] * ux[i] + m[4]) * 256) / 256;
@@ -115,22 +119,36 @@ bool addCoveredPixels(NVGcontext* vg, const float (&m)[6], const float (&ux)[5],
                 if ((y[i] > qy) != (y[j] > qy) && qx < (x[j] - x[i]) * (qy - y[i]) / (y[j] - y[i]) + x[i])
                     inside = !inside;
             if (inside) {
-                nvgRect(vg, (px - m[4]) / m[0], (py - m[5]) / m[3], 1 / m[0], 1 / m[3]);
+                pixels.emplace_back(py, px);
                 any = true;
             }
         }
     return any;
 }
 
+// The pixels as squares, those side by side on a line as one rectangle (the
+// fill is their union either way).
+void addPixelRuns(NVGcontext* vg, const float (&m)[6], std::vector<std::pair<float, float>>& pixels) {
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    for (std::size_t i = 0; i < pixels.size();) {
+        std::size_t j = i + 1;
+        while (j < pixels.size() && pixels[j].first == pixels[i].first &&
+               pixels[j].second == pixels[j - 1].second + 1)
+            ++j;
+        const float py = pixels[i].first, px = pixels[i].second;
+        nvgRect(vg, (px - m[4]) / m[0], (py - m[5]) / m[3], float(j - i) / m[0], 1 / m[3]);
+        i = j;
+    }
+}
+
 // The four corner masks of a box: the row colour outside its quarter
 // circles; false when they cover no pixel. The masks are filled without
-// smoothing: a small one covers a pixel or two, given as those pixels
-// (`pixelRatio` device pixels a point).
-bool addCornerMasks(NVGcontext* vg, const Rect& b, float r, float pixelRatio) {
+// smoothing: a small one covers a pixel or two, given as those pixels in
+// `pixels` for addPixelRuns (`m`: the current transform in device pixels).
+bool addCornerMasks(NVGcontext* vg, const Rect& b, float r, const float (&m)[6],
+                    std::vector<std::pair<float, float>>& pixels) {
     bool any = false;
-    float m[6];
-    nvgCurrentTransform(vg, m);
-    for (float& v : m) v *= pixelRatio;
     const float cx[4] = {b.x + r, b.right() - r, b.right() - r, b.x + r};
     const float cy[4] = {b.y + r, b.y + r, b.bottom() - r, b.bottom() - r};
     const float px[4] = {b.x, b.right(), b.right(), b.x};
@@ -146,7 +164,7 @@ bool addCornerMasks(NVGcontext* vg, const Rect& b, float r, float pixelRatio) {
         }
         if (r * std::max(std::fabs(m[0]), std::fabs(m[3])) < 1.5f && m[1] == 0 && m[2] == 0 && m[0] != 0 &&
             m[3] != 0) {
-            any = addCoveredPixels(vg, m, x, y) || any;
+            any = addCoveredPixels(m, x, y, pixels) || any;
             continue;
         }
         nvgMoveTo(vg, x[0], y[0]);
@@ -540,9 +558,14 @@ void Timeline::drawItems(TimelineFrame& frame, const Row& row, const Rect& clip)
     // Square bodies get their corners cut by the row's colour.
     const float ratio = frame.pixelRatio > 0 ? frame.pixelRatio : 1;
     bool anyCorner = false;
+    float m[6];
+    nvgCurrentTransform(vg, m);
+    for (float& v : m) v *= ratio;
+    std::vector<std::pair<float, float>> pixels;
     nvgBeginPath(vg);
     for (const RoundedBox& corner : corners)
-        if (corner.radius >= 0.5f) anyCorner = addCornerMasks(vg, corner.box, corner.radius, ratio) || anyCorner;
+        if (corner.radius >= 0.5f) anyCorner = addCornerMasks(vg, corner.box, corner.radius, m, pixels) || anyCorner;
+    addPixelRuns(vg, m, pixels);
     if (anyCorner) {
         nvgShapeAntiAlias(vg, 0);
         nvgFillColor(vg, nvgLerpRGBA(t[3], t[1], 0.35f));
