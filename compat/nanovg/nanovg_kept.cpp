@@ -1,7 +1,7 @@
 // Kept drawings: the back-end calls of a drawing are caught as the front end
-// makes them, kept in device pixels, and handed on again moved by whole
-// device offsets. Tessellation does not depend on where a shape lies, so a
-// moved copy is the shape drawn there.
+// makes them, kept in device pixels, and handed on again moved by the
+// offset between the two places. Tessellation does not depend on where a
+// shape lies, so a moved copy is the shape drawn there.
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -31,10 +31,12 @@ struct KeptCall {
 struct KeptKey {
   uint64_t key;
   float linear[4];
-  float alpha, ratio;
+  float alpha, ratio, miterLimit;
+  int lineJoin, lineCap, antiAlias;
   bool operator==(const KeptKey& o) const {
     return key == o.key && std::memcmp(linear, o.linear, sizeof linear) == 0 && alpha == o.alpha &&
-           ratio == o.ratio;
+           ratio == o.ratio && miterLimit == o.miterLimit && lineJoin == o.lineJoin && lineCap == o.lineCap &&
+           antiAlias == o.antiAlias;
   }
 };
 
@@ -69,8 +71,14 @@ namespace {
 
 KeptKey keyOf(NVGcontext* ctx, uint64_t key) {
   const State* st = state(ctx);
-  KeptKey k{key, {st->xform[0], st->xform[1], st->xform[2], st->xform[3]}, st->alpha, ctx->devicePxRatio};
-  return k;
+  return KeptKey{key,
+                 {st->xform[0], st->xform[1], st->xform[2], st->xform[3]},
+                 st->alpha,
+                 ctx->devicePxRatio,
+                 st->miterLimit,
+                 st->lineJoin,
+                 st->lineCap,
+                 st->shapeAntiAlias};
 }
 
 void catchPaths(KeptCall& call, const NVGpath* paths, int npaths) {

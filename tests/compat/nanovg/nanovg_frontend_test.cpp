@@ -686,10 +686,14 @@ TEST_F(FrontEnd, AKeptDrawingMovedIsTheDrawingMadeThereInsideTheCurrentScissor) 
     }
   }
   EXPECT_EQ(moved[0].scissor.extent[0], 25.0f);
-  // Kept for the transform's scale and the alpha it was made with only.
+  // Kept for the transform's scale, alpha and joins it was made with only.
+  EXPECT_TRUE(nvgDrawKept(vg, 7, 0, 0));
   nvgScale(vg, 2, 2);
   EXPECT_FALSE(nvgDrawKept(vg, 7, 0, 0));
   nvgResetTransform(vg);
+  nvgLineJoin(vg, NVG_ROUND);
+  EXPECT_FALSE(nvgDrawKept(vg, 7, 0, 0));
+  nvgLineJoin(vg, NVG_MITER);
   nvgGlobalAlpha(vg, 0.5f);
   EXPECT_FALSE(nvgDrawKept(vg, 7, 0, 0));
   EXPECT_FALSE(nvgDrawKept(vg, 8, 0, 0));
