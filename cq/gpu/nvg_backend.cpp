@@ -571,14 +571,31 @@ bool windsOnce(const NVGpath& p) {
   constexpr double kThreshold = 9.42477796076938;
   if (p.nfill < 4 || !p.fill) return true;
   int n = p.nfill;
-  auto turn = [&](int i, bool exact, bool* reverses) {
+  auto crossDot = [&](int i, double* cross, double* dot) {
     const NVGvertex& a = p.fill[(i + n - 1) % n];
     const NVGvertex& v = p.fill[i];
     const NVGvertex& c = p.fill[(i + 1) % n];
     double ix = (double)v.x - a.x, iy = (double)v.y - a.y, ox = (double)c.x - v.x, oy = (double)c.y - v.y;
-    double cross = ix * oy - iy * ox, dot = ix * ox + iy * oy;
+    *cross = ix * oy - iy * ox;
+    *dot = ix * ox + iy * oy;
+  };
+  auto reversal = [](double cross, double dot) { return cross == 0 && dot <= 0 && (dot < 0 || std::signbit(dot)); };
+  // Four turns each short of a half turn sum to less than two whole turns,
+  // so to at most one: only a path going straight back needs the sum.
+  if (n == 4) {
+    bool reverses = false;
+    for (int i = 0; i < n; ++i) {
+      double cross, dot;
+      crossDot(i, &cross, &dot);
+      reverses = reverses || reversal(cross, dot);
+    }
+    if (!reverses) return true;
+  }
+  auto turn = [&](int i, bool exact, bool* reverses) {
+    double cross, dot;
+    crossDot(i, &cross, &dot);
     if (exact) return std::atan2(cross, dot);
-    if (cross == 0 && dot <= 0 && (dot < 0 || std::signbit(dot))) *reverses = true;
+    if (reversal(cross, dot)) *reverses = true;
     return roughAtan2(cross, dot);
   };
   double sum = 0;
