@@ -8,7 +8,8 @@
 #include "compat/nanovg/nanovg.h"
 
 // Draws the drawing kept under `key` with its origin at (x, y); false when
-// none is kept for this key at the current transform, alpha and pixel ratio.
+// none is kept for this key with the current transform's scale and turn,
+// alpha, pixel ratio, line joins, caps, miter limit and anti-aliasing.
 bool nvgDrawKept(NVGcontext* ctx, uint64_t key, float x, float y);
 
 // Between these, fills and strokes are drawn as usual and kept under `key`

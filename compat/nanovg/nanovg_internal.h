@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "compat/nanovg/kept.h"
 #include "compat/nanovg/nanovg.h"
 
 namespace nvgi {
@@ -65,8 +66,7 @@ struct NVGcontext {
   // Kept drawings (compat/nanovg/kept.h), made on first use, and the back
   // end's entry for fills handed on together.
   nvgi::Kept* kept = nullptr;
-  void (*renderFills)(void* uptr, NVGpaint* paint, NVGcompositeOperationState compositeOperation,
-                      NVGscissor* scissor, float fringe, const NVGpath* paths, int npaths) = nullptr;
+  NVGrenderFills renderFills = nullptr;
 };
 
 namespace nvgi {

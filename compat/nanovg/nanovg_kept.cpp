@@ -91,29 +91,28 @@ void catchPaths(KeptCall& call, const NVGpath* paths, int npaths) {
   }
 }
 
-void catchFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor*, float fringe,
-               const float* bounds, const NVGpath* paths, int npaths) {
+KeptCall& caught(void* uptr, const NVGpaint* paint, const NVGcompositeOperationState& op, float fringe,
+               const NVGpath* paths, int npaths) {
   Kept* k = static_cast<Kept*>(uptr);
-  KeptCall call;
+  KeptCall& call = k->caught.calls.emplace_back();
   call.paint = *paint;
   call.op = op;
   call.fringe = fringe;
-  std::memcpy(call.bounds, bounds, sizeof call.bounds);
   catchPaths(call, paths, npaths);
-  k->caught.calls.push_back(std::move(call));
+  return call;
+}
+
+void catchFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor*, float fringe,
+               const float* bounds, const NVGpath* paths, int npaths) {
+  KeptCall& call = caught(uptr, paint, op, fringe, paths, npaths);
+  std::memcpy(call.bounds, bounds, sizeof call.bounds);
 }
 
 void catchStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor*, float fringe,
                  float strokeWidth, const NVGpath* paths, int npaths) {
-  Kept* k = static_cast<Kept*>(uptr);
-  KeptCall call;
+  KeptCall& call = caught(uptr, paint, op, fringe, paths, npaths);
   call.stroke = true;
-  call.paint = *paint;
-  call.op = op;
-  call.fringe = fringe;
   call.strokeWidth = strokeWidth;
-  catchPaths(call, paths, npaths);
-  k->caught.calls.push_back(std::move(call));
 }
 
 // Text and images: handed on as they come, and the drawing is not kept.
@@ -126,8 +125,8 @@ void passTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, N
 
 // Fills of one path each (a fill of several is their union) with one paint.
 bool sameFill(const KeptCall& a, const KeptCall& b) {
-  return !a.stroke && !b.stroke && a.paths.size() == 1 && b.paths.size() == 1 && a.fringe == b.fringe && std::memcmp(&a.paint, &b.paint, sizeof a.paint) == 0 &&
-         std::memcmp(&a.op, &b.op, sizeof a.op) == 0;
+  return !a.stroke && !b.stroke && a.paths.size() == 1 && b.paths.size() == 1 && a.fringe == b.fringe &&
+         std::memcmp(&a.paint, &b.paint, sizeof a.paint) == 0 && std::memcmp(&a.op, &b.op, sizeof a.op) == 0;
 }
 
 // Hands a kept drawing's calls to the back end moved by (dx, dy) device
@@ -168,7 +167,7 @@ void replay(NVGcontext* ctx, Kept& k, const KeptDrawing& d, float dx, float dy) 
                                k.movedPaths.data(), int(k.movedPaths.size()));
     } else if (last - first > 1) {
       ctx->renderFills(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, k.movedPaths.data(),
-                              int(k.movedPaths.size()));
+                       int(k.movedPaths.size()));
     } else {
       const float bounds[4] = {call.bounds[0] + dx, call.bounds[1] + dy, call.bounds[2] + dx, call.bounds[3] + dy};
       ctx->params.renderFill(ctx->params.userPtr, &paint, call.op, &st->scissor, call.fringe, bounds,

@@ -529,7 +529,7 @@ float measure(NVGcontext* ctx, const Style& s, const char* str, const char* end,
   Style left = s;
   left.align = (s.align & ~(NVG_ALIGN_CENTER | NVG_ALIGN_RIGHT)) | NVG_ALIGN_LEFT;
   float lo = 0, hi = 0;
-  bool full = false;  // a glyph found no room: the run is measured without it, so not kept
+  bool full = false;  // a glyph found no room in the atlas: its extent is missing, so the run is not kept
   float adv = walk(
       ctx, left, 0, 0, str, end,
       [&](const Step& st) {

@@ -641,6 +641,16 @@ bool stretchPixelRect(const NVGpath& p, float fringe, NVGvertex out[4]) {
   return true;
 }
 
+// A call of this kind over the paths about to be kept.
+Call beginCall(const Backend* b, int kind, const NVGpaint* paint, int npaths) {
+  Call call;
+  call.kind = kind;
+  call.image = paint->image;
+  call.pathOffset = (int)b->paths.size();
+  call.pathCount = npaths;
+  return call;
+}
+
 // A call's paint record (after any the caller put first), blend and order.
 void finishCall(Backend* b, Call& call, const NVGpaint* paint, const NVGcompositeOperationState& op,
                 const NVGscissor* scissor, float width, float fringe) {
@@ -677,11 +687,8 @@ void renderFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGs
   long n = 0;
   for (int i = 0; i < npaths; ++i) n += paths[i].nfill + paths[i].nstroke;
   if (!makeRoom(b, n + 6)) return;
-  Call call;
-  call.kind = (npaths == 1 && paths[0].convex && windsOnce(paths[0])) ? kConvexFill : kFill;
-  call.image = paint->image;
-  call.pathOffset = (int)b->paths.size();
-  call.pathCount = npaths;
+  Call call = beginCall(b, (npaths == 1 && paths[0].convex && windsOnce(paths[0])) ? kConvexFill : kFill, paint,
+                        npaths);
   NVGvertex rect[4];
   if (call.kind == kConvexFill && stretchPixelRect(paths[0], fringe, rect)) {
     b->paths.push_back(PathRange{(int)b->verts.size(), 4, 0, 0});
@@ -739,11 +746,7 @@ void renderFills(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVG
     return;
   }
   if (!makeRoom(b, n)) return;
-  Call call;
-  call.kind = kConvexFill;
-  call.image = paint->image;
-  call.pathOffset = (int)b->paths.size();
-  call.pathCount = npaths;
+  Call call = beginCall(b, kConvexFill, paint, npaths);
   keepPaths(b, paths, npaths);
   call.uniformOffset = (int)b->uniforms.size();
   finishCall(b, call, paint, op, scissor, fringe, fringe);
@@ -755,20 +758,8 @@ void renderStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NV
   long n = 0;
   for (int i = 0; i < npaths; ++i) n += paths[i].nstroke;
   if (!makeRoom(b, n)) return;
-  Call call;
-  call.kind = kStroke;
-  call.image = paint->image;
-  call.pathOffset = (int)b->paths.size();
-  call.pathCount = npaths;
-  for (int i = 0; i < npaths; ++i) {
-    PathRange r;
-    if (paths[i].nstroke > 0 && paths[i].stroke) {
-      r.strokeOffset = (int)b->verts.size();
-      r.strokeCount = paths[i].nstroke;
-      b->verts.insert(b->verts.end(), paths[i].stroke, paths[i].stroke + paths[i].nstroke);
-    }
-    b->paths.push_back(r);
-  }
+  Call call = beginCall(b, kStroke, paint, npaths);
+  keepPaths(b, paths, npaths);  // a stroke's paths have no fill
   call.uniformOffset = (int)b->uniforms.size();
   finishCall(b, call, paint, op, scissor, strokeWidth, fringe);
 }

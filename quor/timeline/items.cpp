@@ -280,14 +280,15 @@ void roundedRectPath(NVGcontext* vg, const Rect& r, float radius) {
         return;
     }
     // Corners top right, bottom right, bottom left, top left, each a quarter
-    // circle through four points; three under two points of radius, where
-    // the fourth moves no edge by more than a tenth of a pixel.
+    // circle through four points, or three under two points of radius (the
+    // edge then moves by under a tenth of a pixel).
     const float cx[4] = {r.right() - rr, r.right() - rr, r.x + rr, r.x + rr};
     const float cy[4] = {r.y + rr, r.bottom() - rr, r.bottom() - rr, r.y + rr};
     // The corners' directions, from the top, clockwise, worked out once.
     struct Turn {
+        int steps;
         float c[16], s[16];
-        explicit Turn(int steps) {
+        explicit Turn(int n) : steps(n) {
             for (int k = 0; k < 4; ++k)
                 for (int i = 0; i < steps; ++i) {
                     const float a = float(k * (steps - 1) + i) * kPi / float(2 * (steps - 1)) - kPi / 2;
@@ -297,13 +298,11 @@ void roundedRectPath(NVGcontext* vg, const Rect& r, float radius) {
         }
     };
     static const Turn fine(4), coarse(3);
-    const bool small = rr < 2;
-    const Turn& turn = small ? coarse : fine;
-    const int steps = small ? 3 : 4;
+    const Turn& turn = rr < 2 ? coarse : fine;
     nvgMoveTo(vg, r.x + rr, r.y);
     for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < steps; ++i)
-            nvgLineTo(vg, cx[k] + rr * turn.c[k * steps + i], cy[k] + rr * turn.s[k * steps + i]);
+        for (int i = 0; i < turn.steps; ++i)
+            nvgLineTo(vg, cx[k] + rr * turn.c[k * turn.steps + i], cy[k] + rr * turn.s[k * turn.steps + i]);
     nvgClosePath(vg);
 }
 

@@ -41,10 +41,6 @@ void sparkle(NVGcontext* vg, float cx, float cy, float r) {
     nvgClosePath(vg);
 }
 
-}  // namespace
-
-namespace {
-
 // The shapes of the icons drawn with paths, at (x, y): the left end of the
 // icon's middle line.
 void drawIconShape(NVGcontext* vg, std::int32_t kind, float x, float y) {
